@@ -1,0 +1,77 @@
+// One save of the game state (runs on every coin picked up) and one load (start-up).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "core/game_state.h"
+#include "core/save.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A scratch folder for data.ini; the save path is put back when done.
+class ScratchSave {
+public:
+    ScratchSave() : old_path_(save_path()) {
+        std::string tmpl = (fs::temp_directory_path() / "zentrix-bench-XXXXXX").string();
+        if (::mkdtemp(tmpl.data()) != nullptr) dir_ = tmpl;
+        set_save_path((dir_ / "data.ini").string());
+    }
+    ~ScratchSave() {
+        set_save_path(old_path_);
+        std::error_code ec;
+        if (!dir_.empty()) fs::remove_all(dir_, ec);
+    }
+    bool ok() const { return !dir_.empty(); }
+
+private:
+    std::string old_path_;
+    fs::path dir_;
+};
+
+// Values like those of a long-played game, so the numbers written are not all short.
+void played_state() {
+    reset_game_state();
+    global.monedas = 123457;
+    global.score = 98765.25;
+    global.recompensa_diaria_ano = 2025;
+    global.score_TOP_01 = 3141592.6535;
+}
+
+void BM_DatosGuardar(benchmark::State& state) {
+    ScratchSave scratch;
+    if (!scratch.ok()) {
+        state.SkipWithError("no scratch folder");
+        return;
+    }
+    played_state();
+    for (auto _ : state) {
+        global.monedas += 1;  // a coin was picked up
+        script_DATOS_GUARDAR();
+    }
+    if (!fs::exists(save_path())) state.SkipWithError("the save was not written");
+    reset_game_state();
+}
+BENCHMARK(BM_DatosGuardar)->Unit(benchmark::kMicrosecond)->Repetitions(10)->ReportAggregatesOnly(true);
+
+void BM_DatosCargar(benchmark::State& state) {
+    ScratchSave scratch;
+    if (!scratch.ok()) {
+        state.SkipWithError("no scratch folder");
+        return;
+    }
+    played_state();
+    script_DATOS_GUARDAR();
+    for (auto _ : state) {
+        script_DATOS_CARGAR();
+        benchmark::DoNotOptimize(global.monedas);
+    }
+    reset_game_state();
+}
+BENCHMARK(BM_DatosCargar)->Unit(benchmark::kMicrosecond)->Repetitions(10)->ReportAggregatesOnly(true);
+
+}  // namespace

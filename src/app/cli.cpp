@@ -1,0 +1,132 @@
+#include "app/cli.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <map>
+
+#include "app/session.h"
+#include "app/window_game.h"
+#include "core/game.h"
+#include "engine/datetime.h"
+
+namespace {
+
+struct FrameFile {
+    long frame;
+    std::string path;
+};
+
+// "F:PATH" with F a frame number of 1 or more.
+bool parse_frame_file(const std::string& text, FrameFile& out) {
+    const auto colon = text.find(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 >= text.size()) return false;
+    char* end = nullptr;
+    const std::string number = text.substr(0, colon);
+    const long f = std::strtol(number.c_str(), &end, 10);
+    if (*end != 0 || f < 1) return false;
+    out = {f, text.substr(colon + 1)};
+    return true;
+}
+
+int fail(const std::string& why) {
+    std::fprintf(stderr, "zentrix: %s\n", why.c_str());
+    return 2;
+}
+
+bool write_json(const std::string& path, const nlohmann::json& j) {
+    std::ofstream out(path);
+    out << j.dump(1) << "\n";
+    return bool(out);
+}
+
+}  // namespace
+
+int zentrix_main(int argc, char** argv) {
+    CLI::App app{"ZENTRIX - a portrait space shooter"};
+    bool headless = false;
+    long frames = -1;
+    uint64_t seed = 0;
+    bool seed_given = false;
+    std::string data_dir, clock_text, input_path, dump_path, room;
+    std::vector<std::string> shots, dumps;
+    app.add_flag("--headless", headless, "Run without a window, sound device or real clock");
+    app.add_option("--frames", frames, "Run this many frames, then stop")->check(CLI::NonNegativeNumber);
+    app.add_option_function<uint64_t>("--seed", [&](const uint64_t& s) { seed = s; seed_given = true; },
+                                      "Seed of the gameplay random numbers");
+    app.add_option("--data-dir", data_dir, "Folder of the save file data.ini");
+    app.add_option("--clock", clock_text, "Local start time \"YYYY-MM-DD HH:MM:SS\" (headless)");
+    app.add_option("--input", input_path, "Input script (headless)");
+    app.add_option("--screenshot-at", shots, "F:PATH - save the screen as drawn in frame F")->take_all();
+    app.add_option("--dump-at", dumps, "F:PATH - write the game state after frame F")->take_all();
+    app.add_option("--dump-state", dump_path, "Write the game state after the last frame");
+    app.add_option("--room", room, "Screen to go to after start-up");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        std::cout << app.help();
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        return fail(e.what());
+    }
+
+    std::vector<FrameFile> shot_at, dump_at;
+    for (auto& s : shots) {
+        FrameFile f;
+        if (!parse_frame_file(s, f)) return fail("--screenshot-at wants F:PATH, got '" + s + "'");
+        shot_at.push_back(f);
+    }
+    for (auto& s : dumps) {
+        FrameFile f;
+        if (!parse_frame_file(s, f)) return fail("--dump-at wants F:PATH, got '" + s + "'");
+        dump_at.push_back(f);
+    }
+    if (data_dir.empty()) data_dir = user_data_dir();
+
+    if (!headless) {
+        WindowOptions w;
+        w.data_dir = data_dir;
+        w.frames = frames;
+        w.seed = seed_given ? seed : 0;
+        w.room = room;
+        return run_window_game(w);
+    }
+
+    SessionConfig config;
+    config.data_dir = data_dir;
+    config.seed = seed_given ? seed : 1;
+    config.first_room = room;
+    config.pixels = true;  // screenshots, by option or by the Space key
+    config.record_sounds = !dump_path.empty() || !dump_at.empty();
+    if (!clock_text.empty() && !eng::parse_datetime(clock_text.c_str(), config.clock))
+        return fail("--clock wants \"YYYY-MM-DD HH:MM:SS\", got '" + clock_text + "'");
+    if (frames < 0) return fail("--headless needs --frames N");
+
+    plat::ScriptInput script;
+    std::string error;
+    if (!input_path.empty() && !script.load_file(input_path, &error)) return fail(error);
+
+    try {
+        Session s(config);
+        s.script() = script;
+        std::map<long, std::vector<std::string>> shots_by_frame, dumps_by_frame;
+        for (auto& f : shot_at) shots_by_frame[f.frame].push_back(f.path);
+        for (auto& f : dump_at) dumps_by_frame[f.frame].push_back(f.path);
+        for (long i = 1; i <= frames && !s.world().ended(); ++i) {
+            auto shot = shots_by_frame.find(i);
+            s.step(shot != shots_by_frame.end());
+            if (shot != shots_by_frame.end())
+                for (auto& path : shot->second)
+                    if (!s.save_screenshot(path)) return fail("cannot write screenshot " + path);
+            if (auto d = dumps_by_frame.find(i); d != dumps_by_frame.end())
+                for (auto& path : d->second)
+                    if (!write_json(path, dump_state(s.world()))) return fail("cannot write " + path);
+        }
+        if (!dump_path.empty() && !write_json(dump_path, dump_state(s.world())))
+            return fail("cannot write " + dump_path);
+    } catch (const eng::AssetError& e) {
+        return fail(e.what());
+    }
+    return 0;
+}

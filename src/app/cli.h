@@ -1,0 +1,3 @@
+#pragma once
+// The command line: plays in a window, or runs the game headless from a script.
+int zentrix_main(int argc, char** argv);

@@ -1,0 +1,15 @@
+// Playing in a real window: SDL2 window, renderer, sound and input, the local clock.
+#pragma once
+#include <cstdint>
+#include <string>
+
+struct WindowOptions {
+    std::string data_dir;
+    long frames = -1;   // stop after this many frames (-1: play until closed)
+    uint64_t seed = 0;  // 0: a new seed every launch
+    std::string room;
+};
+
+int run_window_game(const WindowOptions& options);
+// The per-user folder where the save file lives.
+std::string user_data_dir();

@@ -1,0 +1,32 @@
+// What every screen runs every frame: the keys, the two background layers, the HUD, the two
+// colour cycles and the touch marker.
+#pragma once
+#include "core/game.h"
+
+// Back keys, screenshots, developer coin keys and the restart key; once per frame.
+void script_control(Entity& self);
+// The backdrop and star layers for the current bg_control.
+void script_background(World& w);
+// The HUD: coins, hits, shields, and the score when the caller is the level director.
+void script_DRAW_INTERFACE(Entity& self, double Index_Coins);
+
+// Cycles the accent and player colours every frame and flips CNT_HSPEED every second.
+struct tiempo : Entity {
+    static constexpr const char* Kind = "tiempo";
+    double CNT_Color = 0, CNT_Color_Player = 0;
+    void create() override;
+    void timer(int i) override;
+    void step() override;
+    void draw() override;
+    void vars(eng::Vars& v) const override;
+};
+
+// The touch marker: a small square that follows the finger.
+struct virtual_keyboard : Entity {
+    static constexpr const char* Kind = "virtual_keyboard";
+    double alpha = 1;
+    void create() override;
+    void step() override;
+    void draw() override;
+    void vars(eng::Vars& v) const override;
+};

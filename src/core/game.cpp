@@ -1,0 +1,26 @@
+#include "core/game.h"
+
+#include <cmath>
+#include <cstdio>
+
+void play_sfx(World& w, const std::string& sound) {
+    if (global.sonidos == 1) w.audio().play(sound, 50, false);
+}
+
+void play_music(World& w, const std::string& music) {
+    if (global.musica == 1 && !w.audio().is_playing(music)) w.audio().play(music, 25, true);
+}
+
+std::string whole(double value) {
+    if (!std::isfinite(value)) return "0";
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.0f", std::trunc(value));
+    return buf;
+}
+
+namespace {
+std::string g_first_room = room_RECOMPENSA_DIARIA;
+}
+
+void set_first_room(std::string room) { g_first_room = std::move(room); }
+const std::string& first_room() { return g_first_room; }

@@ -1,0 +1,29 @@
+// What every kind of the game includes: the runtime, the game state and the shared helpers.
+#pragma once
+#include <string>
+
+#include "core/game_state.h"
+#include "engine/world.h"
+
+using eng::Entity;
+using eng::World;
+
+// Screens by name.
+inline constexpr const char* room_CARGANDO = "room_CARGANDO";
+inline constexpr const char* room_RECOMPENSA_DIARIA = "room_RECOMPENSA_DIARIA";
+inline constexpr const char* room_MENU = "room_MENU";
+inline constexpr const char* room_NIVEL = "room_NIVEL";
+
+// A sound effect: once, priority 50, only while sounds are on.
+void play_sfx(World& w, const std::string& sound);
+// A music loop: priority 25, only while music is on, and only if it is not already playing.
+void play_music(World& w, const std::string& music);
+
+// The whole part of a number, as the HUD and the menus show it.
+std::string whole(double value);
+
+// Registers every screen of the game with the world.
+void register_rooms(World& w);
+// The screen that start-up leads to (normally the hourly reward; the runner may pick another).
+void set_first_room(std::string room);
+const std::string& first_room();

@@ -1,0 +1,15 @@
+#include "core/cargando.h"
+#include "core/game.h"
+#include "level/nivel.h"
+#include "screens/standin_screens.h"
+
+void register_rooms(World& w) {
+    w.add_room({room_CARGANDO, eng::kScreenW, eng::kScreenH,
+                [](World& world) { world.create<cargando>(0, 0, 0); }});
+    w.add_room({room_RECOMPENSA_DIARIA, eng::kScreenW, eng::kScreenH,
+                [](World& world) { world.create<RECOMPENSA_DIARIA>(0, 0, 0); }});
+    w.add_room({room_MENU, eng::kScreenW, eng::kScreenH,
+                [](World& world) { world.create<MENU>(0, 0, 0); }});
+    // The level is wider than the camera so that the camera can follow the ship sideways.
+    w.add_room({room_NIVEL, 900, eng::kScreenH, [](World& world) { world.create<NIVEL>(0, 0, 0); }});
+}

@@ -1,0 +1,132 @@
+#include "core/save.h"
+
+#include <cstdio>
+#include <exception>
+#include <iterator>
+#include <utility>
+
+#include "engine/ini_file.h"
+
+namespace {
+
+constexpr SaveEntry kEntries[] = {
+    {"001", "global.player", &GameState::player},
+    {"002", "global.bg_control", &GameState::bg_control},
+    {"003", "global.musica", &GameState::musica},
+    {"004", "global.sonidos", &GameState::sonidos},
+    {"005", "global.monedas", &GameState::monedas},
+    {"011", "global.recompensa_diaria", &GameState::recompensa_diaria},
+    {"012", "global.recompensa_diaria_dia", &GameState::recompensa_diaria_dia},
+    {"013", "global.recompensa_diaria_mes", &GameState::recompensa_diaria_mes},
+    {"014", "global.recompensa_diaria_ano", &GameState::recompensa_diaria_ano},
+    {"015", "global.recompensa_diaria_hour", &GameState::recompensa_diaria_hour},
+    {"021", "global.shop_vida", &GameState::shop_vida},
+    {"022", "global.shop_iman", &GameState::shop_iman},
+    {"023", "global.shop_power", &GameState::shop_power},
+    {"024", "global.shop_speed", &GameState::shop_speed},
+    {"030", "global.score", &GameState::score},
+    {"031", "global.score_TOP_01", &GameState::score_TOP_01},
+    {"032", "global.score_TOP_02", &GameState::score_TOP_02},
+    {"033", "global.score_TOP_03", &GameState::score_TOP_03},
+    {"034", "global.score_TOP_04", &GameState::score_TOP_04},
+    {"035", "global.score_TOP_05", &GameState::score_TOP_05},
+    {"036", "global.score_TOP_06", &GameState::score_TOP_06},
+    {"037", "global.score_TOP_07", &GameState::score_TOP_07},
+    {"038", "global.score_TOP_08", &GameState::score_TOP_08},
+    {"039", "global.score_TOP_09", &GameState::score_TOP_09},
+    {"040", "global.score_TOP_10", &GameState::score_TOP_10},
+    {"101", "global.player_desbloqueo", &GameState::player_desbloqueo},
+    {"102", "global.BOSS_A_DESBLOQUEO", &GameState::BOSS_A_DESBLOQUEO},
+    {"103", "global.ENEMIGO_A_DESBLOQUEO", &GameState::ENEMIGO_A_DESBLOQUEO},
+    {"104", "global.ENEMIGO_B_DESBLOQUEO", &GameState::ENEMIGO_B_DESBLOQUEO},
+    {"105", "global.ENEMIGO_C_DESBLOQUEO", &GameState::ENEMIGO_C_DESBLOQUEO},
+    {"201", "global.SELECTION_ENEMIGO_A_01", &GameState::SELECTION_ENEMIGO_A_01},
+    {"202", "global.SELECTION_ENEMIGO_A_02", &GameState::SELECTION_ENEMIGO_A_02},
+    {"203", "global.SELECTION_ENEMIGO_A_03", &GameState::SELECTION_ENEMIGO_A_03},
+    {"204", "global.SELECTION_ENEMIGO_A_04", &GameState::SELECTION_ENEMIGO_A_04},
+    {"205", "global.SELECTION_ENEMIGO_A_05", &GameState::SELECTION_ENEMIGO_A_05},
+    {"206", "global.SELECTION_ENEMIGO_B_01", &GameState::SELECTION_ENEMIGO_B_01},
+    {"207", "global.SELECTION_ENEMIGO_B_02", &GameState::SELECTION_ENEMIGO_B_02},
+    {"208", "global.SELECTION_ENEMIGO_B_03", &GameState::SELECTION_ENEMIGO_B_03},
+    {"209", "global.SELECTION_ENEMIGO_B_04", &GameState::SELECTION_ENEMIGO_B_04},
+    {"210", "global.SELECTION_ENEMIGO_B_05", &GameState::SELECTION_ENEMIGO_B_05},
+    {"211", "global.SELECTION_ENEMIGO_C_01", &GameState::SELECTION_ENEMIGO_C_01},
+    {"212", "global.SELECTION_ENEMIGO_C_02", &GameState::SELECTION_ENEMIGO_C_02},
+    {"213", "global.SELECTION_ENEMIGO_C_03", &GameState::SELECTION_ENEMIGO_C_03},
+    {"214", "global.SELECTION_ENEMIGO_C_04", &GameState::SELECTION_ENEMIGO_C_04},
+    {"215", "global.SELECTION_ENEMIGO_C_05", &GameState::SELECTION_ENEMIGO_C_05},
+    {"501", "global.SELECTION_BOSS_A_01", &GameState::SELECTION_BOSS_A_01},
+    {"502", "global.SELECTION_BOSS_A_02", &GameState::SELECTION_BOSS_A_02},
+    {"503", "global.SELECTION_BOSS_A_03", &GameState::SELECTION_BOSS_A_03},
+    {"504", "global.SELECTION_BOSS_A_04", &GameState::SELECTION_BOSS_A_04},
+    {"505", "global.SELECTION_BOSS_A_05", &GameState::SELECTION_BOSS_A_05},
+    {"506", "global.SELECTION_BOSS_A_06", &GameState::SELECTION_BOSS_A_06},
+    {"507", "global.SELECTION_BOSS_A_07", &GameState::SELECTION_BOSS_A_07},
+    {"508", "global.SELECTION_BOSS_A_08", &GameState::SELECTION_BOSS_A_08},
+    {"509", "global.SELECTION_BOSS_A_09", &GameState::SELECTION_BOSS_A_09},
+};
+static_assert(std::size(kEntries) == 54);
+
+std::string g_path;
+
+// True once a failed save has been reported; cleared by the next save that works.
+bool g_failure_reported = false;
+
+// The store the saves write from. It only ever holds the saved entries, in file order, so a
+// save is: copy the numbers in, write the text out.
+eng::IniFile& save_store() {
+    static eng::IniFile store = [] {
+        eng::IniFile f;
+        for (const SaveEntry& e : kEntries) f.set_number(e.section, e.key, GameState{}.*e.field);
+        return f;
+    }();
+    return store;
+}
+
+void report_failure(const std::string& reason) {
+    if (g_failure_reported) return;
+    g_failure_reported = true;
+    std::fprintf(stderr, "zentrix: could not save %s: %s\n", g_path.c_str(), reason.c_str());
+}
+
+}  // namespace
+
+std::span<const SaveEntry> save_entries() { return kEntries; }
+
+void set_save_path(std::string path) { g_path = std::move(path); }
+
+const std::string& save_path() { return g_path; }
+
+void script_DATOS_CARGAR() {
+    if (g_path.empty()) return;
+    try {
+        eng::IniFile file;
+        if (!file.load(g_path)) return;  // first launch: no file yet
+        for (const SaveEntry& e : kEntries) {
+            if (const auto v = file.get_number(e.section, e.key)) global.*e.field = *v;
+        }
+    } catch (const std::exception&) {
+        // Out of memory while reading: the fields keep their values and play goes on.
+    }
+}
+
+void script_DATOS_GUARDAR() {
+    std::string reason;
+    bool saved = false;
+    try {
+        eng::IniFile& store = save_store();
+        for (const SaveEntry& e : kEntries) store.set_number(e.section, e.key, global.*e.field);
+        if (g_path.empty()) {
+            reason = "no save path set";
+        } else {
+            saved = store.save_atomic(g_path, &reason);
+        }
+    } catch (const std::exception& ex) {
+        reason = ex.what();
+    }
+    if (saved) {
+        g_failure_reported = false;
+    } else {
+        report_failure(reason);
+    }
+}

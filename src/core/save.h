@@ -1,0 +1,30 @@
+// The save file, data.ini: 54 numbers of the game state, each in its own numbered section as
+// "[001]" / "global.player=1". Everything else in GameState lives for one run only.
+#pragma once
+#include <span>
+#include <string>
+
+#include "core/game_state.h"
+
+struct SaveEntry {
+    const char* section;
+    const char* key;
+    double GameState::*field;
+};
+
+// The saved fields, in file order.
+std::span<const SaveEntry> save_entries();
+
+// Full path of data.ini. Empty until the runner sets it; an empty path loads nothing and
+// every save fails.
+void set_save_path(std::string path);
+const std::string& save_path();
+
+// Reads every saved field from the file. A missing file, section or key, or a value that is
+// not a finite number, keeps the field's current value.
+void script_DATOS_CARGAR();
+
+// Writes every saved field, and nothing else, replacing the file all at once. Runs on every
+// coin picked up. A save that fails never stops play: one line goes to stderr, and no more
+// until a save has succeeded again.
+void script_DATOS_GUARDAR();

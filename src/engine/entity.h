@@ -1,0 +1,141 @@
+// An entity: position, motion, sprite state, depth, twelve timers, path following and a kind.
+// Kinds derive from it and override the handlers they need.
+#pragma once
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/draw.h"
+
+namespace eng {
+
+class World;
+struct Sprite;
+struct Path;
+
+using KindId = int;
+// Kind names are interned once; comparing ids is cheap.
+KindId kind_id(std::string_view name);
+const std::string& kind_name(KindId id);
+
+// Where an entity lists its named variables (for state dumps).
+class Vars {
+public:
+    virtual ~Vars() = default;
+    virtual void num(const char* name, double value) = 0;
+    virtual void text(const char* name, const std::string& value) = 0;
+    void operator()(const char* name, double value) { num(name, value); }
+    void operator()(const char* name, const std::string& value) { text(name, value); }
+};
+
+enum class PathEnd { Stop, Restart, Continue, Reverse };
+
+struct Box {
+    double left, top, right, bottom;
+};
+
+// Exact sine and cosine of degrees at the quarter turns, so axis-aligned motion never drifts.
+double dsin(double deg);
+double dcos(double deg);
+double point_direction(double x1, double y1, double x2, double y2);
+double point_distance(double x1, double y1, double x2, double y2);
+
+class Entity {
+public:
+    static constexpr int kTimers = 12;
+
+    virtual ~Entity() = default;
+
+    // Handlers.
+    virtual void create() {}
+    virtual void timer(int index) { (void)index; }
+    virtual void step() {}
+    virtual void collision(Entity& other) { (void)other; }
+    virtual void draw() { draw_self(); }
+    virtual void vars(Vars& v) const { (void)v; }
+
+    // Identity.
+    KindId kind() const { return kind_; }
+    const std::string& kind_name() const { return eng::kind_name(kind_); }
+    bool is(std::string_view name) const { return kind_ == kind_id(name); }
+    long id() const { return id_; }
+    bool alive() const { return alive_; }
+    World& world() const { return *world_; }
+    // Deferred: the entity stops taking part at once and is removed at a safe point.
+    void destroy();
+
+    // Position.
+    double x = 0, y = 0, xprevious = 0, yprevious = 0, xstart = 0, ystart = 0;
+
+    // Motion: speed and direction and horizontal and vertical speed are one vector.
+    double speed() const { return speed_; }
+    double direction() const { return direction_; }
+    double hspeed() const { return hspeed_; }
+    double vspeed() const { return vspeed_; }
+    void set_speed(double s);
+    void set_direction(double d);
+    void set_hspeed(double h);
+    void set_vspeed(double v);
+    void motion_set(double dir, double spd);
+
+    // Sprite state.
+    const Sprite* sprite_index = nullptr;
+    const Sprite* mask_index = nullptr;  // the sprite's own mask when null
+    double image_index = 0, image_speed = 1;
+    double image_xscale = 1, image_yscale = 1, image_angle = 0, image_alpha = 1;
+    Rgb image_blend = c_white;
+    bool visible = true;
+    int depth = 0;
+    bool persistent = false;
+    int image_number() const;
+
+    // Timers, in frames; -1 is off. A timer that reaches zero runs timer(i) once.
+    std::array<int, kTimers> alarm;
+    void set_timer(int i, double seconds);
+    void set_timer_frames(int i, int frames) { alarm[size_t(i)] = frames; }
+
+    // Path following.
+    void path_start(const Path& p, double speed, PathEnd end, bool relative);
+    void path_end() { path_ = nullptr; }
+    bool on_path() const { return path_ != nullptr; }
+    double path_position = 0, path_speed = 0;
+
+    // Collisions: the kinds whose overlaps this entity is told of.
+    void collide_with(std::initializer_list<const char*> kinds);
+    Box bbox() const;
+    bool overlaps(const Entity& other) const;
+    bool contains_point(double px, double py) const;
+    // Gap between the two collision boxes, 0 when they touch or overlap.
+    double box_gap(const Entity& other) const;
+
+    // Drawing.
+    Draw& draw_api() const;
+    void draw_self();
+    const Sprite& spr(const std::string& name) const;
+
+private:
+    friend class World;
+    void apply_motion();
+    void advance_path();
+    // The shape test on boxes already worked out (the collision pass caches them).
+    bool overlaps_with(const Entity& other, const Box& mine, const Box& theirs) const;
+    Box box_{};
+    bool has_mask_ = false;
+
+    KindId kind_ = -1;
+    long id_ = 0;
+    bool alive_ = true;
+    World* world_ = nullptr;
+    double speed_ = 0, direction_ = 0, hspeed_ = 0, vspeed_ = 0;
+    std::vector<KindId> collides_;
+    const Path* path_ = nullptr;
+    PathEnd path_end_ = PathEnd::Stop;
+    double path_x0_ = 0, path_y0_ = 0;  // offset of a relative path
+    int path_dir_ = 1;
+
+public:
+    Entity() { alarm.fill(-1); }
+};
+
+}  // namespace eng

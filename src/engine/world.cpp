@@ -1,0 +1,264 @@
+#include "engine/world.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/platform.h"
+
+namespace eng {
+
+World::World(const Assets& assets, Services services, uint64_t seed)
+    : assets_(assets),
+      services_(services),
+      draw_(services.renderer, assets),
+      audio_(services.audio, assets),
+      rng_(seed) {}
+
+World::~World() = default;
+
+void World::add_room(Room r) {
+    auto name = r.name;
+    rooms_[name] = std::move(r);
+}
+
+void World::start(const std::string& room) { enter_room(room); }
+
+void World::goto_room(const std::string& room) {
+    if (!rooms_.count(room)) throw AssetError("unknown screen: " + room);
+    pending_room_ = room;
+}
+
+void World::restart_room() { pending_restart_ = true; }
+
+void World::enter_room(const std::string& name) {
+    auto it = rooms_.find(name);
+    if (it == rooms_.end()) throw AssetError("unknown screen: " + name);
+    for (auto& e : entities_)
+        if (!e->persistent) e->destroy();
+    purge();
+    for (auto& [depth, ps] : particles_) ps.clear();
+    camera = Camera{};
+    background = {};
+    room_ = name;
+    room_w_ = it->second.width;
+    room_h_ = it->second.height;
+    if (it->second.enter) it->second.enter(*this);
+}
+
+void World::adopt(std::unique_ptr<Entity> e, KindId kind, double x, double y, int depth) {
+    e->kind_ = kind;
+    e->id_ = next_id_++;
+    e->world_ = this;
+    e->x = e->xprevious = e->xstart = x;
+    e->y = e->yprevious = e->ystart = y;
+    e->depth = depth;
+    kind_list(kind).push_back(e.get());
+    entities_.push_back(std::move(e));
+}
+
+std::vector<Entity*>& World::kind_list(KindId k) {
+    if (size_t(k) >= by_kind_.size()) by_kind_.resize(size_t(k) + 1);
+    return by_kind_[size_t(k)];
+}
+
+const std::vector<Entity*>* World::kind_list_if(KindId k) const {
+    return k >= 0 && size_t(k) < by_kind_.size() ? &by_kind_[size_t(k)] : nullptr;
+}
+
+Entity* World::first(std::string_view kind) const {
+    if (auto* l = kind_list_if(kind_id(kind)))
+        for (Entity* e : *l)
+            if (e->alive_) return e;
+    return nullptr;
+}
+
+int World::count(std::string_view kind) const {
+    int n = 0;
+    if (auto* l = kind_list_if(kind_id(kind)))
+        for (Entity* e : *l) n += e->alive_;
+    return n;
+}
+
+Entity* World::find(long id) const {
+    for (auto& e : entities_)
+        if (e->id_ == id) return e->alive_ ? e.get() : nullptr;
+    return nullptr;
+}
+
+Entity* World::nearest(std::string_view kind, double x, double y) const {
+    Entity* best = nullptr;
+    double best_d = std::numeric_limits<double>::infinity();
+    if (auto* l = kind_list_if(kind_id(kind)))
+        for (Entity* e : *l) {
+            if (!e->alive_) continue;
+            const double d = point_distance(x, y, e->x, e->y);
+            if (d < best_d) { best_d = d; best = e; }
+        }
+    return best;
+}
+
+void World::each(std::string_view kind, const std::function<void(Entity&)>& f) const {
+    auto* l = kind_list_if(kind_id(kind));
+    if (!l) return;
+    // Entities created inside f are not visited; the list may grow while we walk it.
+    const size_t n = l->size();
+    for (size_t i = 0; i < n; ++i) {
+        Entity* e = (*l)[i];
+        if (e->alive_) f(*e);
+    }
+}
+
+void World::destroy_all(std::string_view kind) {
+    each(kind, [](Entity& e) { e.destroy(); });
+}
+
+std::vector<Entity*> World::entities() const {
+    std::vector<Entity*> out;
+    for (auto& e : entities_)
+        if (e->alive_) out.push_back(e.get());
+    return out;
+}
+
+size_t World::entity_count() const {
+    size_t n = 0;
+    for (auto& e : entities_) n += e->alive_;
+    return n;
+}
+
+PartSystem& World::particles(int depth) {
+    auto it = particles_.find(depth);
+    if (it == particles_.end())
+        it = particles_.emplace(depth, PartSystem(depth, 0x5EED0000u + uint64_t(depth + 100000))).first;
+    return it->second;
+}
+
+size_t World::particle_count() const {
+    size_t n = 0;
+    for (auto& [d, ps] : particles_) n += ps.count();
+    return n;
+}
+
+void World::purge() {
+    if (!dirty_) return;
+    dirty_ = false;
+    for (auto& list : by_kind_)
+        list.erase(std::remove_if(list.begin(), list.end(), [](Entity* e) { return !e->alive_; }),
+                   list.end());
+    entities_.erase(std::remove_if(entities_.begin(), entities_.end(),
+                                   [](const std::unique_ptr<Entity>& e) { return !e->alive_; }),
+                    entities_.end());
+}
+
+void World::collisions() {
+    const size_t n = entities_.size();
+    // Every box once per pass; positions do not change while collisions are reported.
+    for (auto& e : entities_) {
+        e->has_mask_ = e->alive_ && (e->mask_index || e->sprite_index);
+        if (e->has_mask_) e->box_ = e->bbox();
+    }
+    for (size_t i = 0; i < n; ++i) {
+        Entity* a = entities_[i].get();
+        if (!a->alive_ || a->collides_.empty()) continue;
+        for (KindId k : a->collides_) {
+            auto* l = kind_list_if(k);
+            if (!l) continue;
+            const size_t m = l->size();
+            for (size_t j = 0; j < m && a->alive_; ++j) {
+                Entity* b = (*l)[j];
+                if (b == a || !b->alive_ || !a->has_mask_ || !b->has_mask_) continue;
+                const Box& ba = a->box_;
+                const Box& bb = b->box_;
+                if (ba.right < bb.left || bb.right < ba.left || ba.bottom < bb.top || bb.bottom < ba.top)
+                    continue;
+                if (a->overlaps_with(*b, ba, bb)) a->collision(*b);
+            }
+            if (!a->alive_) break;
+        }
+    }
+}
+
+void World::draw_all() {
+    draw_.set_camera(camera.x, camera.y);
+    if (draw_.enabled()) {
+        services_.renderer->begin_frame(c_black);
+        // The two background layers, tiled across the view.
+        for (const Background& b : background) {
+            if (!b.visible || !b.image || b.image->width <= 0 || b.image->height <= 0) continue;
+            const double w = b.image->width, h = b.image->height;
+            double x0 = b.x - w * std::ceil((b.x - camera.x) / w);
+            double y0 = b.y - h * std::ceil((b.y - camera.y) / h);
+            for (double ty = y0; ty < camera.y + camera.h; ty += h)
+                for (double tx = x0; tx < camera.x + camera.w; tx += w) draw_.tile(*b.image, tx, ty);
+        }
+    }
+    draw_order_.clear();
+    for (auto& e : entities_)
+        if (e->alive_ && e->visible) draw_order_.push_back(e.get());
+    // Higher depth first, so that lower values end up in front; equal depths keep creation order.
+    std::stable_sort(draw_order_.begin(), draw_order_.end(),
+                     [](const Entity* a, const Entity* b) { return a->depth > b->depth; });
+    auto ps = particles_.rbegin();
+    for (Entity* e : draw_order_) {
+        while (ps != particles_.rend() && ps->first >= e->depth) {
+            ps->second.draw(draw_);
+            ++ps;
+        }
+        if (e->alive_) e->draw();
+    }
+    for (; ps != particles_.rend(); ++ps) ps->second.draw(draw_);
+    if (draw_.enabled()) {
+        services_.renderer->end_frame();
+        for (auto& path : screenshot_requests_) services_.renderer->save_png(path);
+    }
+    screenshot_requests_.clear();
+}
+
+void World::frame(bool render) {
+    ++frame_;
+    audio_.frame(frame_);
+
+    // Timers.
+    size_t n = entities_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Entity* e = entities_[i].get();
+        for (int t = 0; t < Entity::kTimers && e->alive_; ++t) {
+            int& a = e->alarm[size_t(t)];
+            if (a > 0 && --a == 0) {
+                a = -1;
+                e->timer(t);
+            }
+        }
+    }
+    // Per-frame updates.
+    n = entities_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Entity* e = entities_[i].get();
+        if (e->alive_) e->step();
+    }
+    // Motion, paths, animation and the background layers.
+    for (auto& e : entities_)
+        if (e->alive_) e->apply_motion();
+    for (Background& b : background) {
+        b.x += b.hspeed;
+        b.y += b.vspeed;
+        if (b.image && b.image->height > 0 && (b.y > 1e6 || b.y < -1e6)) b.y = std::fmod(b.y, b.image->height);
+    }
+    collisions();
+    for (auto& [d, ps] : particles_) ps.step();
+
+    draw_.set_enabled(render || !screenshot_requests_.empty());
+    draw_all();
+    draw_.set_enabled(false);
+
+    purge();
+    if (pending_restart_ || !pending_room_.empty()) {
+        const std::string next = pending_room_.empty() ? room_ : pending_room_;
+        pending_room_.clear();
+        pending_restart_ = false;
+        enter_room(next);
+    }
+    if (services_.clock) services_.clock->frame();
+}
+
+}  // namespace eng

@@ -1,0 +1,151 @@
+// The current screen and its entities, the frame loop, and the services entities use.
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/assets.h"
+#include "engine/audio.h"
+#include "engine/draw.h"
+#include "engine/entity.h"
+#include "engine/input.h"
+#include "engine/particles.h"
+#include "engine/random.h"
+
+namespace eng {
+
+constexpr int kTickRate = 60;
+constexpr int kScreenW = 720;
+constexpr int kScreenH = 1280;
+
+// Seconds to frames at the tick rate.
+inline int frames(double seconds) { return int(seconds * kTickRate + 0.5); }
+
+struct Room {
+    std::string name;
+    int width = kScreenW, height = kScreenH;
+    std::function<void(class World&)> enter;  // creates the screen's own entities
+};
+
+struct Background {
+    const Sprite* image = nullptr;
+    bool visible = false;
+    double x = 0, y = 0;  // offsets
+    double hspeed = 0, vspeed = 0;
+};
+
+struct Camera {
+    double x = 0, y = 0, w = kScreenW, h = kScreenH;
+};
+
+struct Services {
+    plat::Renderer* renderer = nullptr;
+    plat::AudioDevice* audio = nullptr;
+    plat::Clock* clock = nullptr;
+    plat::System* system = nullptr;
+};
+
+class World {
+public:
+    friend class Entity;
+    World(const Assets& assets, Services services, uint64_t seed = 1);
+    ~World();
+
+    const Assets& assets() const { return assets_; }
+    Draw& draw() { return draw_; }
+    Audio& audio() { return audio_; }
+    Input& input() { return input_; }
+    Random& rng() { return rng_; }
+    const Services& services() const { return services_; }
+    long frame_number() const { return frame_; }
+
+    // Screens.
+    void add_room(Room r);
+    bool has_room(const std::string& name) const { return rooms_.count(name) != 0; }
+    void start(const std::string& room);          // enters at once (before the first frame)
+    void goto_room(const std::string& room);      // at the end of this frame
+    void restart_room();                          // at the end of this frame
+    void end_game() { ended_ = true; }
+    bool ended() const { return ended_; }
+    const std::string& room() const { return room_; }
+    int room_width() const { return room_w_; }
+    int room_height() const { return room_h_; }
+
+    Camera camera;
+    std::array<Background, 2> background;
+
+    // Entities.
+    template <class T, class... Args>
+    T* create(double x, double y, int depth, Args&&... args) {
+        auto e = std::make_unique<T>(std::forward<Args>(args)...);
+        T* raw = e.get();
+        adopt(std::move(e), kind_id(T::Kind), x, y, depth);
+        raw->create();
+        return raw;
+    }
+    bool exists(std::string_view kind) const { return first(kind) != nullptr; }
+    int count(std::string_view kind) const;
+    Entity* first(std::string_view kind) const;
+    Entity* find(long id) const;
+    Entity* nearest(std::string_view kind, double x, double y) const;
+    // Calls f for each live entity of the kind, in creation order.
+    void each(std::string_view kind, const std::function<void(Entity&)>& f) const;
+    void destroy_all(std::string_view kind);
+    // Every live entity in creation order (for dumps).
+    std::vector<Entity*> entities() const;
+    size_t entity_count() const;
+
+    // Particles: one system per depth, drawn among the entities by depth.
+    PartSystem& particles(int depth);
+    size_t particle_count() const;
+
+    // One frame: timers, updates, motion and paths, collisions, particles, draw; then removals
+    // and any screen change. Pixels are produced only when render is true.
+    void set_input(const plat::InputFrame& f) { input_.begin_frame(f); }
+    void frame(bool render);
+
+    // Room coordinates of the finger.
+    double finger_x() const { return input_.screen_x() + camera.x; }
+    double finger_y() const { return input_.screen_y() + camera.y; }
+
+    // A screenshot of this frame, saved after it is drawn.
+    void request_screenshot(const std::string& path) { screenshot_requests_.push_back(path); }
+    bool screenshot_pending() const { return !screenshot_requests_.empty(); }
+
+private:
+    void adopt(std::unique_ptr<Entity> e, KindId kind, double x, double y, int depth);
+    void enter_room(const std::string& name);
+    void purge();
+    void draw_all();
+    void collisions();
+    std::vector<Entity*>& kind_list(KindId k);
+    const std::vector<Entity*>* kind_list_if(KindId k) const;
+
+    const Assets& assets_;
+    Services services_;
+    Draw draw_;
+    Audio audio_;
+    Input input_;
+    Random rng_;
+    long frame_ = 0;
+    long next_id_ = 100000;
+
+    std::unordered_map<std::string, Room> rooms_;
+    std::string room_;
+    int room_w_ = kScreenW, room_h_ = kScreenH;
+    std::string pending_room_;
+    bool pending_restart_ = false;
+    bool ended_ = false;
+
+    std::vector<std::unique_ptr<Entity>> entities_;
+    std::vector<std::vector<Entity*>> by_kind_;
+    bool dirty_ = false;
+    std::map<int, PartSystem> particles_;
+    std::vector<std::string> screenshot_requests_;
+    std::vector<Entity*> draw_order_;
+};
+
+}  // namespace eng

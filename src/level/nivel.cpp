@@ -1,0 +1,171 @@
+#include "level/nivel.h"
+
+#include <algorithm>
+
+#include "core/frame_services.h"
+#include "core/save.h"
+#include "enemies/standins.h"
+#include "level/nivel_disparo.h"
+#include "level/player.h"
+
+double nivel_volley_period(double r) {
+    if (r <= 5) return 9;
+    if (r <= 10) return 8;
+    if (r <= 15) return 7;
+    if (r <= 20) return 6;
+    if (r <= 25) return 5;
+    if (r <= 30) return 4;
+    if (r <= 35) return 3.5;
+    if (r <= 40) return 3;
+    if (r <= 45) return 2.5;
+    if (r <= 50) return 2;
+    return 1.5;
+}
+
+int nivel_volley_band(double r) {
+    if (r > 50) return 50;
+    for (int band = 1; band <= 10; ++band)
+        if (r <= band * 5) return band;
+    return 10;
+}
+
+const std::vector<std::pair<int, int>>& nivel_volley_pattern(int band) {
+    static const std::vector<std::pair<int, int>> patterns[11] = {
+        {{0, 0}},
+        {{0, 0}, {25, 0}},
+        {{-25, -25}, {0, 0}, {25, -25}},
+        {{-50, -25}, {-25, 0}, {0, 0}, {25, -25}},
+        {{-50, -50}, {-25, -25}, {0, 0}, {25, -25}, {50, -50}},
+        {{-50, -50}, {-25, -25}, {0, 0}, {25, 0}, {50, -25}, {75, -50}},
+        {{-75, -75}, {-50, -50}, {-25, -25}, {0, 0}, {25, -25}, {50, -50}, {75, -75}},
+        {{-75, -75}, {-50, -50}, {-25, -25}, {0, 0}, {25, 0}, {50, -25}, {75, -50}, {100, -75}},
+        {{-100, -100}, {-75, -75}, {-50, -50}, {-25, -25}, {0, 0}, {25, -25}, {50, -50}, {75, -75},
+         {100, -100}},
+        {{-100, -100}, {-75, -75}, {-50, -50}, {-25, -25}, {0, 0}, {25, 0}, {50, -25}, {75, -50},
+         {100, -75}, {125, -100}},
+        {{-125, -125}, {-100, -100}, {-75, -75}, {-50, -50}, {-25, -25}, {0, 0}, {25, -25},
+         {50, -50}, {75, -75}, {100, -100}, {125, -125}},
+    };
+    return patterns[band == 50 ? 10 : std::clamp(band, 1, 10) - 1];
+}
+
+namespace {
+// 10 s at first, a second less every `step` rounds, down to 5 s.
+double stepped_period(double r, int step) {
+    for (int i = 0; i < 5; ++i)
+        if (r <= step * (i + 1)) return 10 - i;
+    return 5;
+}
+}  // namespace
+
+double nivel_single_c_period(double r) { return stepped_period(r, 5); }
+double nivel_single_a_period(double r) { return stepped_period(r, 4); }
+
+double nivel_round_tick_period(double player) {
+    static const double periods[8] = {12, 11.5, 11, 10.5, 10, 9.5, 9, 8.5};
+    const int p = int(player);
+    return p >= 1 && p <= 8 && p == player ? periods[p - 1] : 10;
+}
+
+int nivel_single_c_variant(double r) {
+    while (r > 50) r -= 50;
+    if (r <= 10) return 1;
+    if (r <= 20) return 2;
+    if (r <= 30) return 3;
+    if (r <= 40) return 4;
+    return 5;
+}
+
+void NIVEL::create() {
+    World& w = world();
+    global.bg_control += 1;
+    if (global.bg_control > 3) global.bg_control = 1;
+    script_DATOS_GUARDAR();
+    if (global.musica == 1) {
+        w.audio().stop("snd_musica_menu");
+        play_music(w, "snd_musica_nivel");
+    }
+    global.score = 0;
+    global.ronda = 1;
+    global.NIVEL_BOSS = 0;
+    Index_Coins = 0;
+    Aleatorio = 0;
+    Boss = 1;
+    script_background(w);
+    w.create<PLAYER>(w.room_width() / 2.0, w.room_height() + 200.0, -5000);
+    for (int t : {0, 1, 2, 9}) set_timer(t, 5);
+}
+
+void NIVEL::timer(int i) {
+    World& w = world();
+    const double W = w.room_width();
+    switch (i) {
+        case 0: {  // hazard volley
+            set_timer(0, nivel_volley_period(global.ronda));
+            xxxx = double(w.rng().irandom_range(50, long(W) - 50));
+            yyyy = -50;
+            play_sfx(w, "snd_cannon_disparo");
+            CNT_Ronda5 = nivel_volley_band(global.ronda);
+            for (auto [dx, dy] : nivel_volley_pattern(int(CNT_Ronda5)))
+                w.create<NIVEL_Disparo>(xxxx + dx, yyyy + dy, -5000);
+            break;
+        }
+        case 1: {  // single C enemy
+            set_timer(1, nivel_single_c_period(global.ronda));
+            if (!w.exists("ENEMIGO_C_GENERADOR")) {
+                CNT_Ronda = nivel_single_c_variant(global.ronda);
+                create_enemigo_c(w, int(CNT_Ronda), double(w.rng().irandom_range(100, long(W) - 100)),
+                                 -50, -5000);
+            }
+            break;
+        }
+        case 2:  // single A enemy
+            set_timer(2, nivel_single_a_period(global.ronda));
+            if (!w.exists("ENEMIGO_A_GENERADOR"))
+                w.create<ENEMIGO_A>(double(w.rng().irandom_range(100, long(W) - 100)), -50, -5000);
+            break;
+        case 9:  // round tick
+            set_timer(9, nivel_round_tick_period(global.player));
+            global.ronda += 1;
+            break;
+        default: break;
+    }
+}
+
+void NIVEL::step() {
+    World& w = world();
+    script_control(*this);
+    Index_Coins += 0.5;
+    if (w.exists("ENEMIGO_A_GENERADOR") || w.exists("ENEMIGO_B_GENERADOR") ||
+        w.exists("ENEMIGO_C_GENERADOR") || w.exists("ENEMIGO_D") || w.exists("BOSS_A"))
+        return;
+    const double cx = w.room_width() / 2.0;
+    if (Boss > 2) {
+        Boss = 1;
+        global.ronda += 1;
+        w.create<BOSS_A>(cx, -200, -5000);
+        return;
+    }
+    Aleatorio += 1;
+    if (Aleatorio > 4) Aleatorio = 1;
+    switch (int(Aleatorio)) {
+        case 1: w.create<ENEMIGO_A_GENERADOR>(cx, -200, -5000); break;
+        case 2: w.create<ENEMIGO_B_GENERADOR>(cx, -200, -5000); break;
+        case 3: w.create<ENEMIGO_C_GENERADOR>(cx, -200, -5000); break;
+        default: w.create<ENEMIGO_D_GENERADOR>(cx, -200, -5000); break;
+    }
+    global.ronda += 1;
+    Boss += 1;
+}
+
+void NIVEL::draw() { script_DRAW_INTERFACE(*this, Index_Coins); }
+
+void NIVEL::vars(eng::Vars& v) const {
+    v("Aleatorio", Aleatorio);
+    v("Boss", Boss);
+    v("xxxx", xxxx);
+    v("yyyy", yyyy);
+    v("CNT_Ronda5", CNT_Ronda5);
+    v("CNT_Ronda", CNT_Ronda);
+    v("Index_Coins", Index_Coins);
+}

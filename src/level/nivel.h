@@ -1,0 +1,35 @@
+// The level director: starts the run, raises the round counter, drops hazard volleys, sends
+// single enemies and keeps the wave rotation going until the ship dies.
+#pragma once
+#include <utility>
+#include <vector>
+
+#include "core/game.h"
+
+struct NIVEL : Entity {
+    static constexpr const char* Kind = "NIVEL";
+    double Aleatorio = 0;  // type of the last wave: 1 A, 2 B, 3 C, 4 D
+    double Boss = 1;       // waves toward the next boss
+    double xxxx = 0, yyyy = 0;
+    double CNT_Ronda5 = 1;
+    double CNT_Ronda = 1;
+    double Index_Coins = 0;
+
+    void create() override;
+    void timer(int i) override;
+    void step() override;
+    void draw() override;
+    void vars(eng::Vars& v) const override;
+};
+
+// Volley period in seconds and size band for a round.
+double nivel_volley_period(double ronda);
+int nivel_volley_band(double ronda);
+// The chevron of a band, as offsets from the volley's anchor.
+const std::vector<std::pair<int, int>>& nivel_volley_pattern(int band);
+// Periods of the single C and single A enemies, and of the round tick for a ship.
+double nivel_single_c_period(double ronda);
+double nivel_single_a_period(double ronda);
+double nivel_round_tick_period(double player);
+// The single C enemy's variant (1 to 5) for a round; the count starts over every 50 rounds.
+int nivel_single_c_variant(double ronda);

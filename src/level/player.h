@@ -1,0 +1,53 @@
+// The player's ship: flies in from below, then follows the finger, banks, fires by itself,
+// trails exhaust, shows the magnet ring and the shield; the camera follows it sideways.
+#pragma once
+#include "core/game.h"
+#include "engine/particles.h"
+
+// Depth of the exhaust particles: just behind the ships.
+inline constexpr int kExhaustDepth = -4990;
+
+// The exhaust emitter that a ship (or the ship screen's preview) owns.
+struct PlayerExhaust {
+    eng::PartType type;
+};
+void script_PLAYER_Particulas_Create(Entity& self, PlayerExhaust& exhaust);
+void script_PLAYER_Particulas_Step(Entity& self, PlayerExhaust& exhaust);
+
+// The level sprite of a ship number.
+const char* player_sprite_name(double player);
+
+struct PLAYER : Entity {
+    static constexpr const char* Kind = "PLAYER";
+    double control = 0;  // 0 flying in, 1 steering
+    double colision = 0;
+    double spr_index = 0;
+    double Angle_Shield = 0;
+    double velocidad = 0;
+    PlayerExhaust exhaust;
+
+    void create() override;
+    void timer(int i) override;
+    void step() override;
+    void draw() override;
+    void vars(eng::Vars& v) const override;
+
+private:
+    void fly_in();
+    void steer();
+    void follow_camera();
+    void die();
+};
+
+// A half-size wing-man that flies 100 px to one side of the ship and fires single bullets.
+struct PLAYER_CLON : Entity {
+    static constexpr const char* Kind = "PLAYER_CLON";
+    double xx = 100;
+    void create() override;
+    void timer(int i) override;
+    void step() override;
+    void vars(eng::Vars& v) const override;
+};
+
+// The camera's left edge after one frame of following a ship at x on a screen W wide.
+double camera_follow(double L, double x, double W);

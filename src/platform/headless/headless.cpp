@@ -1,0 +1,124 @@
+#include "platform/headless/headless.h"
+
+#include <cctype>
+#include <cmath>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+
+#include "engine/datetime.h"
+
+namespace plat {
+
+DateTime SetClock::now() const { return eng::add_seconds(start_, frames_ / 60); }
+
+DateTime SystemClock::now() const {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return DateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+int SilentAudioDevice::load(const std::string&, double seconds) {
+    lengths_.push_back(std::max(1L, long(std::ceil(seconds * 60))));
+    return int(lengths_.size()) - 1;
+}
+
+void SilentAudioDevice::play(int channel, int sound, bool loop) {
+    channels_[size_t(channel)].frames_left = loop ? -1 : lengths_[size_t(sound)];
+}
+
+bool SilentAudioDevice::busy(int channel) const { return channels_[size_t(channel)].frames_left != 0; }
+
+void SilentAudioDevice::frame() {
+    for (auto& c : channels_)
+        if (c.frames_left > 0) --c.frames_left;
+}
+
+bool key_from_name(const std::string& name, Key& out) {
+    static const std::pair<const char*, Key> names[] = {
+        {"M", Key::M},         {"H", Key::H},     {"BACKSPACE", Key::Backspace},
+        {"SPACE", Key::Space}, {"UP", Key::Up},   {"DOWN", Key::Down},
+        {"LEFT", Key::Left},   {"RIGHT", Key::Right}, {"F1", Key::F1},
+    };
+    std::string upper;
+    for (char c : name) upper += char(std::toupper(static_cast<unsigned char>(c)));
+    for (auto& [n, k] : names)
+        if (upper == n) { out = k; return true; }
+    return false;
+}
+
+bool ScriptInput::parse(const std::string& text, std::string* error) {
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    auto fail = [&](const std::string& why) {
+        if (error) *error = "input script line " + std::to_string(number) + ": " + why;
+        return false;
+    };
+    while (std::getline(in, line)) {
+        ++number;
+        if (auto hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+        std::istringstream words(line);
+        std::string frame_word, what;
+        if (!(words >> frame_word)) continue;  // blank or comment
+        char* end = nullptr;
+        const long frame = std::strtol(frame_word.c_str(), &end, 10);
+        if (*end != 0 || frame < 1) return fail("'" + frame_word + "' is not a frame number (1 or more)");
+        if (!(words >> what)) return fail("missing event after the frame number");
+        ScriptEvent e{};
+        if (what == "down" || what == "move") {
+            e.type = what == "down" ? ScriptEvent::Down : ScriptEvent::Move;
+            double x, y;
+            if (!(words >> x >> y) || !std::isfinite(x) || !std::isfinite(y))
+                return fail(what + " needs two numbers X Y");
+            e.x = float(x);
+            e.y = float(y);
+        } else if (what == "up") {
+            e.type = ScriptEvent::Up;
+        } else if (what == "key") {
+            std::string name;
+            if (!(words >> name) || !key_from_name(name, e.key)) return fail("unknown key '" + name + "'");
+            e.type = ScriptEvent::KeyTap;
+        } else {
+            return fail("unknown event '" + what + "'");
+        }
+        std::string extra;
+        if (words >> extra) return fail("unexpected '" + extra + "'");
+        add(frame, e);
+    }
+    return true;
+}
+
+bool ScriptInput::load_file(const std::string& path, std::string* error) {
+    std::ifstream in(path);
+    if (!in) {
+        if (error) *error = "cannot read input script " + path;
+        return false;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return parse(ss.str(), error);
+}
+
+void ScriptInput::poll(long frame, InputFrame& out) {
+    out.pressed.clear();
+    out.released.clear();
+    out.quit = false;
+    auto it = events_.find(frame);
+    if (it != events_.end())
+        for (const ScriptEvent& e : it->second) switch (e.type) {
+                case ScriptEvent::Down: down_ = true; x_ = e.x; y_ = e.y; break;
+                case ScriptEvent::Move: x_ = e.x; y_ = e.y; break;
+                case ScriptEvent::Up: down_ = false; break;
+                case ScriptEvent::KeyTap:
+                    out.pressed.push_back(e.key);
+                    out.released.push_back(e.key);
+                    break;
+            }
+    out.finger_down = down_;
+    out.finger_x = x_;
+    out.finger_y = y_;
+}
+
+}  // namespace plat

@@ -1,0 +1,82 @@
+// Deterministic backends for tests and scripted runs: a set clock, a silent audio device that
+// keeps time, and input read from a script.
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace plat {
+
+// Starts at a given local time and advances 1/60 s per frame.
+class SetClock : public Clock {
+public:
+    explicit SetClock(DateTime start) : start_(start) {}
+    DateTime now() const override;
+    void frame() override { ++frames_; }
+    void set(DateTime t) { start_ = t; frames_ = 0; }
+
+private:
+    DateTime start_;
+    long frames_ = 0;
+};
+
+// The local time of the machine.
+class SystemClock : public Clock {
+public:
+    DateTime now() const override;
+};
+
+// No sound comes out, but every sound takes its real length: a loop plays until halted.
+class SilentAudioDevice : public AudioDevice {
+public:
+    explicit SilentAudioDevice(int channels = 32) : channels_(size_t(channels)) {}
+    int channels() const override { return int(channels_.size()); }
+    int load(const std::string& path, double seconds) override;
+    void play(int channel, int sound, bool loop) override;
+    void halt(int channel) override { channels_[size_t(channel)].frames_left = 0; }
+    bool busy(int channel) const override;
+    void frame() override;
+
+private:
+    struct Channel {
+        long frames_left = 0;  // -1 while looping
+    };
+    std::vector<Channel> channels_;
+    std::vector<long> lengths_;
+};
+
+struct ScriptEvent {
+    enum Type { Down, Move, Up, KeyTap } type;
+    float x = 0, y = 0;
+    Key key = Key::Count;
+};
+
+// One event a line: `F down X Y`, `F move X Y`, `F up`, `F key NAME`; `#` starts a comment.
+class ScriptInput : public InputSource {
+public:
+    // Returns false with a one-line reason for a line it cannot read.
+    bool parse(const std::string& text, std::string* error);
+    bool load_file(const std::string& path, std::string* error);
+    void add(long frame, ScriptEvent e) { events_[frame].push_back(e); }
+    void poll(long frame, InputFrame& out) override;
+
+private:
+    std::map<long, std::vector<ScriptEvent>> events_;
+    bool down_ = false;
+    float x_ = 0, y_ = 0;
+};
+
+bool key_from_name(const std::string& name, Key& out);
+
+class NullSystem : public System {
+public:
+    void open_url(const std::string& url) override { opened.push_back(url); }
+    void keep_screen_awake() override { awake = true; }
+    void hide_keyboard() override { keyboard_hidden = true; }
+    std::vector<std::string> opened;
+    bool awake = false, keyboard_hidden = false;
+};
+
+}  // namespace plat

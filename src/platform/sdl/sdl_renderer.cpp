@@ -1,0 +1,315 @@
+#include "platform/sdl/sdl_renderer.h"
+
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace plat {
+
+namespace {
+
+constexpr long kTextUnusedFrames = 120;  // a text not drawn for this long gives its texture back
+constexpr long kTextSweepEvery = 30;     // frames between sweeps of the text cache
+constexpr size_t kTextCacheMax = 1024;   // beyond this, anything not drawn very lately goes
+
+uint8_t unit_to_byte(float a) {
+    if (!(a > 0)) return 0;
+    if (a >= 1) return 255;
+    return uint8_t(std::lround(a * 255.0f));
+}
+
+void linear(SDL_Texture* t) { SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear); }
+
+}  // namespace
+
+SDL_Rect letterbox_rect(int out_w, int out_h) {
+    SDL_Rect r{0, 0, std::max(out_w, 0), std::max(out_h, 0)};
+    if (out_w <= 0 || out_h <= 0) return r;
+    if (int64_t(out_w) * kGameScreenH > int64_t(out_h) * kGameScreenW) {
+        // Wider than the game: bars left and right.
+        r.w = int((int64_t(out_h) * kGameScreenW + kGameScreenH / 2) / kGameScreenH);
+        r.x = (out_w - r.w) / 2;
+    } else {
+        // Taller (or exact): bars top and bottom.
+        r.h = int((int64_t(out_w) * kGameScreenH + kGameScreenW / 2) / kGameScreenW);
+        r.y = (out_h - r.h) / 2;
+    }
+    return r;
+}
+
+SdlRenderer::SdlRenderer(SDL_Renderer* window_renderer) : r_(window_renderer), present_(true) {
+    init();
+}
+
+SdlRenderer::SdlRenderer(SDL_Renderer* r, SDL_Surface* owned_surface)
+    : r_(r), owned_surface_(owned_surface), present_(false) {
+    init();
+}
+
+void SdlRenderer::init() {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+    IMG_Init(IMG_INIT_PNG);
+    if (!r_) {
+        error_ = "no SDL renderer";
+        return;
+    }
+    for (SDL_Texture*& t : targets_) {
+        t = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, kGameScreenW,
+                              kGameScreenH);
+        if (!t) {
+            error_ = std::string("cannot make the off-screen screen: ") + SDL_GetError();
+            return;
+        }
+        linear(t);
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
+    }
+    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+    readback_ = SDL_CreateRGBSurfaceWithFormat(0, kGameScreenW, kGameScreenH, 32,
+                                               SDL_PIXELFORMAT_ARGB8888);
+    verts_.reserve(4096);
+    key_.reserve(256);
+    text_cache_.reserve(kTextCacheMax);
+}
+
+SdlRenderer::~SdlRenderer() {
+    for (auto& [k, e] : text_cache_) SDL_DestroyTexture(e.texture);
+    text_cache_.clear();
+    for (Texture& t : textures_) {
+        if (t.normal) SDL_DestroyTexture(t.normal);
+        if (t.white) SDL_DestroyTexture(t.white);
+    }
+    for (SDL_Texture* t : targets_)
+        if (t) SDL_DestroyTexture(t);
+    for (TTF_Font* f : fonts_)
+        if (f) TTF_CloseFont(f);
+    if (ttf_started_) TTF_Quit();
+    if (readback_) SDL_FreeSurface(readback_);
+    if (owned_surface_) {
+        if (r_) SDL_DestroyRenderer(r_);
+        SDL_FreeSurface(owned_surface_);
+    }
+}
+
+std::unique_ptr<SdlRenderer> make_software_renderer() {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kGameScreenW, kGameScreenH, 32,
+                                                    SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return nullptr;
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
+    if (!r) {
+        SDL_FreeSurface(s);
+        return nullptr;
+    }
+    std::unique_ptr<SdlRenderer> out(new SdlRenderer(r, s));
+    if (!out->ok()) return nullptr;
+    return out;
+}
+
+int SdlRenderer::load_texture(const std::string& png_path) {
+    if (!r_) return -1;
+    SDL_Surface* loaded = IMG_Load(png_path.c_str());
+    if (!loaded) return -1;
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(loaded);
+    if (!s) return -1;
+
+    Texture t;
+    t.normal = SDL_CreateTextureFromSurface(r_, s);
+    // The silhouette: the same alpha, every colour white. Transparent pixels turn white too, so
+    // filtering at the edges never darkens the flash.
+    if (t.normal && SDL_LockSurface(s) == 0) {
+        for (int y = 0; y < s->h; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
+            for (int x = 0; x < s->w; ++x) row[x] |= 0x00FFFFFFu;
+        }
+        SDL_UnlockSurface(s);
+        t.white = SDL_CreateTextureFromSurface(r_, s);
+    }
+    SDL_FreeSurface(s);
+    if (!t.normal || !t.white) {
+        if (t.normal) SDL_DestroyTexture(t.normal);
+        if (t.white) SDL_DestroyTexture(t.white);
+        return -1;
+    }
+    for (SDL_Texture* x : {t.normal, t.white}) {
+        SDL_SetTextureBlendMode(x, SDL_BLENDMODE_BLEND);
+        linear(x);
+    }
+    textures_.push_back(t);
+    return int(textures_.size()) - 1;
+}
+
+int SdlRenderer::load_font(const std::string& ttf_path, int pixel_size) {
+    if (!ttf_started_) {
+        if (TTF_Init() != 0) return -1;
+        ttf_started_ = true;
+    }
+    TTF_Font* f = TTF_OpenFont(ttf_path.c_str(), pixel_size);
+    if (!f) return -1;
+    fonts_.push_back(f);
+    return int(fonts_.size()) - 1;
+}
+
+void SdlRenderer::begin_frame(Rgb clear) {
+    if (!ok()) return;
+    SDL_SetRenderTarget(r_, targets_[drawing_]);
+    SDL_SetRenderDrawColor(r_, clear.r, clear.g, clear.b, 255);
+    SDL_RenderClear(r_);
+}
+
+void SdlRenderer::draw_texture(int texture, int sx, int sy, int sw, int sh, float dx, float dy,
+                               float dw, float dh, float px, float py, double angle_deg,
+                               bool flip_x, bool flip_y, Rgb tint, float alpha, bool silhouette) {
+    if (texture < 0 || size_t(texture) >= textures_.size()) return;
+    const uint8_t a = unit_to_byte(alpha);
+    if (a == 0) return;
+    SDL_Texture* t = silhouette ? textures_[size_t(texture)].white : textures_[size_t(texture)].normal;
+    SDL_SetTextureColorMod(t, tint.r, tint.g, tint.b);
+    SDL_SetTextureAlphaMod(t, a);
+    const SDL_Rect src{sx, sy, sw, sh};
+    const SDL_FRect dst{dx, dy, dw, dh};
+    if (angle_deg == 0 && !flip_x && !flip_y) {
+        SDL_RenderCopyF(r_, t, &src, &dst);
+        return;
+    }
+    const SDL_FPoint centre{px, py};
+    const int flip = (flip_x ? SDL_FLIP_HORIZONTAL : 0) | (flip_y ? SDL_FLIP_VERTICAL : 0);
+    // The game turns counter-clockwise on a y-down screen; SDL turns clockwise.
+    SDL_RenderCopyExF(r_, t, &src, &dst, -angle_deg, &centre, SDL_RendererFlip(flip));
+}
+
+void SdlRenderer::draw_triangles(const std::vector<Vertex>& vertices) {
+    const size_t n = vertices.size() - vertices.size() % 3;
+    if (n == 0 || !r_) return;
+    verts_.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const Vertex& v = vertices[i];
+        verts_[i] = SDL_Vertex{SDL_FPoint{v.x, v.y},
+                               SDL_Color{v.color.r, v.color.g, v.color.b, unit_to_byte(v.alpha)},
+                               SDL_FPoint{0, 0}};
+    }
+    SDL_RenderGeometry(r_, nullptr, verts_.data(), int(n), nullptr, 0);
+}
+
+const SdlRenderer::TextEntry* SdlRenderer::text_texture(int font, const std::string& utf8,
+                                                        HAlign h) {
+    if (font < 0 || size_t(font) >= fonts_.size() || utf8.empty() || !r_) return nullptr;
+    const bool lines = utf8.find('\n') != std::string::npos;
+    // Key: font id, then (for texts of several lines, whose lines align) the alignment, then text.
+    key_.clear();
+    key_.append(reinterpret_cast<const char*>(&font), sizeof font);
+    key_.push_back(lines ? char('0' + int(h)) : '-');
+    key_.append(utf8);
+    auto it = text_cache_.find(key_);
+    if (it != text_cache_.end()) {
+        it->second.last_used = frame_;
+        return &it->second;
+    }
+    if (text_cache_.size() >= kTextCacheMax) evict_texts(frame_ - 1);
+
+    TTF_Font* f = fonts_[size_t(font)];
+    const SDL_Color white{255, 255, 255, 255};
+    SDL_Surface* s = nullptr;
+    if (lines) {
+        TTF_SetFontWrappedAlign(f, h == HAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
+                                   : h == HAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                        : TTF_WRAPPED_ALIGN_CENTER);
+        s = TTF_RenderUTF8_Blended_Wrapped(f, utf8.c_str(), white, 0);
+    } else {
+        s = TTF_RenderUTF8_Blended(f, utf8.c_str(), white);
+    }
+    if (!s) return nullptr;
+    TextEntry e;
+    e.texture = SDL_CreateTextureFromSurface(r_, s);
+    e.w = s->w;
+    e.h = s->h;
+    e.last_used = frame_;
+    SDL_FreeSurface(s);
+    if (!e.texture) return nullptr;
+    SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
+    return &text_cache_.emplace(key_, e).first->second;
+}
+
+void SdlRenderer::evict_texts(long older_than) {
+    for (auto it = text_cache_.begin(); it != text_cache_.end();) {
+        if (it->second.last_used < older_than) {
+            SDL_DestroyTexture(it->second.texture);
+            it = text_cache_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void SdlRenderer::draw_text(int font, const std::string& utf8, float x, float y, HAlign h,
+                            VAlign v, Rgb color, float alpha) {
+    const uint8_t a = unit_to_byte(alpha);
+    if (a == 0) return;
+    const TextEntry* e = text_texture(font, utf8, h);
+    if (!e) return;
+    float left = x, top = y;
+    if (h == HAlign::Center) left -= e->w / 2.0f;
+    if (h == HAlign::Right) left -= float(e->w);
+    if (v == VAlign::Middle) top -= e->h / 2.0f;
+    if (v == VAlign::Bottom) top -= float(e->h);
+    // Whole pixels: glyphs stay sharp.
+    const SDL_Rect dst{int(std::lround(left)), int(std::lround(top)), e->w, e->h};
+    SDL_SetTextureColorMod(e->texture, color.r, color.g, color.b);
+    SDL_SetTextureAlphaMod(e->texture, a);
+    SDL_RenderCopy(r_, e->texture, nullptr, &dst);
+}
+
+void SdlRenderer::text_size(int font, const std::string& utf8, int* w, int* h) {
+    int tw = 0, th = 0;
+    if (font >= 0 && size_t(font) < fonts_.size()) {
+        if (utf8.find('\n') != std::string::npos) {
+            if (const TextEntry* e = text_texture(font, utf8, HAlign::Left)) {
+                tw = e->w;
+                th = e->h;
+            }
+        } else if (TTF_SizeUTF8(fonts_[size_t(font)], utf8.c_str(), &tw, &th) != 0) {
+            tw = th = 0;
+        }
+    }
+    if (w) *w = tw;
+    if (h) *h = th;
+}
+
+void SdlRenderer::end_frame() {
+    if (!ok()) return;
+    if (present_) {
+        SDL_SetRenderTarget(r_, nullptr);
+        SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+        SDL_RenderClear(r_);
+        int ow = 0, oh = 0;
+        SDL_GetRendererOutputSize(r_, &ow, &oh);
+        const SDL_Rect box = letterbox_rect(ow, oh);
+        SDL_RenderCopy(r_, targets_[drawing_], nullptr, &box);
+        SDL_RenderPresent(r_);
+    } else {
+        SDL_RenderFlush(r_);
+    }
+    drawing_ ^= 1;
+    finished_any_ = true;
+    ++frame_;
+    if (frame_ % kTextSweepEvery == 0) evict_texts(frame_ - kTextUnusedFrames);
+}
+
+SDL_Surface* SdlRenderer::read_frame() {
+    if (!ok() || !finished_any_ || !readback_) return nullptr;
+    SDL_Texture* keep = SDL_GetRenderTarget(r_);
+    SDL_SetRenderTarget(r_, targets_[drawing_ ^ 1]);
+    const int rc = SDL_RenderReadPixels(r_, nullptr, SDL_PIXELFORMAT_ARGB8888, readback_->pixels,
+                                        readback_->pitch);
+    SDL_SetRenderTarget(r_, keep);
+    return rc == 0 ? readback_ : nullptr;
+}
+
+bool SdlRenderer::save_png(const std::string& path) {
+    SDL_Surface* s = read_frame();
+    return s && IMG_SavePNG(s, path.c_str()) == 0;
+}
+
+}  // namespace plat

@@ -1,0 +1,102 @@
+// Drawing the 720 x 1280 game screen with SDL2. The same renderer serves the window (drawing into
+// an off-screen 720 x 1280 target and showing it letterboxed) and the headless runner (a software
+// renderer that needs no display and no video subsystem).
+#pragma once
+#include <SDL.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/platform.h"
+
+struct _TTF_Font;
+
+namespace plat {
+
+inline constexpr int kGameScreenW = 720;
+inline constexpr int kGameScreenH = 1280;
+
+// Where the game screen sits inside an output of out_w x out_h pixels: as large as fits, aspect
+// kept, centred, black bars around it.
+SDL_Rect letterbox_rect(int out_w, int out_h);
+
+class SdlRenderer : public Renderer {
+public:
+    // Draws into a window's renderer (not owned; it must outlive this object). Each finished
+    // frame is shown letterboxed on the whole output and presented.
+    explicit SdlRenderer(SDL_Renderer* window_renderer);
+    ~SdlRenderer() override;
+    SdlRenderer(const SdlRenderer&) = delete;
+    SdlRenderer& operator=(const SdlRenderer&) = delete;
+
+    // False when the off-screen targets could not be made; error() says why.
+    bool ok() const { return targets_[0] && targets_[1]; }
+    const std::string& error() const { return error_; }
+
+    int load_texture(const std::string& png_path) override;
+    int load_font(const std::string& ttf_path, int pixel_size) override;
+    void begin_frame(Rgb clear) override;
+    void draw_texture(int texture, int sx, int sy, int sw, int sh, float dx, float dy, float dw,
+                      float dh, float px, float py, double angle_deg, bool flip_x, bool flip_y,
+                      Rgb tint, float alpha, bool silhouette) override;
+    void draw_triangles(const std::vector<Vertex>& vertices) override;
+    void draw_text(int font, const std::string& utf8, float x, float y, HAlign h, VAlign v,
+                   Rgb color, float alpha) override;
+    void text_size(int font, const std::string& utf8, int* w, int* h) override;
+    void end_frame() override;
+    bool save_png(const std::string& path) override;
+
+    // The last finished frame as a 720 x 1280 ARGB8888 surface owned by the renderer (valid until
+    // the next call), or nullptr.
+    SDL_Surface* read_frame();
+    // How many rendered texts are cached right now.
+    size_t cached_texts() const { return text_cache_.size(); }
+    SDL_Renderer* sdl() const { return r_; }
+
+private:
+    friend std::unique_ptr<SdlRenderer> make_software_renderer();
+    SdlRenderer(SDL_Renderer* r, SDL_Surface* owned_surface);
+    void init();
+
+    struct Texture {
+        SDL_Texture* normal = nullptr;
+        SDL_Texture* white = nullptr;
+    };
+    struct TextEntry {
+        SDL_Texture* texture = nullptr;
+        int w = 0, h = 0;
+        long last_used = 0;
+    };
+    const TextEntry* text_texture(int font, const std::string& utf8, HAlign h);
+    void evict_texts(long older_than);
+
+    SDL_Renderer* r_ = nullptr;
+    SDL_Surface* owned_surface_ = nullptr;  // the software renderer's canvas, when we own it
+    bool present_ = false;                  // show frames in a window
+    bool ttf_started_ = false;
+    std::string error_;
+
+    // Two off-screen screens: one being drawn, the other holding the last finished frame.
+    SDL_Texture* targets_[2] = {nullptr, nullptr};
+    int drawing_ = 0;
+    bool finished_any_ = false;
+
+    std::vector<Texture> textures_;
+    std::vector<_TTF_Font*> fonts_;
+    std::vector<SDL_Vertex> verts_;
+
+    std::unordered_map<std::string, TextEntry> text_cache_;
+    std::string key_;  // reused lookup key: no allocation on a cache hit
+    long frame_ = 0;
+
+    SDL_Surface* readback_ = nullptr;
+};
+
+// A renderer drawing into its own 720 x 1280 ARGB8888 surface; needs no display. nullptr if SDL
+// cannot make one.
+std::unique_ptr<SdlRenderer> make_software_renderer();
+
+}  // namespace plat

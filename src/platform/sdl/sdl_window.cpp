@@ -1,0 +1,449 @@
+#include "platform/sdl/sdl_window.h"
+
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace plat {
+
+namespace {
+
+// Sound libraries tend to explain at length on stderr why there is no sound card; the game says
+// so in one line of its own instead.
+class QuietStderr {
+public:
+    QuietStderr() {
+#if defined(__unix__) || defined(__APPLE__)
+        std::fflush(stderr);
+        saved_ = dup(2);
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (saved_ >= 0 && null >= 0) dup2(null, 2);
+        if (null >= 0) close(null);
+#endif
+    }
+    ~QuietStderr() {
+#if defined(__unix__) || defined(__APPLE__)
+        std::fflush(stderr);
+        if (saved_ >= 0) {
+            dup2(saved_, 2);
+            close(saved_);
+        }
+#endif
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Sound
+
+std::unique_ptr<SdlMixerDevice> SdlMixerDevice::open(std::string* error) {
+    Mix_Init(MIX_INIT_OGG);
+    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+        if (error) *error = Mix_GetError();
+        Mix_Quit();
+        return nullptr;
+    }
+    Mix_AllocateChannels(kChannels);
+    return std::unique_ptr<SdlMixerDevice>(new SdlMixerDevice());
+}
+
+SdlMixerDevice::~SdlMixerDevice() {
+    Mix_HaltChannel(-1);
+    for (Mix_Chunk* c : chunks_)
+        if (c) Mix_FreeChunk(c);
+    Mix_CloseAudio();
+    Mix_Quit();
+}
+
+int SdlMixerDevice::load(const std::string& path, double /*seconds*/) {
+    Mix_Chunk* c = Mix_LoadWAV(path.c_str());
+    if (!c) return -1;
+    chunks_.push_back(c);
+    return int(chunks_.size()) - 1;
+}
+
+void SdlMixerDevice::play(int channel, int sound, bool loop) {
+    if (channel < 0 || channel >= kChannels || sound < 0 || size_t(sound) >= chunks_.size()) return;
+    Mix_PlayChannel(channel, chunks_[size_t(sound)], loop ? -1 : 0);
+}
+
+void SdlMixerDevice::halt(int channel) {
+    if (channel >= 0 && channel < kChannels) Mix_HaltChannel(channel);
+}
+
+bool SdlMixerDevice::busy(int channel) const {
+    return channel >= 0 && channel < kChannels && Mix_Playing(channel) != 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Input
+
+void ScreenMapper::set(int window_w, int window_h, int out_w, int out_h) {
+    if (window_w <= 0 || window_h <= 0 || out_w <= 0 || out_h <= 0) return;
+    win_w_ = window_w;
+    win_h_ = window_h;
+    sx_ = float(out_w) / float(window_w);
+    sy_ = float(out_h) / float(window_h);
+    box_ = letterbox_rect(out_w, out_h);
+}
+
+void ScreenMapper::to_game(float wx, float wy, float* gx, float* gy) const {
+    const float ox = wx * sx_ - float(box_.x), oy = wy * sy_ - float(box_.y);
+    const float x = box_.w > 0 ? ox * kGameScreenW / float(box_.w) : 0;
+    const float y = box_.h > 0 ? oy * kGameScreenH / float(box_.h) : 0;
+    // A touch on the black bars lands on the nearest edge of the screen.
+    *gx = std::clamp(x, 0.0f, float(kGameScreenW - 1));
+    *gy = std::clamp(y, 0.0f, float(kGameScreenH - 1));
+}
+
+void SdlInput::refresh_mapping() {
+    if (!window_ || !renderer_) return;
+    int ww = 0, wh = 0, ow = 0, oh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    if (SDL_GetRendererOutputSize(renderer_, &ow, &oh) != 0) return;
+    map_.set(ww, wh, ow, oh);
+}
+
+void SdlInput::poll(long /*frame*/, InputFrame& out) {
+    refresh_mapping();
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handle(e);
+    finish(out);
+}
+
+void SdlInput::press(float gx, float gy) {
+    if (live_.down) return;
+    live_ = Finger{true, gx, gy};
+    queued_.push_back(live_);
+}
+
+void SdlInput::move(float gx, float gy) {
+    live_.x = gx;
+    live_.y = gy;
+    // The newest queued state is the live one: it follows the finger.
+    if (!queued_.empty() && queued_.back().down == live_.down) queued_.back() = live_;
+}
+
+void SdlInput::lift() {
+    if (!live_.down) return;
+    live_.down = false;
+    queued_.push_back(live_);
+    // A storm of taps: drop whole press/release pairs from the front, the order stays right.
+    while (queued_.size() > 16) {
+        queued_.pop_front();
+        queued_.pop_front();
+    }
+}
+
+void SdlInput::key(SDL_Keycode k, bool down, bool repeat) {
+    Key key;
+    switch (k) {
+        case SDLK_m: key = Key::M; break;
+        case SDLK_h: key = Key::H; break;
+        case SDLK_BACKSPACE:
+        case SDLK_AC_BACK: key = Key::Backspace; break;
+        case SDLK_SPACE: key = Key::Space; break;
+        case SDLK_UP: key = Key::Up; break;
+        case SDLK_DOWN: key = Key::Down; break;
+        case SDLK_LEFT: key = Key::Left; break;
+        case SDLK_RIGHT: key = Key::Right; break;
+        case SDLK_F1: key = Key::F1; break;
+        default: return;
+    }
+    if (down && repeat) return;
+    std::vector<Key>& list = down ? pressed_ : released_;
+    if (std::find(list.begin(), list.end(), key) == list.end()) list.push_back(key);
+}
+
+void SdlInput::handle(const SDL_Event& e) {
+    float gx = 0, gy = 0;
+    switch (e.type) {
+        case SDL_QUIT: quit_ = true; break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            key(e.key.keysym.sym, e.type == SDL_KEYDOWN, e.key.repeat != 0);
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
+            map_.touch_to_game(e.tfinger.x, e.tfinger.y, &gx, &gy);
+            if (e.type == SDL_FINGERDOWN) {
+                if (owner_ != Owner::None) break;  // only the first finger steers
+                owner_ = Owner::Touch;
+                finger_id_ = e.tfinger.fingerId;
+                press(gx, gy);
+            } else if (owner_ == Owner::Touch && e.tfinger.fingerId == finger_id_) {
+                move(gx, gy);
+                if (e.type == SDL_FINGERUP) {
+                    lift();
+                    owner_ = Owner::None;
+                }
+            }
+            break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID) break;
+            if (owner_ != Owner::None) break;
+            map_.to_game(float(e.button.x), float(e.button.y), &gx, &gy);
+            owner_ = Owner::Mouse;
+            press(gx, gy);
+            break;
+        case SDL_MOUSEMOTION:
+            if (owner_ != Owner::Mouse || e.motion.which == SDL_TOUCH_MOUSEID) break;
+            map_.to_game(float(e.motion.x), float(e.motion.y), &gx, &gy);
+            move(gx, gy);
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button != SDL_BUTTON_LEFT || owner_ != Owner::Mouse) break;
+            map_.to_game(float(e.button.x), float(e.button.y), &gx, &gy);
+            move(gx, gy);
+            lift();
+            owner_ = Owner::None;
+            break;
+        case SDL_WINDOWEVENT:
+            // Whatever held the screen is gone when the window loses focus.
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && owner_ != Owner::None) {
+                lift();
+                owner_ = Owner::None;
+            }
+            break;
+        case SDL_APP_WILLENTERBACKGROUND:
+            if (owner_ != Owner::None) {
+                lift();
+                owner_ = Owner::None;
+            }
+            break;
+        default: break;
+    }
+}
+
+void SdlInput::finish(InputFrame& out) {
+    out.pressed.assign(pressed_.begin(), pressed_.end());
+    out.released.assign(released_.begin(), released_.end());
+    pressed_.clear();
+    released_.clear();
+    out.quit = quit_;
+    quit_ = false;
+    Finger f = live_;
+    if (!queued_.empty()) {
+        f = queued_.front();
+        queued_.pop_front();
+    }
+    out.finger_down = f.down;
+    out.finger_x = f.x;
+    out.finger_y = f.y;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Odds and ends
+
+void SdlSystem::open_url(const std::string& url) { SDL_OpenURL(url.c_str()); }
+void SdlSystem::keep_screen_awake() { SDL_DisableScreenSaver(); }
+void SdlSystem::hide_keyboard() { SDL_StopTextInput(); }
+
+// ---------------------------------------------------------------------------------------------
+// Frame pacing
+
+void FramePacer::start(bool vsync_60hz) {
+    freq_ = std::max<uint64_t>(SDL_GetPerformanceFrequency(), 1);
+    timed_ = !vsync_60hz;
+    quick_frames_ = 0;
+    const uint64_t now = SDL_GetPerformanceCounter();
+    last_ = now;
+    resync(now);
+}
+
+void FramePacer::resync(uint64_t now) {
+    base_ = now;
+    n_ = 0;
+}
+
+void FramePacer::wait() {
+    uint64_t now = SDL_GetPerformanceCounter();
+    if (!timed_) {
+        // The present waited for the display. If it keeps coming back far too soon (a hidden
+        // window, a driver ignoring vsync), the timer takes over.
+        const uint64_t interval = now - last_;
+        last_ = now;
+        if (interval * 60 * 4 < freq_ * 3) {
+            if (++quick_frames_ >= 10) {
+                timed_ = true;
+                resync(now);
+            }
+        } else {
+            quick_frames_ = 0;
+        }
+        return;
+    }
+    ++n_;
+    // Deadlines are base + n/60 s computed exactly; every second the base moves on by exactly
+    // one second, so rounding never adds up.
+    const uint64_t deadline = base_ + n_ * freq_ / 60;
+    if (n_ == 60) {
+        base_ += freq_;
+        n_ = 0;
+    }
+    if (now > deadline + 4 * freq_ / 60) {
+        // Far behind (a stall, a dragged window): start afresh instead of racing to catch up.
+        resync(now);
+        last_ = now;
+        return;
+    }
+    if (now < deadline) {
+        const uint64_t spin = freq_ / 500;  // the last 2 ms are spun for precision
+        if (deadline - now > spin) {
+            const uint64_t ms = (deadline - now - spin) * 1000 / freq_;
+            if (ms > 0) SDL_Delay(uint32_t(ms));
+        }
+        while ((now = SDL_GetPerformanceCounter()) < deadline) {
+        }
+    }
+    last_ = now;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The window
+
+namespace {
+bool is_60hz(int refresh) { return refresh >= 59 && refresh <= 61; }
+}  // namespace
+
+SdlWindowPlatform::~SdlWindowPlatform() {
+    audio_.reset();
+    input_.reset();
+    renderer_.reset();
+    if (sdl_renderer_) SDL_DestroyRenderer(sdl_renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (started_) SDL_QuitSubSystem(started_);
+}
+
+bool SdlWindowPlatform::open(const std::string& title, std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why + ": " + SDL_GetError();
+        return false;
+    };
+    if (window_) return true;
+    // Touch and mouse are both read directly; neither should pretend to be the other.
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+    SDL_SetHint(SDL_HINT_ORIENTATIONS, "Portrait PortraitUpsideDown");
+
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail("cannot start video");
+    started_ |= SDL_INIT_VIDEO | SDL_INIT_EVENTS;
+    // A machine without sound still plays.
+    bool sound = false;
+    {
+        QuietStderr quiet;
+        sound = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+        if (sound) {
+            started_ |= SDL_INIT_AUDIO;
+            std::string why;
+            audio_ = SdlMixerDevice::open(&why);
+        }
+    }
+    if (!audio_) std::fprintf(stderr, "zentrix: no audio device, running silent\n");
+
+    int h = 960;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0)
+        h = std::max(160, int(usable.h * 0.9));
+    const int w = std::max(90, h * kGameScreenW / kGameScreenH);
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window_) return fail("cannot open the window");
+    SDL_SetWindowMinimumSize(window_, 90, 160);
+
+    sdl_renderer_ = SDL_CreateRenderer(
+        window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+    if (sdl_renderer_) {
+        renderer_ = std::make_unique<SdlRenderer>(sdl_renderer_);
+        if (!renderer_->ok()) {
+            renderer_.reset();
+            SDL_DestroyRenderer(sdl_renderer_);
+            sdl_renderer_ = nullptr;
+        }
+    }
+    if (!sdl_renderer_) {
+        sdl_renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (!sdl_renderer_) return fail("cannot make a renderer");
+        renderer_ = std::make_unique<SdlRenderer>(sdl_renderer_);
+        if (!renderer_->ok()) {
+            if (error) *error = renderer_->error();
+            return false;
+        }
+    }
+    SDL_RendererInfo info;
+    vsync_capable_ = vsync_ = SDL_GetRendererInfo(sdl_renderer_, &info) == 0 &&
+                              (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+
+    input_ = std::make_unique<SdlInput>(window_, sdl_renderer_);
+    refresh_ = current_refresh();
+    apply_refresh();
+    return true;
+}
+
+int SdlWindowPlatform::current_refresh() const {
+    SDL_DisplayMode mode;
+    const int display = window_ ? SDL_GetWindowDisplayIndex(window_) : 0;
+    if (SDL_GetCurrentDisplayMode(std::max(display, 0), &mode) != 0) return 0;
+    return mode.refresh_rate;
+}
+
+void SdlWindowPlatform::apply_refresh() {
+    // 60 Hz with vsync: the display paces the game. Faster displays keep vsync (a present waits
+    // less than a frame) while the timer paces; slower or unknown ones drop vsync.
+    const bool want = vsync_capable_ && (is_60hz(refresh_) || refresh_ >= 100);
+    if (want != vsync_ && SDL_RenderSetVSync(sdl_renderer_, want ? 1 : 0) == 0) vsync_ = want;
+    pacer_.start(vsync_ && is_60hz(refresh_));
+}
+
+void SdlWindowPlatform::wait_for_next_frame() {
+    // The window may have moved to another display.
+    if (window_ && ++frames_ % 120 == 0) {
+        const int r = current_refresh();
+        if (r != refresh_) {
+            refresh_ = r;
+            apply_refresh();
+        }
+    }
+    pacer_.wait();
+}
+
+std::string SdlWindowPlatform::user_data_dir() {
+    std::string dir;
+    if (char* p = SDL_GetPrefPath("", "zentrix")) {
+        dir = p;
+        SDL_free(p);
+    }
+    if (dir.empty()) {
+        const char* xdg = std::getenv("XDG_DATA_HOME");
+        const char* home = std::getenv("HOME");
+        if (xdg && *xdg)
+            dir = std::string(xdg) + "/zentrix";
+        else if (home && *home)
+            dir = std::string(home) + "/.local/share/zentrix";
+        else
+            dir = ".";
+    }
+    while (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
+    return dir;
+}
+
+}  // namespace plat

@@ -1,0 +1,156 @@
+// The real machine: an SDL2 window showing the game screen letterboxed, SDL_mixer sound, touch,
+// mouse and keyboard input, and a pacer holding the game at 60 frames a second.
+#pragma once
+#include <SDL.h>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/sdl/sdl_renderer.h"
+
+struct Mix_Chunk;
+
+namespace plat {
+
+class SdlMixerDevice : public AudioDevice {
+public:
+    static constexpr int kChannels = 32;
+    // Opens the sound device; nullptr (and SDL's reason in *error) when there is none.
+    static std::unique_ptr<SdlMixerDevice> open(std::string* error);
+    ~SdlMixerDevice() override;
+    SdlMixerDevice(const SdlMixerDevice&) = delete;
+    SdlMixerDevice& operator=(const SdlMixerDevice&) = delete;
+
+    int channels() const override { return kChannels; }
+    int load(const std::string& path, double seconds) override;
+    void play(int channel, int sound, bool loop) override;
+    void halt(int channel) override;
+    bool busy(int channel) const override;
+
+private:
+    SdlMixerDevice() = default;
+    std::vector<Mix_Chunk*> chunks_;
+};
+
+// Turns window points (mouse, or touch coordinates times the window size) into game pixels.
+class ScreenMapper {
+public:
+    // window_w/h: the window in points; out_w/h: the renderer's output in pixels.
+    void set(int window_w, int window_h, int out_w, int out_h);
+    // A point of the window in points.
+    void to_game(float wx, float wy, float* gx, float* gy) const;
+    // A touch point, 0..1 across the window.
+    void touch_to_game(float nx, float ny, float* gx, float* gy) const {
+        to_game(nx * float(win_w_), ny * float(win_h_), gx, gy);
+    }
+
+private:
+    int win_w_ = kGameScreenW, win_h_ = kGameScreenH;
+    float sx_ = 1, sy_ = 1;  // points to output pixels
+    SDL_Rect box_{0, 0, kGameScreenW, kGameScreenH};
+};
+
+// Touch / mouse / keyboard from SDL events. Feed it events, then ask for the frame.
+class SdlInput : public InputSource {
+public:
+    explicit SdlInput(SDL_Window* window = nullptr, SDL_Renderer* renderer = nullptr)
+        : window_(window), renderer_(renderer) {}
+    // Pumps SDL's queue through handle(), then fills the frame.
+    void poll(long frame, InputFrame& out) override;
+    // One event; poll() calls this, tests may call it directly.
+    void handle(const SDL_Event& e);
+    // Fills `out` from what handle() saw since the last call.
+    void finish(InputFrame& out);
+    ScreenMapper& mapper() { return map_; }
+
+private:
+    struct Finger {
+        bool down = false;
+        float x = 0, y = 0;
+    };
+    enum class Owner { None, Touch, Mouse };
+    void refresh_mapping();
+    void press(float gx, float gy);
+    void move(float gx, float gy);
+    void lift();
+    void key(SDL_Keycode k, bool down, bool repeat);
+
+    SDL_Window* window_;
+    SDL_Renderer* renderer_;
+    ScreenMapper map_;
+    Finger live_;
+    // Finger states still to be shown, one a frame, so that a press and a release seen in the
+    // same poll both reach the game.
+    std::deque<Finger> queued_;
+    Owner owner_ = Owner::None;
+    SDL_FingerID finger_id_ = 0;
+    std::vector<Key> pressed_, released_;
+    bool quit_ = false;
+};
+
+class SdlSystem : public System {
+public:
+    void open_url(const std::string& url) override;
+    void keep_screen_awake() override;
+    void hide_keyboard() override;
+};
+
+// Holds the game at 60 frames a second. With vsync on a 60 Hz display the present already
+// waits; otherwise (or when the present turns out not to wait) it sleeps to the next 1/60 s.
+class FramePacer {
+public:
+    void start(bool vsync_60hz);
+    void wait();
+    bool timed() const { return timed_; }
+
+private:
+    void resync(uint64_t now);
+    bool timed_ = true;
+    uint64_t freq_ = 1, base_ = 0, last_ = 0;
+    uint64_t n_ = 0;
+    int quick_frames_ = 0;
+};
+
+class SdlWindowPlatform {
+public:
+    SdlWindowPlatform() = default;
+    ~SdlWindowPlatform();
+    SdlWindowPlatform(const SdlWindowPlatform&) = delete;
+    SdlWindowPlatform& operator=(const SdlWindowPlatform&) = delete;
+
+    bool open(const std::string& title, std::string* error);
+    Renderer& renderer() { return *renderer_; }
+    // nullptr when the machine has no sound device.
+    AudioDevice* audio() { return audio_.get(); }
+    InputSource& input() { return *input_; }
+    System& system() { return system_; }
+    void wait_for_next_frame();
+
+    SDL_Window* window() const { return window_; }
+    SdlRenderer& sdl_renderer() { return *renderer_; }
+
+    // The per-user folder for the save file (no trailing slash). Needs no SDL_Init.
+    static std::string user_data_dir();
+
+private:
+    int current_refresh() const;
+    void apply_refresh();
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* sdl_renderer_ = nullptr;
+    std::unique_ptr<SdlRenderer> renderer_;
+    std::unique_ptr<SdlMixerDevice> audio_;
+    std::unique_ptr<SdlInput> input_;
+    SdlSystem system_;
+    FramePacer pacer_;
+    bool vsync_capable_ = false, vsync_ = false;
+    int refresh_ = 0;  // Hz of the window's display, 0 if unknown
+    long frames_ = 0;
+    uint32_t started_ = 0;  // SDL subsystems this object started
+};
+
+}  // namespace plat

@@ -1,0 +1,65 @@
+// A headless game in a fresh data folder, for driving the real screens frame by frame.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "app/session.h"
+#include "core/game.h"
+
+class GameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() /
+              ("zentrix_test_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override {
+        game.reset();
+        std::filesystem::remove_all(dir);
+    }
+    // Starts the game; with a room, start-up leads there instead of the hourly reward.
+    void start(const std::string& room = "", bool pixels = false, uint64_t seed = 1) {
+        SessionConfig c;
+        c.data_dir = dir.string();
+        c.first_room = room;
+        c.pixels = pixels;
+        c.seed = seed;
+        c.record_sounds = true;
+        game = std::make_unique<Session>(c);
+    }
+    // Starts straight into the level and runs its first frame.
+    void start_level(bool pixels = false) {
+        start(room_NIVEL, pixels);
+        game->step();  // the start screen's frame; the level is entered at its end
+        ASSERT_EQ(game->world().room(), room_NIVEL);
+        game->step();  // the level's first frame
+    }
+    void write_save(const std::string& text) { std::ofstream(dir / "data.ini") << text; }
+    std::string read_save() {
+        std::ifstream in(dir / "data.ini");
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    World& w() { return game->world(); }
+    template <class T = Entity>
+    T* first(const char* kind) { return static_cast<T*>(w().first(kind)); }
+    void run(long n) {
+        for (long i = 0; i < n; ++i) game->step();
+    }
+    int sounds_named(const std::string& name) {
+        int n = 0;
+        for (auto& s : w().audio().started()) n += s.name == name;
+        return n;
+    }
+
+    std::filesystem::path dir;
+    std::unique_ptr<Session> game;
+};

@@ -1,0 +1,122 @@
+// The command line as players and scripts use it: exit codes, dumps and the save file.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+class Cli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("zentrix_cli_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    // Runs the game; returns its exit code, with stderr in err.
+    int run(const std::string& args) {
+        const std::string cmd = std::string(ZENTRIX_BINARY) + " " + args + " 2>" + (dir / "err").string() +
+                                " >" + (dir / "out").string();
+        const int rc = std::system(cmd.c_str());
+        err = slurp(dir / "err");
+        return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    }
+    static std::string slurp(const fs::path& p) {
+        std::ifstream in(p);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    std::string d() const { return "--data-dir " + dir.string(); }
+    fs::path dir;
+    std::string err;
+};
+
+TEST_F(Cli, BadInputExitsTwoWithOneLineAndLeavesTheSaveAlone) {
+    std::ofstream(dir / "data.ini") << "[005]\nglobal.monedas=77\n";
+    std::ofstream(dir / "bad.txt") << "5 down 10 20\n6 jump\n";
+    const std::string cases[] = {
+        "--headless --frames 10 --bogus",
+        "--headless --frames ten",
+        "--headless --frames 10 --input " + (dir / "missing.txt").string(),
+        "--headless --frames 10 --input " + (dir / "bad.txt").string(),
+        "--headless --frames 10 --clock 2026-13-01",
+        "--headless --frames 10 --screenshot-at shot.png",
+        "--headless --frames 10 --room room_NOWHERE",
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run("--headless " + d() + " " + c), 2) << c;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c << ": " << err;
+        EXPECT_EQ(err.rfind("zentrix: ", 0), 0u) << err;
+    }
+    EXPECT_EQ(slurp(dir / "data.ini"), "[005]\nglobal.monedas=77\n");
+}
+
+TEST_F(Cli, MissingAssetExitsTwoBeforeTouchingTheSave) {
+    // A copy of the assets with one sprite gone.
+    const fs::path assets = dir / "assets";
+    fs::copy(ZENTRIX_ASSET_DIR, assets, fs::copy_options::recursive);
+    fs::remove(assets / "sprites" / "spr_PLAYER_01.png");
+    const std::string cmd = "ZENTRIX_ASSETS=" + assets.string() + " ";
+    EXPECT_EQ(std::system((cmd + ZENTRIX_BINARY + " --headless --frames 5 " + d() + " 2>" + (dir / "err").string()).c_str()) >> 8, 2);
+    EXPECT_NE(slurp(dir / "err").find("spr_PLAYER_01"), std::string::npos) << slurp(dir / "err");
+    EXPECT_FALSE(fs::exists(dir / "data.ini"));
+}
+
+TEST_F(Cli, DumpStateDescribesTheWholeGame) {
+    std::ofstream(dir / "in.txt") << "# into the level and hold\n100 down 360 1000\n";
+    const fs::path dump = dir / "end.json", mid = dir / "mid.json", shot = dir / "shot.png";
+    ASSERT_EQ(run("--headless --frames 240 --seed 3 --room room_NIVEL " + d() + " --clock \"2026-12-23 10:00:00\" --input " +
+                  (dir / "in.txt").string() + " --dump-state " + dump.string() + " --dump-at 120:" + mid.string() +
+                  " --screenshot-at 200:" + shot.string()),
+              0)
+        << err;
+    auto j = nlohmann::json::parse(slurp(dump));
+    EXPECT_EQ(j["frame"], 240);
+    EXPECT_EQ(j["room"], "room_NIVEL");
+    EXPECT_GE(j["global"]["ronda"].get<double>(), 2);
+    EXPECT_EQ(j["global"].size(), 67u);
+    EXPECT_EQ(j["camera"]["w"], 720);
+    bool ship = false;
+    for (auto& e : j["entities"])
+        if (e["kind"] == "PLAYER") {
+            ship = true;
+            EXPECT_EQ(e["depth"], -5000);
+            EXPECT_EQ(e["vars"]["control"], 1);
+            EXPECT_EQ(e["sprite"], "spr_PLAYER_01");
+            EXPECT_TRUE(e.contains("speed") && e.contains("direction") && e.contains("hspeed") &&
+                        e.contains("vspeed") && e.contains("frame"));
+        }
+    EXPECT_TRUE(ship);
+    bool music = false;
+    for (auto& s : j["sounds"]) music |= s["name"] == "snd_musica_nivel" && s["loop"] == true && s["priority"] == 25;
+    EXPECT_TRUE(music);
+    EXPECT_EQ(nlohmann::json::parse(slurp(mid))["frame"], 120);
+    EXPECT_GT(fs::file_size(shot), 10000u);
+    EXPECT_TRUE(fs::exists(dir / "data.ini")) << "the level start saves";
+}
+
+TEST_F(Cli, SameSeedSameScriptSameRun) {
+    std::ofstream(dir / "in.txt") << "10 down 360 900\n12 up\n20 down 360 900\n22 up\n200 down 600 900\n400 move 100 700\n";
+    const std::string base = "--headless --frames 900 --seed 11 --input " + (dir / "in.txt").string();
+    ASSERT_EQ(run(base + " --data-dir " + (dir / "a").string() + " --dump-state " + (dir / "a.json").string()), 0) << err;
+    ASSERT_EQ(run(base + " --data-dir " + (dir / "b").string() + " --dump-state " + (dir / "b.json").string() +
+                  " --screenshot-at 300:" + (dir / "s.png").string()),
+              0)
+        << err;
+    EXPECT_EQ(slurp(dir / "a.json"), slurp(dir / "b.json")) << "pixels or not, the same game";
+}
+
+TEST_F(Cli, BackOnTheMenuEndsTheRunEarlyAndStillDumps) {
+    std::ofstream(dir / "in.txt") << "3 key M\n";
+    ASSERT_EQ(run("--headless --frames 100 --room room_MENU " + d() + " --input " + (dir / "in.txt").string() +
+                  " --dump-state " + (dir / "end.json").string()),
+              0);
+    EXPECT_EQ(nlohmann::json::parse(slurp(dir / "end.json"))["frame"], 3);
+}

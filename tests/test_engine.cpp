@@ -1,0 +1,351 @@
+// The runtime's own rules, on a bare world with sprites made in code.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/datetime.h"
+#include "engine/world.h"
+#include "platform/headless/headless.h"
+
+using eng::Entity;
+using eng::World;
+
+namespace {
+
+std::vector<std::string> g_log;
+
+struct Probe : Entity {
+    static constexpr const char* Kind = "Probe";
+    std::string name;
+    explicit Probe(std::string n = "p") : name(std::move(n)) {}
+    void timer(int i) override { g_log.push_back(name + ".timer" + std::to_string(i)); }
+    void step() override { g_log.push_back(name + ".step"); }
+    void draw() override { g_log.push_back(name + ".draw"); }
+};
+
+struct Box20 : Entity {
+    static constexpr const char* Kind = "Box20";
+};
+
+struct Bullet : Entity {
+    static constexpr const char* Kind = "Bullet";
+};
+
+// Takes a hit from every bullet it touches; each bullet is used up by the first one it hits.
+struct Target : Entity {
+    static constexpr const char* Kind = "Target";
+    int hits = 0;
+    void create() override { collide_with({"Bullet"}); }
+    void collision(Entity& other) override {
+        ++hits;
+        other.destroy();
+    }
+};
+
+struct Rearm : Entity {
+    static constexpr const char* Kind = "Rearm";
+    std::vector<long> fired;
+    void create() override { set_timer(0, 0.5); }
+    void timer(int) override {
+        fired.push_back(world().frame_number());
+        set_timer(0, 0.5);
+    }
+};
+
+struct Killer : Entity {
+    static constexpr const char* Kind = "Killer";
+    void step() override {
+        world().destroy_all("Probe");
+        destroy();
+        g_log.push_back(world().exists("Probe") ? "probe seen" : "probe gone");
+        g_log.push_back(world().exists("Killer") ? "self seen" : "self gone");
+    }
+};
+
+struct Leaver : Entity {
+    static constexpr const char* Kind = "Leaver";
+    void step() override { world().goto_room("room_b"); }
+};
+
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_log.clear();
+        eng::Sprite s;
+        s.name = "spr_box";
+        s.width = s.height = 20;
+        s.xorigin = s.yorigin = 10;
+        s.mask.w = s.mask.h = 20;
+        box = &assets.add_sprite(s);
+        eng::Sprite c = s;
+        c.name = "spr_circle";
+        c.mask.shape = eng::Mask::Circle;
+        c.mask.cx = c.mask.cy = c.mask.r = 10;
+        circle = &assets.add_sprite(c);
+        world = std::make_unique<World>(assets, eng::Services{}, 7);
+        world->add_room({"room_a", 720, 1280, nullptr});
+        world->add_room({"room_b", 720, 1280, nullptr});
+        world->start("room_a");
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) world->frame(false);
+    }
+    eng::Assets assets;
+    const eng::Sprite* box = nullptr;
+    const eng::Sprite* circle = nullptr;
+    std::unique_ptr<World> world;
+};
+
+TEST_F(EngineTest, TimersFireOnTheirFrameBeforeEveryUpdateInIndexOrder) {
+    auto* a = world->create<Probe>(0, 0, 0, "a");
+    auto* b = world->create<Probe>(0, 0, 0, "b");
+    a->set_timer_frames(3, 2);
+    a->set_timer_frames(1, 2);
+    b->set_timer_frames(0, 1);
+    frames(1);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"b.timer0", "a.step", "b.step", "a.draw", "b.draw"}));
+    g_log.clear();
+    frames(1);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"a.timer1", "a.timer3", "a.step", "b.step", "a.draw", "b.draw"}));
+    EXPECT_EQ(a->alarm[1], -1) << "a fired timer is off until re-armed";
+}
+
+TEST_F(EngineTest, TimerInSecondsCountsFramesAtTheTickRate) {
+    auto* r = world->create<Rearm>(0, 0, 0);
+    frames(100);
+    EXPECT_EQ(r->fired, (std::vector<long>{30, 60, 90}));
+}
+
+TEST_F(EngineTest, DestroyDuringIterationIsSafeAndImmediateForQueries) {
+    world->create<Probe>(0, 0, 0, "before");
+    world->create<Killer>(0, 0, 0);
+    world->create<Probe>(0, 0, 0, "after");
+    frames(1);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"before.step", "probe gone", "self gone"}))
+        << "destroyed entities neither update nor draw in the rest of the frame";
+    EXPECT_EQ(world->entity_count(), 0u);
+}
+
+TEST_F(EngineTest, ScreenChangeTakesEffectAtTheEndOfTheFrameAndKeepsPersistentOnes) {
+    world->add_room({"room_b", 900, 1280, [](World& w) { w.create<Probe>(0, 0, 0, "fresh"); }});
+    world->create<Leaver>(0, 0, 0);
+    auto* keeper = world->create<Probe>(0, 0, 0, "keeper");
+    keeper->persistent = true;
+    world->create<Probe>(0, 0, 0, "local");
+    world->camera.x = 50;
+    frames(1);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"keeper.step", "local.step", "keeper.draw", "local.draw"}))
+        << "the whole frame still runs in the old screen";
+    EXPECT_EQ(world->room(), "room_b");
+    EXPECT_EQ(world->room_width(), 900);
+    EXPECT_EQ(world->camera.x, 0);
+    EXPECT_EQ(world->count("Probe"), 2);
+    EXPECT_FALSE(world->exists("Leaver"));
+    g_log.clear();
+    frames(1);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"keeper.step", "fresh.step", "keeper.draw", "fresh.draw"}));
+}
+
+TEST_F(EngineTest, RestartCreatesTheScreenAnewAndKeepsPersistentOnes) {
+    int entered = 0;
+    world->add_room({"room_c", 720, 1280, [&entered](World& w) {
+                         ++entered;
+                         w.create<Probe>(0, 0, 0, "own");
+                     }});
+    world->start("room_c");
+    auto* keeper = world->create<Probe>(0, 0, 0, "keeper");
+    keeper->persistent = true;
+    Entity* own = world->first("Probe");
+    world->restart_room();
+    frames(1);
+    EXPECT_EQ(entered, 2);
+    EXPECT_EQ(world->count("Probe"), 2);
+    EXPECT_NE(world->first("Probe"), own) << "the screen's own entity is a new one";
+    EXPECT_EQ(world->find(keeper->id()), keeper);
+}
+
+TEST_F(EngineTest, MotionKeepsSpeedDirectionAndComponentsInStep) {
+    auto* e = world->create<Box20>(100, 100, 0);
+    e->motion_set(90, 10);
+    EXPECT_DOUBLE_EQ(e->hspeed(), 0);
+    EXPECT_DOUBLE_EQ(e->vspeed(), -10) << "90 degrees is straight up, y grows downward";
+    e->set_hspeed(10);
+    EXPECT_NEAR(e->speed(), std::sqrt(200.0), 1e-12);
+    EXPECT_NEAR(e->direction(), 45, 1e-12);
+    e->set_speed(0);
+    EXPECT_NEAR(e->direction(), 45, 1e-12) << "a stop keeps the heading";
+    e->set_speed(2);
+    EXPECT_NEAR(e->hspeed(), std::sqrt(2.0), 1e-12);
+    e->set_vspeed(-20);
+    e->set_hspeed(0);
+    EXPECT_DOUBLE_EQ(e->direction(), 90);
+    frames(1);
+    EXPECT_DOUBLE_EQ(e->x, 100) << "axis-aligned motion does not drift";
+    EXPECT_DOUBLE_EQ(e->y, 80);
+    EXPECT_DOUBLE_EQ(e->xprevious, 100);
+    EXPECT_DOUBLE_EQ(e->yprevious, 100);
+    e->motion_set(270, 4);
+    e->set_speed(-1);
+    frames(1);
+    EXPECT_DOUBLE_EQ(e->y, 79) << "a negative speed moves backward along the heading";
+}
+
+TEST_F(EngineTest, PathEndActions) {
+    eng::Path p;
+    p.name = "path_l";
+    p.points = {{0, 0, 100}, {100, 0, 100}};
+    assets.add_path(p);
+    const eng::Path& path = assets.path("path_l");
+    struct Row {
+        eng::PathEnd end;
+        bool relative;
+        double x_after;
+        bool still_on_path;
+    };
+    // 10 px a frame over a 100 px path, 15 frames.
+    const Row rows[] = {
+        {eng::PathEnd::Stop, false, 100, false},
+        {eng::PathEnd::Stop, true, 600, false},
+        {eng::PathEnd::Restart, false, 50, true},
+        {eng::PathEnd::Continue, false, 150, true},
+        {eng::PathEnd::Reverse, false, 50, true},
+    };
+    for (const Row& r : rows) {
+        auto* e = world->create<Box20>(500, 300, 0);
+        e->path_start(path, 10, r.end, r.relative);
+        frames(15);
+        EXPECT_NEAR(e->x, r.x_after, 1e-9) << int(r.end) << " relative " << r.relative;
+        EXPECT_DOUBLE_EQ(e->y, r.relative ? 300 : 0);
+        EXPECT_EQ(e->on_path(), r.still_on_path);
+        e->destroy();
+    }
+}
+
+TEST_F(EngineTest, DrawsByDepthLowerInFrontStableForEqualDepths) {
+    world->create<Probe>(0, 0, 10, "mid1");
+    world->create<Probe>(0, 0, -500, "front");
+    world->create<Probe>(0, 0, 10, "mid2");
+    world->create<Probe>(0, 0, 1000, "back");
+    frames(1);
+    std::vector<std::string> draws;
+    for (auto& s : g_log)
+        if (s.size() > 5 && s.substr(s.size() - 5) == ".draw") draws.push_back(s);
+    EXPECT_EQ(draws, (std::vector<std::string>{"back.draw", "mid1.draw", "mid2.draw", "front.draw"}));
+}
+
+TEST_F(EngineTest, OneBulletOneHitButTwoBulletsBothHit) {
+    auto* t1 = world->create<Target>(100, 100, 0);
+    auto* t2 = world->create<Target>(105, 100, 0);
+    t1->sprite_index = t2->sprite_index = box;
+    auto* b = world->create<Bullet>(102, 100, 0);
+    b->sprite_index = box;
+    frames(1);
+    EXPECT_EQ(t1->hits + t2->hits, 1) << "the first target uses the bullet up";
+    auto* t3 = world->create<Target>(400, 400, 0);
+    t3->sprite_index = box;
+    for (int i = 0; i < 2; ++i) world->create<Bullet>(400 + i * 3, 400, 0)->sprite_index = box;
+    frames(1);
+    EXPECT_EQ(t3->hits, 2);
+}
+
+TEST_F(EngineTest, MasksScaleAndShapesOverlapAsDrawn) {
+    auto* a = world->create<Box20>(0, 0, 0);
+    auto* b = world->create<Box20>(0, 0, 0);
+    a->sprite_index = circle;
+    b->sprite_index = box;
+    struct Row {
+        double bx, by, scale;
+        bool overlap;
+    };
+    const Row rows[] = {
+        {19, 0, 1, true},     // circle r10 + half box 10
+        {21, 0, 1, false},
+        {19, 19, 1, false},   // the box corner misses the round edge
+        {13, 13, 1, true},
+        {29, 0, 2, true},     // doubled circle reaches 20 + 10
+        {31, 0, 2, false},
+    };
+    for (const Row& r : rows) {
+        b->x = r.bx;
+        b->y = r.by;
+        a->image_xscale = a->image_yscale = r.scale;
+        EXPECT_EQ(a->overlaps(*b), r.overlap) << r.bx << "," << r.by << " x" << r.scale;
+        EXPECT_EQ(b->overlaps(*a), r.overlap);
+    }
+    a->image_xscale = a->image_yscale = 1;
+    EXPECT_TRUE(a->contains_point(7, 7));
+    EXPECT_FALSE(a->contains_point(8, 8));
+    b->x = 60;
+    b->y = 0;
+    EXPECT_DOUBLE_EQ(a->box_gap(*b), 40);
+}
+
+TEST(Random, RangesAndDeterminism) {
+    eng::Random r(42), same(42);
+    bool saw_low = false, saw_high = false;
+    for (int i = 0; i < 2000; ++i) {
+        const long v = r.irandom_range(-2, 2);
+        ASSERT_GE(v, -2);
+        ASSERT_LE(v, 2);
+        saw_low |= v == -2;
+        saw_high |= v == 2;
+        const double d = r.random_range(10, 20);
+        ASSERT_GE(d, 10);
+        ASSERT_LT(d, 20);
+    }
+    EXPECT_TRUE(saw_low && saw_high) << "an integer range includes both ends";
+    eng::Random a(9), b(9);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(a.next(), b.next());
+    (void)same;
+}
+
+TEST(Audio, PriorityDecidesWhoGetsTheLastChannel) {
+    eng::Assets assets;
+    plat::SilentAudioDevice device(2);
+    for (const char* n : {"snd_music", "snd_fx", "snd_long"}) {
+        eng::Sound s;
+        s.name = n;
+        s.seconds = 1;
+        s.id = device.load(n, 1);
+        assets.add_sound(s);
+    }
+    eng::Audio audio(&device, assets);
+    EXPECT_TRUE(audio.play("snd_music", 25, true));
+    EXPECT_TRUE(audio.play("snd_fx", 50, false));
+    EXPECT_TRUE(audio.play("snd_long", 50, false)) << "takes the music's channel: 25 is not above 50";
+    EXPECT_FALSE(audio.is_playing("snd_music"));
+    EXPECT_FALSE(audio.play("snd_music", 25, true)) << "both playing sounds outrank it";
+    EXPECT_TRUE(audio.play("snd_fx", 50, false)) << "equal priority may replace";
+    for (int i = 0; i < 61; ++i) audio.frame(i);
+    EXPECT_FALSE(audio.is_playing("snd_fx")) << "a one-shot ends after its length";
+    EXPECT_TRUE(audio.play("snd_music", 25, true));
+    for (int i = 0; i < 600; ++i) audio.frame(i);
+    EXPECT_TRUE(audio.is_playing("snd_music")) << "a loop plays until stopped";
+    audio.stop("snd_music");
+    EXPECT_FALSE(audio.is_playing("snd_music"));
+}
+
+TEST(DateTime, ArithmeticAcrossMonthYearAndLeapDay) {
+    struct Row {
+        plat::DateTime from;
+        int64_t add;
+        plat::DateTime to;
+    };
+    const Row rows[] = {
+        {{2026, 12, 31, 23, 59, 59}, 1, {2027, 1, 1, 0, 0, 0}},
+        {{2028, 2, 28, 23, 0, 0}, 3600, {2028, 2, 29, 0, 0, 0}},
+        {{2027, 2, 28, 23, 0, 0}, 3600, {2027, 3, 1, 0, 0, 0}},
+        {{1971, 1, 1, 0, 0, 0}, -86400 * 365, {1970, 1, 1, 0, 0, 0}},
+        {{1969, 12, 31, 23, 0, 0}, 7200, {1970, 1, 1, 1, 0, 0}},
+    };
+    for (const Row& r : rows) EXPECT_EQ(eng::add_seconds(r.from, r.add), r.to);
+    plat::DateTime t;
+    EXPECT_TRUE(eng::parse_datetime("2026-12-23 10:00:00", t));
+    EXPECT_EQ(t, (plat::DateTime{2026, 12, 23, 10, 0, 0}));
+    for (const char* bad : {"2026-02-30 10:00:00", "2026-12-23", "2026-12-23 24:00:00", "x", "2026-12-23 10:00:00z"})
+        EXPECT_FALSE(eng::parse_datetime(bad, t)) << bad;
+}
+
+}  // namespace

@@ -1,0 +1,587 @@
+// The SDL software renderer drawn for real and read back pixel by pixel (no display needed), the
+// letterbox, and the window input built from synthetic SDL events.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/sdl/sdl_renderer.h"
+#include "platform/sdl/sdl_window.h"
+
+namespace fs = std::filesystem;
+using plat::HAlign;
+using plat::Rgb;
+using plat::VAlign;
+
+namespace {
+
+const char* kFont = "/usr/share/fonts/truetype/play/Play-Bold.ttf";
+const Rgb kBack{10, 20, 30};
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        std::string t = (fs::temp_directory_path() / "zentrix_sdl_XXXXXX").string();
+        path = mkdtemp(t.data());
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+// A loaded frame with pixel access.
+struct Image {
+    SDL_Surface* s = nullptr;
+    explicit Image(const std::string& png) {
+        if (SDL_Surface* raw = IMG_Load(png.c_str())) {
+            s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+            SDL_FreeSurface(raw);
+        }
+    }
+    ~Image() {
+        if (s) SDL_FreeSurface(s);
+    }
+    Rgb at(int x, int y) const {
+        const uint32_t p =
+            reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch)[x];
+        return Rgb{uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)};
+    }
+};
+
+bool near(Rgb a, Rgb b, int tol) {
+    return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
+}
+
+std::string str(Rgb c) {
+    return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
+}
+
+// An 8 x 8 design of cells, each cell 2 x 2 texels (so filtering inside a cell changes nothing):
+// a transparent border around yellow, with the top-left inner cell (1, 1) blue.
+std::string write_marked_png(const fs::path& dir) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 16, 16, 32, SDL_PIXELFORMAT_ARGB8888);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const int cx = x / 2, cy = y / 2;
+            uint32_t p = 0x00000000u;
+            if (cx > 0 && cy > 0 && cx < 7 && cy < 7) p = 0xFFFFFF00u;
+            if (cx == 1 && cy == 1) p = 0xFF0000FFu;
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch)[x] = p;
+        }
+    const std::string path = (dir / "marked.png").string();
+    IMG_SavePNG(s, path.c_str());
+    SDL_FreeSurface(s);
+    return path;
+}
+
+class SoftwareRenderer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Nothing here may need a display.
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        r = plat::make_software_renderer();
+        ASSERT_NE(r, nullptr) << SDL_GetError();
+    }
+    // Draws one frame with `draw` and loads it back from the saved PNG.
+    template <class F>
+    std::unique_ptr<Image> frame(F&& draw) {
+        r->begin_frame(kBack);
+        draw();
+        r->end_frame();
+        const std::string png = (dir.path / "frame.png").string();
+        EXPECT_TRUE(r->save_png(png));
+        auto img = std::make_unique<Image>(png);
+        EXPECT_NE(img->s, nullptr);
+        if (img->s) {
+            EXPECT_EQ(img->s->w, 720);
+            EXPECT_EQ(img->s->h, 1280);
+        }
+        return img;
+    }
+    TempDir dir;
+    std::unique_ptr<plat::SdlRenderer> r;
+};
+
+struct Probe {
+    int x, y;
+    Rgb want;
+};
+
+struct SpriteCase {
+    const char* name;
+    float px, py;
+    double angle;
+    bool flip_x, flip_y;
+    Rgb tint;
+    float alpha;
+    bool silhouette;
+    std::vector<Probe> probes;
+};
+
+// The 8 x 8 cells are drawn 10 pixels each at (100, 100): cell (i, j) covers screen pixels
+// 100 + 10i .. 109 + 10i, so its centre is at 105 + 10i. The blue marker sits at (115, 115) when
+// untouched; the inner yellow spans 110..169.
+TEST_F(SoftwareRenderer, SpritesTintTurnFlipAndFlash) {
+    const int tex = r->load_texture(write_marked_png(dir.path));
+    ASSERT_GE(tex, 0);
+    const Rgb yellow{255, 255, 0}, blue{0, 0, 255}, white{255, 255, 255};
+    const std::vector<SpriteCase> cases = {
+        {"plain", 40, 40, 0, false, false, white, 1, false,
+         {{115, 115, blue}, {135, 135, yellow}, {165, 115, yellow}, {105, 105, kBack}, {190, 140, kBack}}},
+        {"tinted", 40, 40, 0, false, false, {255, 128, 255}, 1, false,
+         {{115, 115, blue}, {135, 135, {255, 128, 0}}, {165, 165, {255, 128, 0}}}},
+        // Counter-clockwise on screen: the top-left corner goes to the bottom-left.
+        {"turned 90 ccw", 40, 40, 90, false, false, white, 1, false,
+         {{115, 165, blue}, {115, 115, yellow}, {165, 165, yellow}, {165, 115, yellow}}},
+        {"turned 90 cw", 40, 40, -90, false, false, white, 1, false,
+         {{165, 115, blue}, {115, 115, yellow}, {115, 165, yellow}}},
+        {"turned 180", 40, 40, 180, false, false, white, 1, false,
+         {{165, 165, blue}, {115, 115, yellow}}},
+        // Mirrored first, then turned: left-right mirror puts the marker top-right, the turn
+        // takes top-right to top-left.
+        {"mirrored and turned 90 ccw", 40, 40, 90, true, false, white, 1, false,
+         {{115, 115, blue}, {115, 165, yellow}, {165, 115, yellow}}},
+        {"mirrored left-right", 40, 40, 0, true, false, white, 1, false,
+         {{165, 115, blue}, {115, 115, yellow}}},
+        {"mirrored top-bottom", 40, 40, 0, false, true, white, 1, false,
+         {{115, 165, blue}, {115, 115, yellow}}},
+        // Turned about the top-left corner of the rectangle: it swings up above y = 100.
+        {"turned 90 ccw about the corner", 0, 0, 90, false, false, white, 1, false,
+         {{115, 85, blue}, {135, 50, yellow}, {135, 135, kBack}}},
+        {"half transparent", 40, 40, 0, false, false, white, 0.5f, false,
+         {{135, 135, {133, 138, 15}}, {105, 105, kBack}}},
+        {"silhouette", 40, 40, 0, false, false, white, 1, true,
+         {{115, 115, white}, {135, 135, white}, {105, 105, kBack}, {190, 140, kBack}}},
+        {"red silhouette turned", 40, 40, 90, false, false, {255, 0, 0}, 1, true,
+         {{115, 165, {255, 0, 0}}, {135, 135, {255, 0, 0}}, {105, 105, kBack}}},
+        {"invisible", 40, 40, 0, false, false, white, 0, false, {{135, 135, kBack}}},
+    };
+    for (const SpriteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto img = frame([&] {
+            r->draw_texture(tex, 0, 0, 16, 16, 100, 100, 80, 80, c.px, c.py, c.angle, c.flip_x,
+                            c.flip_y, c.tint, c.alpha, c.silhouette);
+        });
+        ASSERT_NE(img->s, nullptr);
+        for (const Probe& p : c.probes)
+            EXPECT_TRUE(near(img->at(p.x, p.y), p.want, 3))
+                << "at (" << p.x << "," << p.y << ") got " << str(img->at(p.x, p.y)) << " want "
+                << str(p.want);
+    }
+}
+
+TEST_F(SoftwareRenderer, SourceRectanglePicksOneFrameOfAStrip) {
+    const int tex = r->load_texture(write_marked_png(dir.path));
+    ASSERT_GE(tex, 0);
+    // Only cells 1..2 across and down (the marker and its yellow neighbours), 20 pixels a cell.
+    auto img = frame([&] {
+        r->draw_texture(tex, 2, 2, 4, 4, 300, 300, 40, 40, 0, 0, 0, false, false, {255, 255, 255},
+                        1, false);
+    });
+    ASSERT_NE(img->s, nullptr);
+    EXPECT_TRUE(near(img->at(310, 310), {0, 0, 255}, 3)) << str(img->at(310, 310));
+    EXPECT_TRUE(near(img->at(330, 330), {255, 255, 0}, 3)) << str(img->at(330, 330));
+    EXPECT_TRUE(near(img->at(330, 310), {255, 255, 0}, 3)) << str(img->at(330, 310));
+    EXPECT_TRUE(near(img->at(345, 320), kBack, 0)) << str(img->at(345, 320));
+}
+
+TEST_F(SoftwareRenderer, LoadFailuresGiveMinusOne) {
+    EXPECT_EQ(r->load_texture((dir.path / "missing.png").string()), -1);
+    EXPECT_EQ(r->load_font((dir.path / "missing.ttf").string(), 20), -1);
+}
+
+struct Box {
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;  // inclusive
+    bool empty() const { return right < 0; }
+};
+
+// Pixels clearly of the text colour (on the black background).
+Box ink_box(const Image& img, Rgb* brightest) {
+    Box b;
+    int best = -1;
+    for (int y = 0; y < img.s->h; ++y)
+        for (int x = 0; x < img.s->w; ++x) {
+            const Rgb c = img.at(x, y);
+            if (c.r + c.g + c.b < 60) continue;
+            b.left = std::min(b.left, x);
+            b.right = std::max(b.right, x);
+            b.top = std::min(b.top, y);
+            b.bottom = std::max(b.bottom, y);
+            if (c.r + c.g + c.b > best) {
+                best = c.r + c.g + c.b;
+                *brightest = c;
+            }
+        }
+    return b;
+}
+
+struct TextCase {
+    HAlign h;
+    VAlign v;
+};
+
+TEST_F(SoftwareRenderer, TextIsPlacedByItsAlignmentInItsColour) {
+    if (!fs::exists(kFont)) GTEST_SKIP() << "no font at " << kFont;
+    const int font = r->load_font(kFont, 40);
+    ASSERT_GE(font, 0);
+    const std::string text = "MWM";
+    int w = 0, h = 0;
+    r->text_size(font, text, &w, &h);
+    ASSERT_GT(w, 40);
+    ASSERT_GT(h, 20);
+    const float x = 360, y = 640;
+    const Rgb orange{255, 160, 0};
+    const std::vector<TextCase> cases = {
+        {HAlign::Left, VAlign::Top},     {HAlign::Center, VAlign::Top},
+        {HAlign::Right, VAlign::Top},    {HAlign::Left, VAlign::Middle},
+        {HAlign::Center, VAlign::Middle}, {HAlign::Right, VAlign::Bottom},
+        {HAlign::Center, VAlign::Bottom},
+    };
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE("halign " + std::to_string(int(c.h)) + " valign " + std::to_string(int(c.v)));
+        r->begin_frame({0, 0, 0});
+        r->draw_text(font, text, x, y, c.h, c.v, orange, 1);
+        r->end_frame();
+        const std::string png = (dir.path / "text.png").string();
+        ASSERT_TRUE(r->save_png(png));
+        Image img(png);
+        ASSERT_NE(img.s, nullptr);
+        Rgb ink{};
+        const Box b = ink_box(img, &ink);
+        ASSERT_FALSE(b.empty());
+        EXPECT_TRUE(near(ink, orange, 8)) << str(ink);
+        // The inked part lies in the text's box and nearly fills its width.
+        EXPECT_GE(b.right - b.left + 1, w - 8);
+        EXPECT_LE(b.right - b.left + 1, w);
+        switch (c.h) {
+            case HAlign::Left:
+                EXPECT_GE(b.left, 360);
+                EXPECT_LE(b.left, 366);
+                break;
+            case HAlign::Center:
+                EXPECT_NEAR((b.left + b.right + 1) / 2.0, 360, 4);
+                break;
+            case HAlign::Right:
+                EXPECT_LE(b.right, 359);
+                EXPECT_GE(b.right, 353);
+                break;
+        }
+        const int top = c.v == VAlign::Top ? 640 : c.v == VAlign::Middle ? 640 - h / 2 : 640 - h;
+        EXPECT_GE(b.top, top - 1);
+        EXPECT_LE(b.bottom, top + h);
+        // Capitals fill most of the line: the ink starts in the upper half of the line box.
+        EXPECT_LT(b.top, top + h / 2);
+    }
+}
+
+TEST_F(SoftwareRenderer, FadedTextIsDarkerAndTransparentTextIsAbsent) {
+    if (!fs::exists(kFont)) GTEST_SKIP() << "no font at " << kFont;
+    const int font = r->load_font(kFont, 40);
+    ASSERT_GE(font, 0);
+    for (float alpha : {1.0f, 0.5f, 0.0f}) {
+        SCOPED_TRACE(alpha);
+        r->begin_frame({0, 0, 0});
+        r->draw_text(font, "HH", 100, 100, HAlign::Left, VAlign::Top, {0, 200, 255}, alpha);
+        r->end_frame();
+        const std::string png = (dir.path / "fade.png").string();
+        ASSERT_TRUE(r->save_png(png));
+        Image img(png);
+        Rgb ink{};
+        const Box b = ink_box(img, &ink);
+        if (alpha == 0) {
+            EXPECT_TRUE(b.empty());
+            continue;
+        }
+        ASSERT_FALSE(b.empty());
+        EXPECT_TRUE(near(ink, {0, uint8_t(200 * alpha), uint8_t(255 * alpha)}, 4)) << str(ink);
+    }
+}
+
+TEST_F(SoftwareRenderer, TextCacheForgetsTextsNoLongerDrawn) {
+    if (!fs::exists(kFont)) GTEST_SKIP() << "no font at " << kFont;
+    const int font = r->load_font(kFont, 24);
+    ASSERT_GE(font, 0);
+    const auto run = [&](int frames, bool score_too) {
+        for (int i = 0; i < frames; ++i) {
+            r->begin_frame({0, 0, 0});
+            r->draw_text(font, "PAUSE", 10, 10, HAlign::Left, VAlign::Top, {255, 255, 255}, 1);
+            if (score_too)
+                r->draw_text(font, std::to_string(i), 10, 60, HAlign::Left, VAlign::Top,
+                             {255, 255, 255}, 1);
+            r->end_frame();
+        }
+    };
+    run(10, true);
+    EXPECT_EQ(r->cached_texts(), 11u);  // "PAUSE" once, ten scores
+    run(200, false);
+    EXPECT_EQ(r->cached_texts(), 1u);  // the scores went, the text still drawn stayed
+    run(2000, true);
+    EXPECT_LE(r->cached_texts(), 200u);  // bounded however many texts come and go
+}
+
+struct TriCase {
+    const char* name;
+    std::vector<plat::Vertex> v;
+    std::vector<Probe> probes;
+};
+
+TEST_F(SoftwareRenderer, TrianglesFillWithBlendedVertexColours) {
+    const Rgb blue{0, 0, 255}, red{255, 0, 0};
+    const std::vector<TriCase> cases = {
+        {"solid", {{100, 100, blue, 1}, {300, 100, blue, 1}, {100, 300, blue, 1}},
+         {{150, 150, blue}, {110, 280, blue}, {280, 110, blue}, {250, 250, kBack}, {99, 150, kBack}}},
+        {"half transparent", {{100, 100, red, 0.5f}, {300, 100, red, 0.5f}, {100, 300, red, 0.5f}},
+         {{150, 150, {133, 10, 15}}}},
+        // A quad red at the left, blue at the right: the middle mixes both.
+        {"gradient quad",
+         {{100, 500, red, 1}, {300, 500, blue, 1}, {300, 600, blue, 1},
+          {100, 500, red, 1}, {300, 600, blue, 1}, {100, 600, red, 1}},
+         {{102, 550, {250, 0, 5}}, {298, 550, {5, 0, 250}}, {200, 550, {128, 0, 128}}}},
+        // A stray vertex beyond the last whole triangle is left out.
+        {"stray vertex", {{100, 100, blue, 1}, {300, 100, blue, 1}, {100, 300, blue, 1},
+                          {500, 500, red, 1}},
+         {{150, 150, blue}}},
+    };
+    for (const TriCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto img = frame([&] { r->draw_triangles(c.v); });
+        ASSERT_NE(img->s, nullptr);
+        for (const Probe& p : c.probes)
+            EXPECT_TRUE(near(img->at(p.x, p.y), p.want, 8))
+                << "at (" << p.x << "," << p.y << ") got " << str(img->at(p.x, p.y)) << " want "
+                << str(p.want);
+    }
+}
+
+TEST_F(SoftwareRenderer, ScreenshotIsTheLastFinishedFrame) {
+    const std::string png = (dir.path / "last.png").string();
+    EXPECT_FALSE(r->save_png(png));  // nothing finished yet
+    r->begin_frame({200, 0, 0});
+    r->end_frame();
+    // Half way through the next frame the screenshot still shows the red one.
+    r->begin_frame({0, 200, 0});
+    ASSERT_TRUE(r->save_png(png));
+    EXPECT_TRUE(near(Image(png).at(360, 640), {200, 0, 0}, 0));
+    r->end_frame();
+    ASSERT_TRUE(r->save_png(png));
+    EXPECT_TRUE(near(Image(png).at(360, 640), {0, 200, 0}, 0));
+}
+
+struct BoxCase {
+    int w, h;
+    SDL_Rect want;
+};
+
+TEST(Letterbox, KeepsTheAspectAndCentres) {
+    const std::vector<BoxCase> cases = {
+        {720, 1280, {0, 0, 720, 1280}},   {1200, 800, {375, 0, 450, 800}},
+        {1080, 1920, {0, 0, 1080, 1920}}, {1000, 3000, {0, 611, 1000, 1778}},
+        {360, 640, {0, 0, 360, 640}},     {1921, 1080, {656, 0, 608, 1080}},
+    };
+    for (const BoxCase& c : cases) {
+        const SDL_Rect b = plat::letterbox_rect(c.w, c.h);
+        EXPECT_EQ(b.x, c.want.x) << c.w << "x" << c.h;
+        EXPECT_EQ(b.y, c.want.y) << c.w << "x" << c.h;
+        EXPECT_EQ(b.w, c.want.w) << c.w << "x" << c.h;
+        EXPECT_EQ(b.h, c.want.h) << c.w << "x" << c.h;
+    }
+}
+
+// ---- window input from synthetic events (no window needed)
+
+SDL_Event mouse_button(bool down, int x, int y, uint8_t button = SDL_BUTTON_LEFT) {
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = button;
+    e.button.x = x;
+    e.button.y = y;
+    return e;
+}
+SDL_Event mouse_motion(int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = x;
+    e.motion.y = y;
+    return e;
+}
+SDL_Event touch(uint32_t type, SDL_FingerID id, float nx, float ny) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.touchId = 1;
+    e.tfinger.fingerId = id;
+    e.tfinger.x = nx;
+    e.tfinger.y = ny;
+    return e;
+}
+SDL_Event key(bool down, SDL_Keycode k, bool repeat = false) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.keysym.sym = k;
+    e.key.repeat = repeat ? 1 : 0;
+    return e;
+}
+
+struct FingerSeen {
+    bool down;
+    float x, y;
+};
+
+// A landscape 1200 x 800 window: the game is the 450 x 800 column at x = 375 (scale 0.625).
+plat::SdlInput landscape_input() {
+    plat::SdlInput in;
+    in.mapper().set(1200, 800, 1200, 800);
+    return in;
+}
+
+TEST(SdlInput, MousePointsGoThroughTheLetterbox) {
+    plat::SdlInput in = landscape_input();
+    plat::InputFrame f;
+    in.handle(mouse_button(true, 375 + 225, 400));
+    in.finish(f);
+    EXPECT_TRUE(f.finger_down);
+    EXPECT_FLOAT_EQ(f.finger_x, 360);
+    EXPECT_FLOAT_EQ(f.finger_y, 640);
+    in.handle(mouse_motion(375 + 45, 80));
+    in.finish(f);
+    EXPECT_TRUE(f.finger_down);
+    EXPECT_FLOAT_EQ(f.finger_x, 72);
+    EXPECT_FLOAT_EQ(f.finger_y, 128);
+    // Out on the black bar: held to the screen's edge.
+    in.handle(mouse_button(false, 100, 400));
+    in.finish(f);
+    EXPECT_FALSE(f.finger_down);
+    EXPECT_FLOAT_EQ(f.finger_x, 0);
+    EXPECT_FLOAT_EQ(f.finger_y, 640);
+    // Hovering without the button moves nothing; the last point stays.
+    in.handle(mouse_motion(700, 700));
+    in.finish(f);
+    EXPECT_FALSE(f.finger_down);
+    EXPECT_FLOAT_EQ(f.finger_x, 0);
+}
+
+TEST(SdlInput, HighDpiOutputMapsTheSame) {
+    // 600 x 400 points drawn on 1200 x 800 pixels.
+    plat::SdlInput in;
+    in.mapper().set(600, 400, 1200, 800);
+    plat::InputFrame f;
+    in.handle(mouse_button(true, 300, 200));
+    in.finish(f);
+    EXPECT_FLOAT_EQ(f.finger_x, 360);
+    EXPECT_FLOAT_EQ(f.finger_y, 640);
+}
+
+TEST(SdlInput, TapsInsideOneFrameAreSeenAsPressThenRelease) {
+    struct Case {
+        const char* name;
+        std::vector<SDL_Event> events;  // all inside the first poll
+        std::vector<FingerSeen> frames;  // what the following polls report
+    };
+    const float cx = 360, cy = 640;
+    const std::vector<Case> cases = {
+        {"mouse click", {mouse_button(true, 600, 400), mouse_button(false, 600, 400)},
+         {{true, cx, cy}, {false, cx, cy}, {false, cx, cy}}},
+        {"touch tap",
+         {touch(SDL_FINGERDOWN, 7, 0.5f, 0.5f), touch(SDL_FINGERUP, 7, 0.5f, 0.5f)},
+         {{true, cx, cy}, {false, cx, cy}, {false, cx, cy}}},
+        {"two clicks",
+         {mouse_button(true, 600, 400), mouse_button(false, 600, 400),
+          mouse_button(true, 375, 0), mouse_button(false, 375, 0)},
+         {{true, cx, cy}, {false, cx, cy}, {true, 0, 0}, {false, 0, 0}, {false, 0, 0}}},
+        {"press and drag", {mouse_button(true, 600, 400), mouse_motion(375, 0)},
+         {{true, 0, 0}, {true, 0, 0}}},
+        {"right button ignored", {mouse_button(true, 600, 400, SDL_BUTTON_RIGHT)},
+         {{false, 0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        plat::SdlInput in = landscape_input();
+        for (const SDL_Event& e : c.events) in.handle(e);
+        for (size_t i = 0; i < c.frames.size(); ++i) {
+            plat::InputFrame f;
+            in.finish(f);
+            EXPECT_EQ(f.finger_down, c.frames[i].down) << "poll " << i;
+            EXPECT_FLOAT_EQ(f.finger_x, c.frames[i].x) << "poll " << i;
+            EXPECT_FLOAT_EQ(f.finger_y, c.frames[i].y) << "poll " << i;
+        }
+    }
+}
+
+TEST(SdlInput, OnlyTheFirstFingerSteers) {
+    plat::SdlInput in = landscape_input();
+    plat::InputFrame f;
+    in.handle(touch(SDL_FINGERDOWN, 1, 0.5f, 0.5f));
+    in.handle(touch(SDL_FINGERDOWN, 2, 0.5f, 0.0f));
+    in.handle(touch(SDL_FINGERMOTION, 2, 0.5f, 0.1f));
+    in.finish(f);
+    EXPECT_TRUE(f.finger_down);
+    EXPECT_FLOAT_EQ(f.finger_y, 640);
+    in.handle(touch(SDL_FINGERUP, 2, 0.5f, 0.1f));  // the second finger leaves: still held
+    in.handle(mouse_button(true, 375, 0));          // the mouse cannot take over either
+    in.finish(f);
+    EXPECT_TRUE(f.finger_down);
+    EXPECT_FLOAT_EQ(f.finger_y, 640);
+    in.handle(touch(SDL_FINGERMOTION, 1, 0.5f, 0.25f));
+    in.finish(f);
+    EXPECT_FLOAT_EQ(f.finger_y, 320);
+    in.handle(touch(SDL_FINGERUP, 1, 0.5f, 0.25f));
+    in.finish(f);
+    EXPECT_FALSE(f.finger_down);
+    EXPECT_FLOAT_EQ(f.finger_y, 320);
+}
+
+TEST(SdlInput, KeysArePressedAndReleasedOncePerPoll) {
+    using plat::Key;
+    struct Case {
+        const char* name;
+        std::vector<SDL_Event> events;
+        std::vector<Key> pressed, released;
+    };
+    const std::vector<Case> cases = {
+        {"tap inside one frame", {key(true, SDLK_SPACE), key(false, SDLK_SPACE)}, {Key::Space},
+         {Key::Space}},
+        {"repeats ignored", {key(true, SDLK_UP), key(true, SDLK_UP, true), key(true, SDLK_UP, true)},
+         {Key::Up}, {}},
+        {"phone back is backspace", {key(true, SDLK_AC_BACK)}, {Key::Backspace}, {}},
+        {"every game key",
+         {key(true, SDLK_m), key(true, SDLK_h), key(true, SDLK_BACKSPACE), key(true, SDLK_DOWN),
+          key(true, SDLK_LEFT), key(true, SDLK_RIGHT), key(true, SDLK_F1), key(true, SDLK_a)},
+         {Key::M, Key::H, Key::Backspace, Key::Down, Key::Left, Key::Right, Key::F1}, {}},
+        {"release alone", {key(false, SDLK_m)}, {}, {Key::M}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        plat::SdlInput in;
+        for (const SDL_Event& e : c.events) in.handle(e);
+        plat::InputFrame f;
+        in.finish(f);
+        EXPECT_EQ(f.pressed, c.pressed);
+        EXPECT_EQ(f.released, c.released);
+        EXPECT_FALSE(f.quit);
+        // The next poll starts empty, and a held key repeating is no new press.
+        in.handle(key(true, SDLK_UP, true));
+        in.handle(key(true, SDLK_SPACE, true));
+        in.finish(f);
+        EXPECT_TRUE(f.pressed.empty());
+        EXPECT_TRUE(f.released.empty());
+    }
+}
+
+TEST(SdlInput, ClosingTheWindowAsksToQuit) {
+    plat::SdlInput in;
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    in.handle(e);
+    plat::InputFrame f;
+    in.finish(f);
+    EXPECT_TRUE(f.quit);
+}
+
+}  // namespace
