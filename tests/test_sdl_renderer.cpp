@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/sdl/sdl_renderer.h"
@@ -84,12 +86,19 @@ std::string write_marked_png(const fs::path& dir) {
 class SoftwareRenderer : public ::testing::Test {
 protected:
     void SetUp() override {
-        // Nothing here may need a display.
+        // Nothing here may need a display: hide it while the renderer starts.
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+            if (const char* v = getenv(name)) saved_env.emplace_back(name, v);
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
         r = plat::make_software_renderer();
         ASSERT_NE(r, nullptr) << SDL_GetError();
     }
+    void TearDown() override {
+        r.reset();
+        for (const auto& [name, value] : saved_env) setenv(name.c_str(), value.c_str(), 1);
+    }
+    std::vector<std::pair<std::string, std::string>> saved_env;
     // Draws one frame with `draw` and loads it back from the saved PNG.
     template <class F>
     std::unique_ptr<Image> frame(F&& draw) {
@@ -582,6 +591,69 @@ TEST(SdlInput, ClosingTheWindowAsksToQuit) {
     plat::InputFrame f;
     in.finish(f);
     EXPECT_TRUE(f.quit);
+}
+
+// ---- sound through SDL_mixer on SDL's silent "dummy" output (no sound card needed)
+
+void put16(std::string& b, uint16_t v) { b.push_back(char(v & 0xFF)); b.push_back(char(v >> 8)); }
+void put32(std::string& b, uint32_t v) { put16(b, uint16_t(v & 0xFFFF)); put16(b, uint16_t(v >> 16)); }
+
+// A mono 16-bit 44.1 kHz WAV of `samples` samples of a square wave.
+std::string write_wav(const fs::path& dir, int samples) {
+    std::string b = "RIFF";
+    put32(b, uint32_t(36 + samples * 2));
+    b += "WAVEfmt ";
+    put32(b, 16);
+    put16(b, 1);  // PCM
+    put16(b, 1);  // mono
+    put32(b, 44100);
+    put32(b, 44100 * 2);
+    put16(b, 2);
+    put16(b, 16);
+    b += "data";
+    put32(b, uint32_t(samples * 2));
+    for (int i = 0; i < samples; ++i) put16(b, uint16_t((i / 50) % 2 ? 8000 : -8000));
+    const std::string path = (dir / "beep.wav").string();
+    FILE* f = fopen(path.c_str(), "wb");
+    fwrite(b.data(), 1, b.size(), f);
+    fclose(f);
+    return path;
+}
+
+TEST(SdlMixerDevice, LoadsPlaysLoopsAndHalts) {
+    const char* old = getenv("SDL_AUDIODRIVER");
+    const std::string keep = old ? old : "";
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const bool started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (old) setenv("SDL_AUDIODRIVER", keep.c_str(), 1); else unsetenv("SDL_AUDIODRIVER");
+    if (!started) GTEST_SKIP() << "no dummy audio: " << SDL_GetError();
+    {
+        std::string why;
+        auto dev = plat::SdlMixerDevice::open(&why);
+        ASSERT_NE(dev, nullptr) << why;
+        EXPECT_EQ(dev->channels(), 32);
+        TempDir dir;
+        const int beep = dev->load(write_wav(dir.path, 44100), 1.0);
+        EXPECT_EQ(beep, 0);
+        EXPECT_EQ(dev->load((dir.path / "missing.wav").string(), 1.0), -1);
+        EXPECT_EQ(dev->load(write_wav(dir.path, 88200), 2.0), 1);
+        for (int ch : {0, 5, 31}) EXPECT_FALSE(dev->busy(ch)) << ch;
+        dev->play(5, beep, true);
+        dev->play(31, 1, false);
+        EXPECT_TRUE(dev->busy(5));
+        EXPECT_TRUE(dev->busy(31));
+        EXPECT_FALSE(dev->busy(0));
+        dev->halt(5);
+        EXPECT_FALSE(dev->busy(5));
+        EXPECT_TRUE(dev->busy(31));
+        // Out of range channels and sounds do nothing.
+        dev->play(32, beep, false);
+        dev->play(-1, beep, false);
+        dev->play(0, 7, false);
+        EXPECT_FALSE(dev->busy(0));
+        EXPECT_FALSE(dev->busy(32));
+    }
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 }  // namespace

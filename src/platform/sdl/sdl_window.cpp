@@ -348,14 +348,11 @@ bool SdlWindowPlatform::open(const std::string& title, std::string* error) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail("cannot start video");
     started_ |= SDL_INIT_VIDEO | SDL_INIT_EVENTS;
     // A machine without sound still plays.
-    bool sound = false;
     {
         QuietStderr quiet;
-        sound = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-        if (sound) {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
             started_ |= SDL_INIT_AUDIO;
-            std::string why;
-            audio_ = SdlMixerDevice::open(&why);
+            audio_ = SdlMixerDevice::open(nullptr);
         }
     }
     if (!audio_) std::fprintf(stderr, "zentrix: no audio device, running silent\n");
@@ -411,19 +408,28 @@ void SdlWindowPlatform::apply_refresh() {
     // less than a frame) while the timer paces; slower or unknown ones drop vsync.
     const bool want = vsync_capable_ && (is_60hz(refresh_) || refresh_ >= 100);
     if (want != vsync_ && SDL_RenderSetVSync(sdl_renderer_, want ? 1 : 0) == 0) vsync_ = want;
+    vsync_back_when_shown_ = false;
     pacer_.start(vsync_ && is_60hz(refresh_));
 }
 
 void SdlWindowPlatform::wait_for_next_frame() {
-    // The window may have moved to another display.
-    if (window_ && ++frames_ % 120 == 0) {
-        const int r = current_refresh();
+    const bool was_timed = pacer_.timed();
+    pacer_.wait();
+    if (!window_) return;
+    const uint32_t hidden = SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED;
+    // A hidden window's present may stop waiting for the display; once it shows again the
+    // display can pace the game again.
+    if (!was_timed && pacer_.timed()) vsync_back_when_shown_ = SDL_GetWindowFlags(window_) & hidden;
+    if (++frames_ % 120 == 0) {
+        const int r = current_refresh();  // the window may have moved to another display
         if (r != refresh_) {
             refresh_ = r;
             apply_refresh();
+        } else if (vsync_back_when_shown_ && !(SDL_GetWindowFlags(window_) & hidden)) {
+            vsync_back_when_shown_ = false;
+            apply_refresh();
         }
     }
-    pacer_.wait();
 }
 
 std::string SdlWindowPlatform::user_data_dir() {

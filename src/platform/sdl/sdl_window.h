@@ -150,6 +150,7 @@ private:
     bool vsync_capable_ = false, vsync_ = false;
     int refresh_ = 0;  // Hz of the window's display, 0 if unknown
     long frames_ = 0;
+    bool vsync_back_when_shown_ = false;
     uint32_t started_ = 0;  // SDL subsystems this object started
 };
 
