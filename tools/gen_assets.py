@@ -1051,11 +1051,14 @@ def make_button():
     d.rounded_rectangle([x0 * SS, y0 * SS, x1 * SS, y1 * SS], radius=rad * SS, outline=255,
                         width=4 * SS)
     rim = _down(img_o, W, H)
-    font = ImageFont.truetype(os.path.join(FONT_SRC, "Play-Bold.ttf"), 56 * SS)
+    # The label stands above the button in the game; the button itself carries a forward
+    # double chevron.
     img_t, d = _ss_image(W, H)
-    bb = d.textbbox((0, 0), "NEXT", font=font)
-    tw, th = bb[2] - bb[0], bb[3] - bb[1]
-    d.text(((W * SS - tw) / 2 - bb[0], (H * SS - th) / 2 - bb[1]), "NEXT", font=font, fill=255)
+    cy = (y0 + y1) / 2
+    for cx in (W / 2 - 22, W / 2 + 14):
+        pts = [(cx - 14, cy - 24), (cx + 4, cy - 24), (cx + 26, cy), (cx + 4, cy + 24),
+               (cx - 14, cy + 24), (cx + 8, cy)]
+        d.polygon([(px * SS, py * SS) for px, py in pts], fill=255)
     text = _down(img_t, W, H)
     X, Y = grid(W, H)
     img = glow_layer(rim, (1, 1, 1), 3.0, 0.7)

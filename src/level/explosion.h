@@ -1,15 +1,27 @@
-// An explosion: for now a short-lived marker that removes itself after a second.
+// Explosions and the camera shake that hits give.
 #pragma once
 #include "core/game.h"
+#include "engine/particles.h"
+
+inline constexpr int kExplosionDepth = -10000;
 
 struct EXPLOSION : Entity {
     static constexpr const char* Kind = "EXPLOSION";
-    void create() override {
-        depth = -10000;
-        visible = false;
-        set_timer(0, 1);
-    }
-    void timer(int i) override {
-        if (i == 0) destroy();
+    double color = 0x00FF00;
+    eng::PartType burst;
+    void create() override;
+    void timer(int i) override;
+    void vars(eng::Vars& v) const override { v("color", color); }
+};
+
+struct EXPLOSION_Efecto_Shake : Entity {
+    static constexpr const char* Kind = "EXPLOSION_Efecto_Shake";
+    double shake_time = 10;
+    double shake_magnitude = 5;
+    void create() override { visible = false; }
+    void step() override;
+    void vars(eng::Vars& v) const override {
+        v("shake_time", shake_time);
+        v("shake_magnitude", shake_magnitude);
     }
 };

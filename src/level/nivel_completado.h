@@ -1,15 +1,29 @@
-// After the run: leads back to the menu on a tap.
+// The end of a run: the menu music comes back, the consumables are cleared, the score enters
+// the ten-place table, and the table is revealed line by line before the Next button.
 #pragma once
-#include "core/frame_services.h"
 #include "core/game.h"
 
 struct NIVEL_Completado : Entity {
     static constexpr const char* Kind = "NIVEL_Completado";
+    double CNT = 0;      // 11 - the place the score entered, 0 when it entered none
+    double control = 0;  // lines revealed so far
     double Index_Coins = 0;
-    void step() override {
-        script_control(*this);
-        Index_Coins += 0.5;
-        if (world().input().finger_released()) world().goto_room(room_MENU);
-    }
-    void draw() override { script_DRAW_INTERFACE(*this, Index_Coins); }
+    void create() override;
+    void timer(int i) override;
+    void step() override;
+    void draw() override;
+    void vars(eng::Vars& v) const override;
+};
+
+// Enters a score into the table; returns the place (1 to 10) or 0.
+int high_score_insert(double score);
+
+struct BOTON_Next : Entity {
+    static constexpr const char* Kind = "BOTON_Next";
+    double control = 0;  // 0 growing, 1 shrinking
+    double alpha = 1;
+    void create() override;
+    void step() override;
+    void draw() override;
+    void vars(eng::Vars& v) const override;
 };

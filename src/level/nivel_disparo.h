@@ -1,16 +1,19 @@
-// The falling hazard of the director's volleys: straight down, faster as the rounds climb,
-// gone once below the screen.
+// The hazard of the director's volleys: falls straight down, spins, flickers in the accent
+// colour with a fiery trail, and costs the ship a shield or a hit on contact.
 #pragma once
-#include "core/game.h"
+#include "level/hits.h"
 
-struct NIVEL_Disparo : Entity {
+struct NIVEL_Disparo : EnemyShot {
     static constexpr const char* Kind = "NIVEL_Disparo";
     void create() override {
         sprite_index = &spr("spr_NIVEL_Disparo");
-        image_speed = 0;
-        motion_set(270, 8 + global.ronda / 5);
+        collide_with({"PLAYER"});
+        set_direction(270);
+        script_ENEMIGOS_DISPAROS_Create(*this);
     }
     void step() override {
-        if (y > world().room_height() + 50) destroy();
+        script_ENEMIGOS_DISPAROS_Step(*this);
+        image_angle += Angle_CNT == 0 ? 15 : -15;
     }
+    void collision(Entity& ship) override { script_COLISION_CONTRA_PLAYER(*this, ship); }
 };

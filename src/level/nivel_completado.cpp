@@ -1,0 +1,139 @@
+#include "level/nivel_completado.h"
+
+#include "core/frame_services.h"
+#include "core/save.h"
+#include "engine/assets.h"
+
+namespace {
+double* top_entry(int place) {
+    double* table[10] = {&global.score_TOP_01, &global.score_TOP_02, &global.score_TOP_03,
+                         &global.score_TOP_04, &global.score_TOP_05, &global.score_TOP_06,
+                         &global.score_TOP_07, &global.score_TOP_08, &global.score_TOP_09,
+                         &global.score_TOP_10};
+    return table[place - 1];
+}
+}  // namespace
+
+int high_score_insert(double score) {
+    int place = 0;
+    for (int p = 1; p <= 10; ++p)
+        if (score > *top_entry(p)) {
+            place = p;
+            break;
+        }
+    if (place == 0) return 0;
+    for (int p = 10; p > place; --p) *top_entry(p) = *top_entry(p - 1);
+    *top_entry(place) = score;
+    return place;
+}
+
+void NIVEL_Completado::create() {
+    World& w = world();
+    if (global.musica == 1) {
+        w.audio().stop("snd_musica_nivel");
+        play_music(w, "snd_musica_menu");
+    }
+    global.CONSUMIBLES_CLON = 0;
+    global.CONSUMIBLES_ESCUDO = 0;
+    global.CONSUMIBLES_MONEDAS_X2 = 0;
+    global.CONSUMIBLES_POWER_EXTRA = 0;
+    global.CONSUMIBLES_SCORE_X2 = 0;
+    Index_Coins = 0;
+    control = 0;
+    set_timer(0, 2);
+    const int place = high_score_insert(global.score);
+    CNT = place == 0 ? 0 : 11 - place;
+    script_DATOS_GUARDAR();
+}
+
+void NIVEL_Completado::timer(int i) {
+    if (i != 0) return;
+    control += 1;
+    set_timer(0, 0.15);
+}
+
+void NIVEL_Completado::step() {
+    World& w = world();
+    script_control(*this);
+    Index_Coins += 0.5;
+    if (control > 14 && !w.exists("BOTON_Next")) w.create<BOTON_Next>(w.camera.x + 360, 1000, -5000);
+}
+
+void NIVEL_Completado::draw() {
+    World& w = world();
+    script_DRAW_INTERFACE(*this, Index_Coins);
+    eng::Draw& d = w.draw();
+    // x from the camera's left edge; the table stands still while the camera shakes.
+    d.set_screen_space(true);
+    d.set_halign(eng::HAlign::Center);
+    d.set_valign(eng::VAlign::Middle);
+    const eng::Rgb accent = eng::rgb(global.draw_set_color);
+    if (control > 0) {
+        d.set_font("fnt_40_unicode");
+        d.text_color(360, 120, "- HIGH SCORES -", eng::c_white, 1);
+    }
+    if (control > 1) {
+        d.set_font("fnt_20_unicode");
+        d.text_color(360, 160, "YOUR ROUND SCORE", eng::c_white, 1);
+    }
+    if (control > 2) {
+        d.set_font("fnt_40_unicode");
+        d.text_color(360, 205, whole(global.score), accent, 1);
+    }
+    d.set_font("fnt_30_unicode");
+    d.set_halign(eng::HAlign::Left);
+    const int entered = CNT > 0 ? 11 - int(CNT) : 0;
+    for (int place = 1; place <= 10; ++place) {
+        if (control <= place + 2) break;
+        const std::string number = place < 10 ? "0" + std::to_string(place) : "10";
+        const std::string label =
+            "TOP " + number + (place == 1 || place == 10 ? "  ----- " : " ----- ") + whole(*top_entry(place));
+        d.text_color(150, 265 + 55 * (place - 1), label, place == entered ? accent : eng::c_white, 1);
+    }
+    d.set_screen_space(false);
+    d.set_halign(eng::HAlign::Center);
+}
+
+void NIVEL_Completado::vars(eng::Vars& v) const {
+    v("CNT", CNT);
+    v("control", control);
+    v("Index_Coins", Index_Coins);
+}
+
+void BOTON_Next::create() {
+    sprite_index = &spr("spr_BOTON_NEXT");
+    image_speed = 0;
+    control = 0;
+    image_xscale = image_yscale = 0.5;
+}
+
+void BOTON_Next::step() {
+    World& w = world();
+    if (image_xscale > 1) control = 1;
+    if (image_xscale < 0.95) control = 0;
+    const double change = control == 1 ? -0.005 : 0.005;
+    image_xscale += change;
+    image_yscale += change;
+    auto& in = w.input();
+    const bool over = contains_point(w.finger_x(), w.finger_y());
+    alpha = in.finger_held() && over ? 0.5 : 1;
+    if (in.finger_released() && over) {
+        play_sfx(w, "snd_click");
+        w.goto_room(room_MENU);
+    }
+}
+
+void BOTON_Next::draw() {
+    eng::Draw& d = world().draw();
+    d.set_font("fnt_30_unicode");
+    d.set_halign(eng::HAlign::Center);
+    d.set_valign(eng::VAlign::Middle);
+    d.text_color(x, y - 80, "NEXT", eng::rgb(global.draw_set_color), 1);
+    d.sprite(*sprite_index, 0, x, y, 1, 1, 0, eng::c_white, alpha);
+}
+
+void BOTON_Next::vars(eng::Vars& v) const {
+    v("control", control);
+    v("alpha", alpha);
+    v("scale", image_xscale);
+}
