@@ -927,10 +927,13 @@ def make_player_bullet():
 
 def make_particle_square():
     W = 64
-    cov = cov_poly(W, W, [(4, 4), (60, 4), (60, 60), (4, 60)])
-    cov = blur(cov, 1.1)
+    # A bright square core inside a soft glow of the same shape, so that trails and bursts
+    # read as light rather than as flat tiles.
+    core = blur(cov_poly(W, W, [(16, 16), (48, 16), (48, 48), (16, 48)]), 1.0)
+    halo = blur(cov_poly(W, W, [(8, 8), (56, 8), (56, 56), (8, 56)]), 5.0)
     img = new_img(W, W)
-    paint(img, (1, 1, 1), np.clip(cov * 1.02, 0, 1))
+    paint(img, (1, 1, 1), np.clip(halo * 0.45, 0, 1))
+    paint(img, (1, 1, 1), np.clip(core * 1.02, 0, 1))
     register_sprite("spr_pt_square", [img])
 
 
