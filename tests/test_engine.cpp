@@ -54,6 +54,17 @@ struct Rearm : Entity {
     }
 };
 
+// Timer 0 arms timer 1, as a wave generator does after its last enemy.
+struct Chain : Entity {
+    static constexpr const char* Kind = "Chain";
+    std::vector<long> fired;
+    void create() override { set_timer_frames(0, 5); }
+    void timer(int i) override {
+        fired.push_back(world().frame_number());
+        if (i == 0) set_timer_frames(1, 15);
+    }
+};
+
 struct Killer : Entity {
     static constexpr const char* Kind = "Killer";
     void step() override {
@@ -116,6 +127,12 @@ TEST_F(EngineTest, TimerInSecondsCountsFramesAtTheTickRate) {
     auto* r = world->create<Rearm>(0, 0, 0);
     frames(100);
     EXPECT_EQ(r->fired, (std::vector<long>{30, 60, 90}));
+}
+
+TEST_F(EngineTest, ATimerArmedByAnotherStartsCountingOnTheNextFrame) {
+    auto* c = world->create<Chain>(0, 0, 0);
+    frames(30);
+    EXPECT_EQ(c->fired, (std::vector<long>{5, 20}));
 }
 
 TEST_F(EngineTest, DestroyDuringIterationIsSafeAndImmediateForQueries) {

@@ -218,17 +218,22 @@ void World::frame(bool render) {
     ++frame_;
     audio_.frame(frame_);
 
-    // Timers.
+    // Timers. Every timer of an entity counts down first, then the ones that reached zero
+    // run in index order, so a timer armed by another's handler starts counting next frame.
     size_t n = entities_.size();
     for (size_t i = 0; i < n; ++i) {
         Entity* e = entities_[i].get();
-        for (int t = 0; t < Entity::kTimers && e->alive_; ++t) {
+        if (!e->alive_) continue;
+        uint16_t due = 0;
+        for (int t = 0; t < Entity::kTimers; ++t) {
             int& a = e->alarm[size_t(t)];
             if (a > 0 && --a == 0) {
                 a = -1;
-                e->timer(t);
+                due |= uint16_t(1u << t);
             }
         }
+        for (int t = 0; t < Entity::kTimers && due && e->alive_; ++t)
+            if (due & (1u << t)) e->timer(t);
     }
     // Per-frame updates.
     n = entities_.size();
