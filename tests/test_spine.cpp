@@ -161,15 +161,30 @@ TEST_F(GameTest, LevelStartSavesTheAdvancedBackdropAndStartsTheRun) {
 
 TEST_F(GameTest, FirstVolleySinglesAndRoundTickComeFiveSecondsIn) {
     start_level();
+    auto* nivel = first<NIVEL>("NIVEL");
     run(298);  // level frame 299
-    for (const char* k : {"NIVEL_Disparo", "ENEMIGO_C_01", "ENEMIGO_A"}) EXPECT_FALSE(w().exists(k)) << k;
+    for (const char* k : {"NIVEL_Disparo", "ENEMIGO_C_01"}) EXPECT_FALSE(w().exists(k)) << k;
+    for (int t : {0, 1, 2, 9}) EXPECT_EQ(nivel->alarm[size_t(t)], 1) << "timer " << t;
     const double ronda = global.ronda;
     game->step();  // level frame 300
     EXPECT_EQ(w().count("NIVEL_Disparo"), 1);
     EXPECT_TRUE(w().exists("ENEMIGO_C_01"));
-    EXPECT_TRUE(w().exists("ENEMIGO_A"));
     EXPECT_EQ(global.ronda, ronda + 1);
     EXPECT_EQ(sounds_named("snd_cannon_disparo"), 1);
+    // The single A enemy's timer came too, but the first A wave is still being released.
+    EXPECT_EQ(nivel->alarm[2], 600);
+    bool single_a = false;
+    w().each("ENEMIGO_A", [&](Entity& e) { single_a |= e.depth == -5000; });
+    EXPECT_FALSE(single_a);
+}
+
+TEST_F(GameTest, SingleAEnemyComesWhenNoAWaveIsBeingReleased) {
+    start_level();
+    w().destroy_all("ENEMIGO_A_GENERADOR");
+    run(299);
+    bool single_a = false;
+    w().each("ENEMIGO_A", [&](Entity& e) { single_a |= e.depth == -5000 && e.y < 0; });
+    EXPECT_TRUE(single_a);
 }
 
 TEST_F(GameTest, WavesComeInTheFixedCycleWithABossAfterEveryTwo) {

@@ -1,7 +1,9 @@
 // Wave generators, enemies and the boss as the level director knows them for now: each does
-// the least the rotation needs and goes away after three seconds.
+// the least the rotation needs and goes away after three seconds. Enemy A and its wave are
+// the real kinds (enemies/enemigo_a.h).
 #pragma once
 #include "core/game.h"
+#include "enemies/enemigo_a.h"
 
 struct StandIn : Entity {
     void create() override {
@@ -13,12 +15,10 @@ struct StandIn : Entity {
     }
 };
 
-struct ENEMIGO_A_GENERADOR : StandIn { static constexpr const char* Kind = "ENEMIGO_A_GENERADOR"; };
 struct ENEMIGO_B_GENERADOR : StandIn { static constexpr const char* Kind = "ENEMIGO_B_GENERADOR"; };
 struct ENEMIGO_C_GENERADOR : StandIn { static constexpr const char* Kind = "ENEMIGO_C_GENERADOR"; };
 struct ENEMIGO_D_GENERADOR : StandIn { static constexpr const char* Kind = "ENEMIGO_D_GENERADOR"; };
 struct BOSS_A : StandIn { static constexpr const char* Kind = "BOSS_A"; };
-struct ENEMIGO_A : StandIn { static constexpr const char* Kind = "ENEMIGO_A"; };
 struct ENEMIGO_C_01 : StandIn { static constexpr const char* Kind = "ENEMIGO_C_01"; };
 struct ENEMIGO_C_02 : StandIn { static constexpr const char* Kind = "ENEMIGO_C_02"; };
 struct ENEMIGO_C_03 : StandIn { static constexpr const char* Kind = "ENEMIGO_C_03"; };

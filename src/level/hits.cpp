@@ -23,15 +23,18 @@ void script_ENEMIGOS_DISPAROS_Create(EnemyShot& self) {
 }
 
 void script_ENEMIGOS_DISPAROS_Step(EnemyShot& self) {
-    script_LIMITES_DESTROY(self);
+    if (script_LIMITES_DESTROY(self)) return;
     self.world().particles(kShotTrailDepth).create(self.trail, self.x, self.y + 10, 1);
     self.image_blend = eng::rgb(global.draw_set_color);
 }
 
-void script_LIMITES_DESTROY(Entity& self) {
+bool script_LIMITES_DESTROY(Entity& self) {
     const World& w = self.world();
-    if (self.x < -500 || self.x > w.room_width() + 500 || self.y < -1000 || self.y > w.room_height() + 500)
+    if (self.x < -500 || self.x > w.room_width() + 500 || self.y < -1000 || self.y > w.room_height() + 500) {
         self.destroy();
+        return true;
+    }
+    return false;
 }
 
 void script_COLISION_CONTRA_DISPARO(Fighter& self, Entity& bullet) {

@@ -21,8 +21,8 @@ struct EnemyShot : Fighter {
 void script_ENEMIGOS_DISPAROS_Create(EnemyShot& self);
 // From the shot kind's per-frame update.
 void script_ENEMIGOS_DISPAROS_Step(EnemyShot& self);
-// Destroys the caller once it is outside the wide play area.
-void script_LIMITES_DESTROY(Entity& self);
+// Destroys the caller once it is outside the wide play area; true when it did.
+bool script_LIMITES_DESTROY(Entity& self);
 // An enemy hit by a player bullet (the partner).
 void script_COLISION_CONTRA_DISPARO(Fighter& self, Entity& bullet);
 // A shot or an enemy touching the ship (the partner).

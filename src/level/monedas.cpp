@@ -15,8 +15,7 @@ void MONEDAS::create() {
 
 void MONEDAS::step() {
     World& w = world();
-    script_LIMITES_DESTROY(*this);
-    if (!alive()) return;
+    if (script_LIMITES_DESTROY(*this)) return;
     Entity* ship = w.first("PLAYER");
     if (ship && box_gap(*ship) < 40 + 20 * global.shop_iman) control = 2;
     if (control == 0) {

@@ -1,0 +1,79 @@
+#include "enemies/enemy_common.h"
+
+#include <algorithm>
+
+#include "engine/assets.h"
+#include "level/explosion.h"
+#include "level/score.h"
+
+const char* enemy_glow_sprite(std::string_view kind) {
+    if (kind == "ENEMIGO_A") return "spr_ENEMIGO_A_Glow";
+    if (kind == "ENEMIGO_B") return "spr_ENEMIGO_B_Glow";
+    if (kind == "ENEMIGO_D") return "spr_ENEMIGO_C_Glow";
+    for (const char* c : {"ENEMIGO_C_01", "ENEMIGO_C_02", "ENEMIGO_C_03", "ENEMIGO_C_04", "ENEMIGO_C_05"})
+        if (kind == c) return "spr_ENEMIGO_C_Glow";
+    if (kind == "BOSS_A") return "spr_BOSS_A_Glow";
+    return nullptr;
+}
+
+eng::Rgb enemy_glow_color(double vida, double vida_MAX) {
+    if (vida == vida_MAX) return eng::rgb(0x00FF00);
+    if (vida > vida_MAX / 2) return eng::rgb(0xFFFF00);
+    return eng::rgb(0xFF0000);
+}
+
+void script_ENEMIGO_Glow(Fighter& self) {
+    const char* name = enemy_glow_sprite(self.kind_name());
+    if (!name) return;
+    self.world().draw().sprite(self.spr(name), 0, self.x, self.y, 1, 1, 0,
+                               enemy_glow_color(self.vida, self.vida_MAX), 1);
+}
+
+void enemy_draw_layers(Entity& self, std::span<const EnemyLayer> layers) {
+    eng::Draw& d = self.world().draw();
+    for (const EnemyLayer& l : layers)
+        if (l.sprite) d.sprite(*l.sprite, l.frame, l.x, l.y, l.xscale, l.yscale, l.angle, l.tint, l.alpha);
+}
+
+bool enemy_hit_flash(Fighter& self, std::span<const EnemyLayer> layers) {
+    if (self.colision <= 0) return false;
+    self.colision -= 1;
+    eng::Draw& d = self.world().draw();
+    for (const EnemyLayer& l : layers)
+        if (l.sprite) d.sprite_white(*l.sprite, l.frame, l.x, l.y, l.xscale, l.yscale, l.angle, l.alpha);
+    return true;
+}
+
+void enemy_explosions(Entity& self) {
+    World& w = self.world();
+    for (int i = 0; i < 4; ++i) {
+        const double u = double(w.rng().irandom_range(-25, 25));
+        const double v = double(w.rng().irandom_range(-25, 25));
+        w.create<EXPLOSION>(self.x + u, self.y + v, -1000);
+    }
+}
+
+bool enemy_standard_death(Fighter& self) {
+    if (self.vida >= 1) return false;
+    World& w = self.world();
+    enemy_explosions(self);
+    if (self.is("BOSS_A"))
+        w.create<SCORE_BOSS>(self.x, self.y, -5000);
+    else
+        w.create<SCORE>(self.x, self.y, -5000);
+    self.destroy();
+    return true;
+}
+
+void enemy_health_bar(Fighter& self, double half_width, double top) {
+    const double amount = self.vida_MAX > 0 ? std::clamp(self.vida / self.vida_MAX * 100, 0.0, 100.0) : 0;
+    self.world().draw().healthbar(self.x - half_width, self.y - top, self.x + half_width, self.y - top - 5,
+                                  amount, eng::c_black, eng::rgb(0xFF0000), eng::rgb(0xFFFF00), true, true);
+}
+
+double enemy_ship_drain_amount(double player) {
+    const int p = int(player);
+    return p >= 1 && p <= 8 && p == player ? p : 0;
+}
+
+void enemy_ship_drain(Fighter& self) { self.vida -= enemy_ship_drain_amount(global.player); }

@@ -1,0 +1,54 @@
+// What every enemy and the boss share: the health glow, the hit flash, the standard death with
+// its reward, the health bar and the drain that the flown ship puts on some enemies. The end
+// of the run (script_GAME_OVER), leaving the level (script_LIMITES_DESTROY) and the two hit
+// rules (script_COLISION_CONTRA_DISPARO, script_COLISION_CONTRA_PLAYER) live in level/.
+#pragma once
+#include <span>
+#include <string_view>
+
+#include "core/game.h"
+#include "level/fighter.h"
+
+// The glow sprite of an enemy kind, or nullptr for a kind that has none.
+const char* enemy_glow_sprite(std::string_view kind);
+// The glow's colour: green at full health, yellow above half of it, red at or below half.
+eng::Rgb enemy_glow_color(double vida, double vida_MAX);
+
+// The health glow: first in every enemy's draw, beneath its other layers. The sprite follows
+// the caller's kind; a kind without a glow draws nothing.
+void script_ENEMIGO_Glow(Fighter& self);
+
+// One layer of an enemy as its draw puts it on screen; the hit flash redraws the same layers.
+struct EnemyLayer {
+    const eng::Sprite* sprite = nullptr;
+    double frame = 0;
+    double x = 0, y = 0;
+    double xscale = 1, yscale = 1;
+    double angle = 0;
+    eng::Rgb tint = eng::c_white;
+    double alpha = 1;
+};
+
+// Draws the layers as they are, in order.
+void enemy_draw_layers(Entity& self, std::span<const EnemyLayer> layers);
+// The hit flash, after the layers have been drawn: while colision is above 0 it is lowered by
+// 1 and the same layers are drawn again as flat white silhouettes. True when it flashed.
+bool enemy_hit_flash(Fighter& self, std::span<const EnemyLayer> layers);
+
+// Four explosions around the enemy, each up to 25 px off on either axis.
+void enemy_explosions(Entity& self);
+// The standard death, in the enemy's update: once vida is below 1, four explosions, the
+// kill's score popup at the enemy's position (SCORE_BOSS for the boss, SCORE for the rest),
+// and the enemy is removed. True when the enemy died.
+bool enemy_standard_death(Fighter& self);
+
+// The health bar above an enemy: half_width either side of it, its top edge `top` px above
+// the enemy's y and 5 px high, filled from its right end, red when empty to yellow when full,
+// on black.
+void enemy_health_bar(Fighter& self, double half_width, double top);
+
+// The ship drain, from the caller's own one-second timer (which the caller re-arms): ships 1
+// to 8 take 1 to 8 hit points a second; the flagships 9 to 12 drain nothing.
+void enemy_ship_drain(Fighter& self);
+// Hit points a second that a ship drains.
+double enemy_ship_drain_amount(double player);
