@@ -383,7 +383,8 @@ TEST_F(EnemigoATest, DrawsGlowBodyAndHeadThenTheFlashOverBoth) {
     ready(true);
     auto* e = spawn(200, 300, 25);  // variant 3, vida 13
     game->step();
-    const double angle = e->image_angle;
+    // Drawn turned by the heading + 90, a whole turn (360) drawing as 0.
+    const double angle = std::fmod(e->image_angle, 360.0);
     auto log = drawn([&] { e->draw(); });
     ASSERT_EQ(log.quads.size(), 3u);
     const DrawLog::Quad& glow = log.quads[0];

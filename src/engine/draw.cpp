@@ -31,6 +31,9 @@ void Draw::sprite_impl(const Sprite& s, double frame, double x, double y, double
     const double ox = xs < 0 ? s.width - s.xorigin : s.xorigin;
     const double oy = ys < 0 ? s.height - s.yorigin : s.yorigin;
     const float dx = float(x - ox * ax), dy = float(y - oy * ay);
+    // A whole turn draws as no turn at all (the unrotated path is much cheaper).
+    angle = std::fmod(angle, 360.0);
+    if (angle < 0) angle += 360;
     r_->draw_texture(s.texture, f * s.width, 0, s.width, s.height, dx, dy, float(s.width * ax),
                      float(s.height * ay), float(ox * ax), float(oy * ay), angle, xs < 0, ys < 0,
                      tint, float(std::min(alpha, 1.0)), white);
