@@ -11,6 +11,12 @@ void play_music(World& w, const std::string& music) {
     if (global.musica == 1 && !w.audio().is_playing(music)) w.audio().play(music, 25, true);
 }
 
+void switch_music(World& w, const std::string& from, const std::string& to) {
+    if (global.musica != 1) return;
+    w.audio().stop(from);
+    play_music(w, to);
+}
+
 std::string whole(double value) {
     if (!std::isfinite(value)) return "0";
     char buf[32];

@@ -18,6 +18,8 @@ inline constexpr const char* room_NIVEL = "room_NIVEL";
 void play_sfx(World& w, const std::string& sound);
 // A music loop: priority 25, only while music is on, and only if it is not already playing.
 void play_music(World& w, const std::string& music);
+// While music is on: stops one track and keeps the other going.
+void switch_music(World& w, const std::string& from, const std::string& to);
 
 // The whole part of a number, as the HUD and the menus show it.
 std::string whole(double value);

@@ -81,10 +81,7 @@ void NIVEL::create() {
     global.bg_control += 1;
     if (global.bg_control > 3) global.bg_control = 1;
     script_DATOS_GUARDAR();
-    if (global.musica == 1) {
-        w.audio().stop("snd_musica_menu");
-        play_music(w, "snd_musica_nivel");
-    }
+    switch_music(w, "snd_musica_menu", "snd_musica_nivel");
     global.score = 0;
     global.ronda = 1;
     global.NIVEL_BOSS = 0;

@@ -29,10 +29,7 @@ int high_score_insert(double score) {
 
 void NIVEL_Completado::create() {
     World& w = world();
-    if (global.musica == 1) {
-        w.audio().stop("snd_musica_nivel");
-        play_music(w, "snd_musica_menu");
-    }
+    switch_music(w, "snd_musica_nivel", "snd_musica_menu");
     global.CONSUMIBLES_CLON = 0;
     global.CONSUMIBLES_ESCUDO = 0;
     global.CONSUMIBLES_MONEDAS_X2 = 0;

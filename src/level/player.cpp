@@ -41,21 +41,27 @@ const char* player_sprite_name(double player) {
     return p >= 1 && p <= 12 && p == player ? names[p - 1] : names[0];
 }
 
-void script_PLAYER_Particulas_Create(Entity& self, PlayerExhaust& ex) {
-    eng::PartType& t = ex.type;
+eng::PartType player_trail_type(const Entity& self, double size_max, double size_incr, int life_min,
+                                int life_max, eng::Rgb color) {
+    eng::PartType t;
     t.shape = &self.spr("spr_pt_square");
     t.size_min = 0;
-    t.size_max = 0.25;
-    t.size_incr = -0.015;
+    t.size_max = size_max;
+    t.size_incr = size_incr;
     t.speed_min = 2;
     t.speed_max = 3;
     t.speed_incr = 0.1;
     t.speed_wiggle = 0.1;
     t.dir_min = 260;
     t.dir_max = 290;
-    t.life_min = 20;
-    t.life_max = 30;
-    t.color1(eng::c_white);
+    t.life_min = life_min;
+    t.life_max = life_max;
+    t.color1(color);
+    return t;
+}
+
+void script_PLAYER_Particulas_Create(Entity& self, PlayerExhaust& ex) {
+    ex.type = player_trail_type(self, 0.25, -0.015, 20, 30, eng::c_white);
 }
 
 void script_PLAYER_Particulas_Step(Entity& self, PlayerExhaust& ex) {

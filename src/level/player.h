@@ -12,6 +12,10 @@ struct PlayerExhaust {
     eng::PartType type;
 };
 void script_PLAYER_Particulas_Create(Entity& self, PlayerExhaust& exhaust);
+// The downward square trail the ship's exhaust and its bullets share: speed 2 to 3 growing by
+// 0.1 with a little wiggle, heading 260 to 290 degrees.
+eng::PartType player_trail_type(const Entity& self, double size_max, double size_incr, int life_min,
+                                int life_max, eng::Rgb color);
 void script_PLAYER_Particulas_Step(Entity& self, PlayerExhaust& exhaust);
 
 // The level sprite of a ship number.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "level/player.h"
+
 double player_fire_period(double shop_speed) { return std::max(0.5 - shop_speed / 50, 0.25); }
 
 const std::vector<std::pair<int, int>>& player_volley(double player) {
@@ -41,19 +43,7 @@ void PLAYER_DISPARO::create() {
     image_speed = 0;
     motion_set(90, 40 + global.shop_speed / 2);
     color = global.player == 3 ? 0x00FFFF : 0xFFFFFF;
-    trail.shape = &spr("spr_pt_square");
-    trail.size_min = 0;
-    trail.size_max = 0.2;
-    trail.size_incr = -0.02;
-    trail.speed_min = 2;
-    trail.speed_max = 3;
-    trail.speed_incr = 0.1;
-    trail.speed_wiggle = 0.1;
-    trail.dir_min = 260;
-    trail.dir_max = 290;
-    trail.life_min = 10;
-    trail.life_max = 15;
-    trail.color1(eng::rgb(color));
+    trail = player_trail_type(*this, 0.2, -0.02, 10, 15, eng::rgb(color));
 }
 
 void PLAYER_DISPARO::step() {

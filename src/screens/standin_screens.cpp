@@ -34,8 +34,7 @@ void StandInScreen::draw() {
 void MENU::step() {
     World& w = world();
     if (global.musica == 1) {
-        w.audio().stop("snd_musica_nivel");
-        play_music(w, "snd_musica_menu");
+        switch_music(w, "snd_musica_nivel", "snd_musica_menu");
     } else {
         w.audio().stop("snd_musica_menu");
         w.audio().stop("snd_musica_nivel");
