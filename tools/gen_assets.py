@@ -255,8 +255,8 @@ def periodic_noise(rng, beta, lo=0.0, hi=0.5, w=BG_W, h=BG_H):
     amp = f ** (-beta)
     amp[0, 0] = 0.0
     amp *= (f >= lo) * np.exp(-(f / hi) ** 2)
-    spec = (rng.standard_normal(f.shape) + 1j * rng.standard_normal(f.shape)) * amp
-    n = np.fft.irfft2(spec, s=(h, w))
+    spectrum = (rng.standard_normal(f.shape) + 1j * rng.standard_normal(f.shape)) * amp
+    n = np.fft.irfft2(spectrum, s=(h, w))
     n -= n.mean()
     return (n / (n.std() + 1e-12)).astype(np.float32)
 
@@ -1555,9 +1555,9 @@ def wavetable(f, cutoff, kind="saw"):
     else:
         a = (k == 1).astype(np.float64)
     a = a / np.sqrt(1.0 + (k * f / cutoff) ** 4)
-    spec = np.zeros(TABLE_N // 2 + 1, np.complex128)
-    spec[1:kmax + 1] = -1j * a * (TABLE_N / 2)
-    return np.fft.irfft(spec, TABLE_N) * 0.6
+    spectrum = np.zeros(TABLE_N // 2 + 1, np.complex128)
+    spectrum[1:kmax + 1] = -1j * a * (TABLE_N / 2)
+    return np.fft.irfft(spectrum, TABLE_N) * 0.6
 
 
 def osc(table, f, n, phase0=0.0, vib=None):
