@@ -10,8 +10,13 @@
 namespace eng {
 
 namespace {
+// Looked up by string_view without building a string each time.
+struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
 struct KindTable {
-    std::unordered_map<std::string, KindId> ids;
+    std::unordered_map<std::string, KindId, NameHash, std::equal_to<>> ids;
     std::vector<std::string> names;
 };
 KindTable& kinds() {
@@ -23,7 +28,7 @@ constexpr double kRad = M_PI / 180.0;
 
 KindId kind_id(std::string_view name) {
     auto& t = kinds();
-    auto it = t.ids.find(std::string(name));
+    auto it = t.ids.find(name);
     if (it != t.ids.end()) return it->second;
     const KindId id = KindId(t.names.size());
     t.names.emplace_back(name);

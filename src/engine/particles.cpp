@@ -12,7 +12,7 @@ constexpr double kRad = M_PI / 180.0;
 
 void PartSystem::create(const PartType& t, double x, double y, int count) {
     for (int i = 0; i < count; ++i) {
-        if (parts_.size() >= kCapacity) parts_.erase(parts_.begin());
+        if (parts_.size() >= kCapacity) return;  // a full pool makes no more until some fade
         Particle p;
         p.shape = t.shape;
         p.size_incr = t.size_incr;

@@ -34,7 +34,7 @@ public:
     void draw(Draw& d) const;
     void clear() { parts_.clear(); }
     size_t count() const { return parts_.size(); }
-    // The pool never grows past this; the oldest particles give way.
+    // The pool never grows past this; while it is full, new particles are not made.
     static constexpr size_t kCapacity = 20000;
 
 private:
