@@ -220,8 +220,9 @@ TEST_F(FightTest, CoinBurstsFallsAndIsPulledIn) {
     const double coins = global.monedas;
     game->step();
     EXPECT_EQ(c->control, 2);
-    for (int i = 0; i < 30 && c->alive(); ++i) game->step();
-    EXPECT_FALSE(c->alive());
+    const long id = c->id();
+    for (int i = 0; i < 30 && w().find(id); ++i) game->step();
+    EXPECT_FALSE(w().find(id));
     EXPECT_EQ(global.monedas, coins + 1);
     EXPECT_NE(read_save().find("global.monedas=" + whole(global.monedas) + "\n"), std::string::npos);
     EXPECT_EQ(sounds_named("snd_monedas"), 1);
@@ -261,8 +262,9 @@ TEST_F(FightTest, CoinsWithoutAShipFallAtThreeAndLeaveFarBelow) {
     EXPECT_EQ(c->hspeed(), 0);
     EXPECT_EQ(c->vspeed(), 3);
     c->y = 1780;
+    const long id = c->id();
     game->step();
-    EXPECT_TRUE(c->alive());
+    EXPECT_TRUE(w().find(id));
     game->step();
-    EXPECT_FALSE(c->alive());
+    EXPECT_FALSE(w().find(id)) << "gone once more than 500 px below the bottom";
 }

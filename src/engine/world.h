@@ -1,5 +1,6 @@
 // The current screen and its entities, the frame loop, and the services entities use.
 #pragma once
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -141,7 +142,9 @@ private:
     bool ended_ = false;
 
     std::vector<std::unique_ptr<Entity>> entities_;
-    std::vector<std::vector<Entity*>> by_kind_;
+    // A deque, so that a kind list stays where it is when a handler makes the first entity
+    // of a new kind while another list is being walked.
+    std::deque<std::vector<Entity*>> by_kind_;
     bool dirty_ = false;
     std::map<int, PartSystem> particles_;
     std::vector<std::string> screenshot_requests_;
