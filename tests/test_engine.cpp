@@ -329,11 +329,13 @@ TEST(Audio, PriorityDecidesWhoGetsTheLastChannel) {
         assets.add_sound(s);
     }
     eng::Audio audio(&device, assets);
+    audio.record(true);
     EXPECT_TRUE(audio.play("snd_music", 25, true));
     EXPECT_TRUE(audio.play("snd_fx", 50, false));
     EXPECT_TRUE(audio.play("snd_long", 50, false)) << "takes the music's channel: 25 is not above 50";
     EXPECT_FALSE(audio.is_playing("snd_music"));
     EXPECT_FALSE(audio.play("snd_music", 25, true)) << "both playing sounds outrank it";
+    EXPECT_EQ(audio.started().size(), 3u) << "a dropped sound never started";
     EXPECT_TRUE(audio.play("snd_fx", 50, false)) << "equal priority may replace";
     for (int i = 0; i < 61; ++i) audio.frame(i);
     EXPECT_FALSE(audio.is_playing("snd_fx")) << "a one-shot ends after its length";

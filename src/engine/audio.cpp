@@ -20,7 +20,6 @@ bool Audio::channel_busy(int c) const {
 
 bool Audio::play(const std::string& name, int priority, bool loop) {
     const Sound& s = assets_.sound(name);  // an unknown sound is a missing asset
-    if (recording_) started_.push_back({frame_, name, priority, loop});
     if (!device_ || channels_.empty()) return false;
     int chosen = -1;
     for (int c = 0; c < int(channels_.size()); ++c)
@@ -35,6 +34,7 @@ bool Audio::play(const std::string& name, int priority, bool loop) {
     }
     channels_[size_t(chosen)] = {name, priority};
     device_->play(chosen, s.id, loop);
+    if (recording_) started_.push_back({frame_, name, priority, loop});
     return true;
 }
 

@@ -28,7 +28,7 @@ public:
     bool is_playing(const std::string& sound) const;
 
     void frame(long frame_number);
-    // Every sound started, for state dumps; off unless asked for.
+    // Every sound that got a channel, for state dumps; off unless asked for.
     void record(bool on) { recording_ = on; }
     const std::vector<Started>& started() const { return started_; }
 
