@@ -248,7 +248,9 @@ TEST_F(FightTest, MagnetReachAndPullSpeeds) {
         ASSERT_NEAR(c->box_gap(*ship), r.gap, 1e-9);
         game->step();
         EXPECT_EQ(c->control == 2, r.caught) << "magnet " << r.iman << " gap " << r.gap;
-        if (r.caught) EXPECT_DOUBLE_EQ(c->speed(), r.pull) << "gap " << r.gap;
+        if (r.caught) {
+            EXPECT_DOUBLE_EQ(c->speed(), r.pull) << "gap " << r.gap;
+        }
         c->destroy();
     }
 }

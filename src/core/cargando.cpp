@@ -37,17 +37,9 @@ void cargando::create() {
     global.shop_vida = 0;
     global.shop_power = 1;
     global.shop_speed = 0;
-    global.CONSUMIBLES_CLON = 0;
-    global.CONSUMIBLES_ESCUDO = 0;
-    global.CONSUMIBLES_MONEDAS_X2 = 0;
-    global.CONSUMIBLES_SCORE_X2 = 0;
-    global.CONSUMIBLES_POWER_EXTRA = 0;
+    clear_consumables();
     const double tops[10] = {2000000, 1500000, 1000000, 500000, 250000, 100000, 50000, 25000, 10000, 0};
-    double* table[10] = {&global.score_TOP_01, &global.score_TOP_02, &global.score_TOP_03,
-                         &global.score_TOP_04, &global.score_TOP_05, &global.score_TOP_06,
-                         &global.score_TOP_07, &global.score_TOP_08, &global.score_TOP_09,
-                         &global.score_TOP_10};
-    for (int i = 0; i < 10; ++i) *table[i] = tops[i];
+    for (int place = 1; place <= 10; ++place) score_top(place) = tops[place - 1];
     for (double* unlock : {&global.ENEMIGO_A_DESBLOQUEO, &global.ENEMIGO_B_DESBLOQUEO,
                            &global.ENEMIGO_C_DESBLOQUEO, &global.BOSS_A_DESBLOQUEO})
         *unlock = 1;

@@ -84,3 +84,19 @@ static_assert(std::size(kFields) * sizeof(double) == sizeof(GameState));
 }  // namespace
 
 std::span<const GameField> game_fields() { return kFields; }
+
+double& score_top(int place) {
+    double GameState::*const table[10] = {
+        &GameState::score_TOP_01, &GameState::score_TOP_02, &GameState::score_TOP_03, &GameState::score_TOP_04,
+        &GameState::score_TOP_05, &GameState::score_TOP_06, &GameState::score_TOP_07, &GameState::score_TOP_08,
+        &GameState::score_TOP_09, &GameState::score_TOP_10};
+    return global.*table[place - 1];
+}
+
+void clear_consumables() {
+    global.CONSUMIBLES_CLON = 0;
+    global.CONSUMIBLES_ESCUDO = 0;
+    global.CONSUMIBLES_MONEDAS_X2 = 0;
+    global.CONSUMIBLES_SCORE_X2 = 0;
+    global.CONSUMIBLES_POWER_EXTRA = 0;
+}

@@ -83,6 +83,11 @@ struct GameState {
 
 extern GameState global;
 
+// The high-score table, place 1 (the best) to 10.
+double& score_top(int place);
+// The five consumables back to 0 (start-up, and the end of every run the ship loses).
+void clear_consumables();
+
 // Puts every field back to its default (for tests and a fresh start).
 void reset_game_state();
 

@@ -44,19 +44,10 @@ bool enemy_hit_flash(Fighter& self, std::span<const EnemyLayer> layers) {
     return true;
 }
 
-void enemy_explosions(Entity& self) {
-    World& w = self.world();
-    for (int i = 0; i < 4; ++i) {
-        const double u = double(w.rng().irandom_range(-25, 25));
-        const double v = double(w.rng().irandom_range(-25, 25));
-        w.create<EXPLOSION>(self.x + u, self.y + v, -1000);
-    }
-}
-
 bool enemy_standard_death(Fighter& self) {
     if (self.vida >= 1) return false;
     World& w = self.world();
-    enemy_explosions(self);
+    explode_around(self, 4, 25);
     if (self.is("BOSS_A"))
         w.create<SCORE_BOSS>(self.x, self.y, -5000);
     else

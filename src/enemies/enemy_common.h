@@ -35,8 +35,6 @@ void enemy_draw_layers(Entity& self, std::span<const EnemyLayer> layers);
 // 1 and the same layers are drawn again as flat white silhouettes. True when it flashed.
 bool enemy_hit_flash(Fighter& self, std::span<const EnemyLayer> layers);
 
-// Four explosions around the enemy, each up to 25 px off on either axis.
-void enemy_explosions(Entity& self);
 // The standard death, in the enemy's update: once vida is below 1, four explosions, the
 // kill's score popup at the enemy's position (SCORE_BOSS for the boss, SCORE for the rest),
 // and the enemy is removed. True when the enemy died.

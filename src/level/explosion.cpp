@@ -25,6 +25,15 @@ void EXPLOSION::create() {
     w.particles(kExplosionDepth).create(burst, x, y, count);
 }
 
+void explode_around(const Entity& self, int count, int spread) {
+    World& w = self.world();
+    for (int i = 0; i < count; ++i) {
+        const double u = double(w.rng().irandom_range(-spread, spread));
+        const double v = double(w.rng().irandom_range(-spread, spread));
+        w.create<EXPLOSION>(self.x + u, self.y + v, -1000);
+    }
+}
+
 void EXPLOSION::timer(int i) {
     if (i == 0) destroy();
 }

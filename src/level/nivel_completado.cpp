@@ -4,37 +4,23 @@
 #include "core/save.h"
 #include "engine/assets.h"
 
-namespace {
-double* top_entry(int place) {
-    double* table[10] = {&global.score_TOP_01, &global.score_TOP_02, &global.score_TOP_03,
-                         &global.score_TOP_04, &global.score_TOP_05, &global.score_TOP_06,
-                         &global.score_TOP_07, &global.score_TOP_08, &global.score_TOP_09,
-                         &global.score_TOP_10};
-    return table[place - 1];
-}
-}  // namespace
-
 int high_score_insert(double score) {
     int place = 0;
     for (int p = 1; p <= 10; ++p)
-        if (score > *top_entry(p)) {
+        if (score > score_top(p)) {
             place = p;
             break;
         }
     if (place == 0) return 0;
-    for (int p = 10; p > place; --p) *top_entry(p) = *top_entry(p - 1);
-    *top_entry(place) = score;
+    for (int p = 10; p > place; --p) score_top(p) = score_top(p - 1);
+    score_top(place) = score;
     return place;
 }
 
 void NIVEL_Completado::create() {
     World& w = world();
     switch_music(w, "snd_musica_nivel", "snd_musica_menu");
-    global.CONSUMIBLES_CLON = 0;
-    global.CONSUMIBLES_ESCUDO = 0;
-    global.CONSUMIBLES_MONEDAS_X2 = 0;
-    global.CONSUMIBLES_POWER_EXTRA = 0;
-    global.CONSUMIBLES_SCORE_X2 = 0;
+    clear_consumables();
     Index_Coins = 0;
     control = 0;
     set_timer(0, 2);
@@ -84,7 +70,7 @@ void NIVEL_Completado::draw() {
         if (control <= place + 2) break;
         const std::string number = place < 10 ? "0" + std::to_string(place) : "10";
         const std::string label =
-            "TOP " + number + (place == 1 || place == 10 ? "  ----- " : " ----- ") + whole(*top_entry(place));
+            "TOP " + number + (place == 1 || place == 10 ? "  ----- " : " ----- ") + whole(score_top(place));
         d.text_color(150, 265 + 55 * (place - 1), label, place == entered ? accent : eng::c_white, 1);
     }
     d.set_screen_space(false);

@@ -119,11 +119,7 @@ void PLAYER::step() {
 void PLAYER::die() {
     World& w = world();
     global.health = 0;
-    for (int i = 0; i < 8; ++i) {
-        const double u = double(w.rng().irandom_range(-75, 75));
-        const double v = double(w.rng().irandom_range(-75, 75));
-        w.create<EXPLOSION>(x + u, y + v, -1000);
-    }
+    explode_around(*this, 8, 75);
     w.destroy_all("NIVEL");
     w.create<NIVEL_Completado>(x, y, -5000);
     destroy();
@@ -223,11 +219,7 @@ void PLAYER_CLON::step() {
     Entity* leader = w.first("PLAYER");
     if (!leader) leader = w.first("SELECT_PLAYER_Select");
     if (!leader) {
-        for (int i = 0; i < 4; ++i) {
-            const double u = double(w.rng().irandom_range(-50, 50));
-            const double v = double(w.rng().irandom_range(-50, 50));
-            w.create<EXPLOSION>(x + u, y + v, -1000);
-        }
+        explode_around(*this, 4, 50);
         destroy();
         return;
     }

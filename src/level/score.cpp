@@ -69,13 +69,8 @@ void ScorePopup::vars(eng::Vars& v) const {
 }
 
 bool script_GAME_OVER(Entity& self) {
-    World& w = self.world();
-    if (w.exists("NIVEL")) return false;
-    for (int i = 0; i < 4; ++i) {
-        const double u = double(w.rng().irandom_range(-25, 25));
-        const double v = double(w.rng().irandom_range(-25, 25));
-        w.create<EXPLOSION>(self.x + u, self.y + v, -1000);
-    }
+    if (self.world().exists("NIVEL")) return false;
+    explode_around(self, 4, 25);
     self.destroy();
     return true;
 }
