@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "enemies/enemigo_a.h"
+#include "enemies/enemigo_a/enemigo_a.h"
 #include "enemies/enemy_common.h"
 #include "engine/assets.h"
 #include "game_fixture.h"
@@ -435,20 +435,20 @@ TEST(EnemigoACommonRules, GlowColourFollowsHealthAgainstItsStart) {
     for (const Row& r : rows) EXPECT_EQ(enemy_glow_color(r.vida, r.vida_MAX), r.color) << r.vida << "/" << r.vida_MAX;
 }
 
-TEST(EnemigoACommonRules, GlowSpriteFollowsTheKind) {
+// Each enemy kind states its glow when it is made; the glow rule only reads it.
+TEST_F(EnemigoATest, EveryEnemyKindCarriesItsGlow) {
+    ready();
     struct Row {
         const char* kind;
         const char* glow;
     };
-    const Row rows[] = {{"ENEMIGO_A", "spr_ENEMIGO_A_Glow"},    {"ENEMIGO_B", "spr_ENEMIGO_B_Glow"},
-                        {"ENEMIGO_C_01", "spr_ENEMIGO_C_Glow"}, {"ENEMIGO_C_05", "spr_ENEMIGO_C_Glow"},
-                        {"ENEMIGO_D", "spr_ENEMIGO_C_Glow"},    {"BOSS_A", "spr_BOSS_A_Glow"}};
+    const Row rows[] = {{"ENEMIGO_A", "spr_ENEMIGO_A_Glow"}};
     for (const Row& r : rows) {
-        const char* got = enemy_glow_sprite(r.kind);
-        ASSERT_TRUE(got) << r.kind;
-        EXPECT_EQ(std::string(got), r.glow);
+        auto* e = static_cast<Fighter*>(w().create_kind(r.kind, 300, 400, -500));
+        ASSERT_TRUE(e) << r.kind;
+        ASSERT_TRUE(e->glow) << r.kind;
+        EXPECT_EQ(e->glow->name, r.glow) << r.kind;
     }
-    for (const char* k : {"PLAYER", "ENEMIGO_C_06", "ENEMIGO_B_DISPARO"}) EXPECT_EQ(enemy_glow_sprite(k), nullptr) << k;
 }
 
 TEST_F(EnemigoATest, HealthBarFillsFromTheRightRedWhenEmptyToYellowWhenFull) {

@@ -84,6 +84,8 @@ class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
         g_log.clear();
+        // Kinds asked for by name before any of them is made.
+        eng::register_kind<Bullet>();
         eng::Sprite s;
         s.name = "spr_box";
         s.width = s.height = 20;

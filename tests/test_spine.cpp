@@ -5,6 +5,7 @@
 #include "core/save.h"
 #include "game_fixture.h"
 #include "level/nivel.h"
+#include "enemies/enemigo_a/enemigo_a.h"
 #include "enemies/standins.h"
 #include "level/player.h"
 

@@ -69,17 +69,23 @@ nlohmann::json dump_state(World& w) {
         json vars = json::object();
         JsonVars jv(vars);
         e->vars(jv);
-        list.push_back({{"kind", e->kind_name()},
-                        {"x", e->x},
-                        {"y", e->y},
-                        {"depth", e->depth},
-                        {"speed", e->speed()},
-                        {"direction", e->direction()},
-                        {"hspeed", e->hspeed()},
-                        {"vspeed", e->vspeed()},
-                        {"sprite", e->sprite_index ? e->sprite_index->name : std::string()},
-                        {"frame", e->image_index},
-                        {"vars", vars}});
+        json entity = {{"kind", e->kind_name()},
+                       {"x", e->x},
+                       {"y", e->y},
+                       {"depth", e->depth},
+                       {"speed", e->speed()},
+                       {"direction", e->direction()},
+                       {"hspeed", e->hspeed()},
+                       {"vspeed", e->vspeed()},
+                       {"sprite", e->sprite_index ? e->sprite_index->name : std::string()},
+                       {"frame", e->image_index},
+                       {"vars", vars}};
+        if (const eng::Path* p = e->path()) {
+            entity["path"] = p->name;
+            entity["path_position"] = e->path_position;
+            entity["path_speed"] = e->path_speed;
+        }
+        list.push_back(std::move(entity));
     }
     j["entities"] = list;
     json sounds = json::array();

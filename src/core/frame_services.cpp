@@ -90,13 +90,13 @@ void tiempo::create() {
     CNT_Color = 0;
     CNT_Color_Player = 0;
     global.CNT_HSPEED = 2;
-    set_timer(1, 1);
+    set_timer(kSway, 1);
 }
 
 void tiempo::timer(int i) {
-    if (i != 1) return;
+    if (i != kSway) return;
     global.CNT_HSPEED = global.CNT_HSPEED == 2 ? -2 : 2;
-    set_timer(1, 1);
+    set_timer(kSway, 1);
 }
 
 void tiempo::step() {

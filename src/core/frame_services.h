@@ -13,6 +13,7 @@ void script_DRAW_INTERFACE(Entity& self, double Index_Coins);
 // Cycles the accent and player colours every frame and flips CNT_HSPEED every second.
 struct tiempo : Entity {
     static constexpr const char* Kind = "tiempo";
+    enum Timer { kSway = 1 };  // flips CNT_HSPEED
     double CNT_Color = 0, CNT_Color_Player = 0;
     void create() override;
     void timer(int i) override;

@@ -4,6 +4,7 @@
 #include "screens/standin_screens.h"
 
 void register_rooms(World& w) {
+    register_kinds();
     w.add_room({room_CARGANDO, eng::kScreenW, eng::kScreenH,
                 [](World& world) { world.create<cargando>(0, 0, 0); }});
     w.add_room({room_RECOMPENSA_DIARIA, eng::kScreenW, eng::kScreenH,

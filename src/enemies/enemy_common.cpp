@@ -6,16 +6,6 @@
 #include "level/explosion.h"
 #include "level/score.h"
 
-const char* enemy_glow_sprite(std::string_view kind) {
-    if (kind == "ENEMIGO_A") return "spr_ENEMIGO_A_Glow";
-    if (kind == "ENEMIGO_B") return "spr_ENEMIGO_B_Glow";
-    if (kind == "ENEMIGO_D") return "spr_ENEMIGO_C_Glow";
-    for (const char* c : {"ENEMIGO_C_01", "ENEMIGO_C_02", "ENEMIGO_C_03", "ENEMIGO_C_04", "ENEMIGO_C_05"})
-        if (kind == c) return "spr_ENEMIGO_C_Glow";
-    if (kind == "BOSS_A") return "spr_BOSS_A_Glow";
-    return nullptr;
-}
-
 eng::Rgb enemy_glow_color(double vida, double vida_MAX) {
     if (vida == vida_MAX) return eng::rgb(0x00FF00);
     if (vida > vida_MAX / 2) return eng::rgb(0xFFFF00);
@@ -23,9 +13,8 @@ eng::Rgb enemy_glow_color(double vida, double vida_MAX) {
 }
 
 void script_ENEMIGO_Glow(Fighter& self) {
-    const char* name = enemy_glow_sprite(self.kind_name());
-    if (!name) return;
-    self.world().draw().sprite(self.spr(name), 0, self.x, self.y, 1, 1, 0,
+    if (!self.glow) return;
+    self.world().draw().sprite(*self.glow, 0, self.x, self.y, 1, 1, 0,
                                enemy_glow_color(self.vida, self.vida_MAX), 1);
 }
 
@@ -48,7 +37,7 @@ bool enemy_standard_death(Fighter& self) {
     if (self.vida >= 1) return false;
     World& w = self.world();
     explode_around(self, 4, 25);
-    if (self.is("BOSS_A"))
+    if (self.reward == Reward::Boss)
         w.create<SCORE_BOSS>(self.x, self.y, -5000);
     else
         w.create<SCORE>(self.x, self.y, -5000);

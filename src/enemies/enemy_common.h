@@ -9,13 +9,11 @@
 #include "core/game.h"
 #include "level/fighter.h"
 
-// The glow sprite of an enemy kind, or nullptr for a kind that has none.
-const char* enemy_glow_sprite(std::string_view kind);
 // The glow's colour: green at full health, yellow above half of it, red at or below half.
 eng::Rgb enemy_glow_color(double vida, double vida_MAX);
 
-// The health glow: first in every enemy's draw, beneath its other layers. The sprite follows
-// the caller's kind; a kind without a glow draws nothing.
+// The health glow: first in every enemy's draw, beneath its other layers, in the glow sprite
+// the kind chose when it was made; a kind without one draws nothing.
 void script_ENEMIGO_Glow(Fighter& self);
 
 // One layer of an enemy as its draw puts it on screen; the hit flash redraws the same layers.
@@ -36,8 +34,8 @@ void enemy_draw_layers(Entity& self, std::span<const EnemyLayer> layers);
 bool enemy_hit_flash(Fighter& self, std::span<const EnemyLayer> layers);
 
 // The standard death, in the enemy's update: once vida is below 1, four explosions, the
-// kill's score popup at the enemy's position (SCORE_BOSS for the boss, SCORE for the rest),
-// and the enemy is removed. True when the enemy died.
+// kill's score popup at the enemy's position (SCORE_BOSS for a kind whose reward is the
+// boss's, SCORE for the rest), and the enemy is removed. True when the enemy died.
 bool enemy_standard_death(Fighter& self);
 
 // The health bar above an enemy: half_width either side of it, its top edge `top` px above

@@ -30,8 +30,9 @@ void Path::at(double t, double& x, double& y) const {
     if (length <= 0 || points.size() == 1) { x = points[0].x; y = points[0].y; return; }
     t = std::clamp(t, 0.0, 1.0);
     const double d = t * length;
-    size_t i = 1;
-    while (i + 1 < cumulative.size() && cumulative[i] < d) ++i;
+    // The first point whose length reaches d ends the segment that holds it.
+    size_t i = size_t(std::lower_bound(cumulative.begin() + 1, cumulative.end(), d) - cumulative.begin());
+    if (i >= cumulative.size()) i = cumulative.size() - 1;
     const double seg = cumulative[i] - cumulative[i - 1];
     const double f = seg > 0 ? (d - cumulative[i - 1]) / seg : 0;
     const auto& a = points[i - 1];

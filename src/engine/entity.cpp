@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <unordered_map>
 
 #include "engine/assets.h"
@@ -18,29 +20,59 @@ struct NameHash {
 struct KindTable {
     std::unordered_map<std::string, KindId, NameHash, std::equal_to<>> ids;
     std::vector<std::string> names;
+    std::vector<KindFactory> factories;
 };
 KindTable& kinds() {
     static KindTable t;
     return t;
 }
 constexpr double kRad = M_PI / 180.0;
+
+void default_unknown_kind(std::string_view name) {
+    std::fprintf(stderr, "zentrix: no entity kind is named %.*s\n", int(name.size()), name.data());
+#ifndef NDEBUG
+    std::abort();
+#endif
+}
+UnknownKindHandler g_unknown_kind = default_unknown_kind;
 }  // namespace
+
+KindId register_kind(std::string_view name, KindFactory make) {
+    auto& t = kinds();
+    auto it = t.ids.find(name);
+    if (it != t.ids.end()) {
+        if (make && !t.factories[size_t(it->second)]) t.factories[size_t(it->second)] = make;
+        return it->second;
+    }
+    const KindId id = KindId(t.names.size());
+    t.names.emplace_back(name);
+    t.factories.push_back(make);
+    t.ids.emplace(std::string(name), id);
+    return id;
+}
 
 KindId kind_id(std::string_view name) {
     auto& t = kinds();
     auto it = t.ids.find(name);
     if (it != t.ids.end()) return it->second;
-    const KindId id = KindId(t.names.size());
-    t.names.emplace_back(name);
-    t.ids.emplace(std::string(name), id);
-    return id;
+    g_unknown_kind(name);
+    return -1;
 }
+
+bool kind_known(std::string_view name) { return kinds().ids.count(name) != 0; }
 
 const std::string& kind_name(KindId id) {
     static const std::string none;
     auto& t = kinds();
     return id >= 0 && size_t(id) < t.names.size() ? t.names[size_t(id)] : none;
 }
+
+KindFactory kind_factory(KindId id) {
+    auto& t = kinds();
+    return id >= 0 && size_t(id) < t.factories.size() ? t.factories[size_t(id)] : nullptr;
+}
+
+void set_unknown_kind_handler(UnknownKindHandler h) { g_unknown_kind = h ? h : default_unknown_kind; }
 
 double dsin(double deg) {
     double d = std::fmod(deg, 360.0);
@@ -187,7 +219,8 @@ void Entity::apply_motion() {
 }
 
 void Entity::collide_with(std::initializer_list<const char*> kinds_list) {
-    for (const char* k : kinds_list) collides_.push_back(kind_id(k));
+    for (const char* k : kinds_list)
+        if (const KindId id = kind_id(k); id >= 0) collides_.push_back(id);
 }
 
 Box Entity::bbox() const {

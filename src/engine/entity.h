@@ -15,9 +15,25 @@ struct Sprite;
 struct Path;
 
 using KindId = int;
-// Kind names are interned once; comparing ids is cheap.
+class Entity;
+// Makes an entity of a kind by name, in the world, at a position and depth.
+using KindFactory = Entity* (*)(World& w, double x, double y, int depth);
+
+// Every kind is registered once by name (the game does it for all of its kinds at start-up, so
+// that making one by name and asking whether one exists both go through one table). Registering
+// again is harmless; a later factory fills in one that was missing.
+KindId register_kind(std::string_view name, KindFactory make = nullptr);
+// The id of a registered kind. A name that no kind has is a programming error (a misspelling
+// would otherwise quietly match nothing): it goes to the unknown-kind handler, and the answer
+// is -1, which matches no entity.
 KindId kind_id(std::string_view name);
+bool kind_known(std::string_view name);
 const std::string& kind_name(KindId id);
+KindFactory kind_factory(KindId id);
+// Called with the name whenever an unknown kind is asked for. The default prints one line and,
+// in builds with assertions, aborts; tests install one that throws.
+using UnknownKindHandler = void (*)(std::string_view name);
+void set_unknown_kind_handler(UnknownKindHandler h);
 
 // Where an entity lists its named variables (for state dumps).
 class Vars {
@@ -47,7 +63,10 @@ public:
 
     virtual ~Entity() = default;
 
-    // Handlers.
+    // Handlers. Every handler runs on every frame it is due, pixels or not: the world calls
+    // draw() each frame even when nothing is rendered, because several kinds count things
+    // down in their draw (hit flashes, animation counters), and the game must play the same
+    // with or without a screen.
     virtual void create() {}
     virtual void timer(int index) { (void)index; }
     virtual void step() {}
@@ -99,6 +118,7 @@ public:
     void path_start(const Path& p, double speed, PathEnd end, bool relative);
     void path_end() { path_ = nullptr; }
     bool on_path() const { return path_ != nullptr; }
+    const Path* path() const { return path_; }
     double path_position = 0, path_speed = 0;
 
     // Collisions: the kinds whose overlaps this entity is told of.

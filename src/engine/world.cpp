@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "platform/platform.h"
@@ -64,6 +65,16 @@ std::vector<Entity*>& World::kind_list(KindId k) {
 
 const std::vector<Entity*>* World::kind_list_if(KindId k) const {
     return k >= 0 && size_t(k) < by_kind_.size() ? &by_kind_[size_t(k)] : nullptr;
+}
+
+Entity* World::create_kind(std::string_view kind, double x, double y, int depth) {
+    const KindId id = kind_id(kind);
+    const KindFactory make = kind_factory(id);
+    if (!make) {
+        if (id >= 0) std::fprintf(stderr, "zentrix: kind %.*s cannot be made by name\n", int(kind.size()), kind.data());
+        return nullptr;
+    }
+    return make(*this, x, y, depth);
 }
 
 Entity* World::first(std::string_view kind) const {

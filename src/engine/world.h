@@ -81,12 +81,16 @@ public:
     // Entities.
     template <class T, class... Args>
     T* create(double x, double y, int depth, Args&&... args) {
+        static const KindId kind = register_kind(T::Kind);
         auto e = std::make_unique<T>(std::forward<Args>(args)...);
         T* raw = e.get();
-        adopt(std::move(e), kind_id(T::Kind), x, y, depth);
+        adopt(std::move(e), kind, x, y, depth);
         raw->create();
         return raw;
     }
+    // Makes an entity of a registered kind by its name; nullptr (after the unknown-kind
+    // report) for a name that no kind has or a kind registered without a factory.
+    Entity* create_kind(std::string_view kind, double x, double y, int depth);
     bool exists(std::string_view kind) const { return first(kind) != nullptr; }
     int count(std::string_view kind) const;
     Entity* first(std::string_view kind) const;
@@ -150,5 +154,13 @@ private:
     std::vector<std::string> screenshot_requests_;
     std::vector<Entity*> draw_order_;
 };
+
+// Registers kind T by its name, with a factory that makes one.
+template <class T>
+KindId register_kind() {
+    return register_kind(T::Kind, [](World& w, double x, double y, int depth) -> Entity* {
+        return w.create<T>(x, y, depth);
+    });
+}
 
 }  // namespace eng

@@ -5,7 +5,7 @@ void EXPLOSION::create() {
     play_sfx(w, "snd_explosion");
     depth = kExplosionDepth;
     visible = false;
-    set_timer(0, 1);
+    set_timer(kEnd, 1);
     color = double(w.rng().choose({0x00FF00, 0x00FFFF, 0xFF00FF, 0xFFFF00}));
     burst.shape = &spr("spr_pt_square");
     burst.size_min = 0.04;
@@ -35,7 +35,7 @@ void explode_around(const Entity& self, int count, int spread) {
 }
 
 void EXPLOSION::timer(int i) {
-    if (i == 0) destroy();
+    if (i == kEnd) destroy();
 }
 
 void EXPLOSION_Efecto_Shake::step() {

@@ -7,6 +7,7 @@ inline constexpr int kExplosionDepth = -10000;
 
 struct EXPLOSION : Entity {
     static constexpr const char* Kind = "EXPLOSION";
+    enum Timer { kEnd = 0 };
     double color = 0x00FF00;
     eng::PartType burst;
     void create() override;

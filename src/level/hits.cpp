@@ -54,12 +54,5 @@ void script_COLISION_CONTRA_PLAYER(Fighter& self, Entity& ship) {
     w.create<EXPLOSION_Efecto_Shake>(self.x, self.y, -1000);
     w.create<EXPLOSION>(self.x, self.y, -1000);
     self.vida = 0;
-    static const char* const shots[] = {"NIVEL_Disparo",        "BOSS_A_Disparo",       "ENEMIGO_B_DISPARO",
-                                        "ENEMIGO_C_01_Disparo", "ENEMIGO_C_03_Disparo", "ENEMIGO_C_04_Disparo",
-                                        "ENEMIGO_C_05_Disparo"};
-    for (const char* k : shots)
-        if (self.is(k)) {
-            self.destroy();
-            break;
-        }
+    if (self.enemy_shot) self.destroy();
 }

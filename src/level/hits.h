@@ -11,6 +11,7 @@ inline constexpr int kShotTrailDepth = -4000;
 struct EnemyShot : Fighter {
     double Angle_CNT = 0;  // spin sense, 0 or 1
     eng::PartType trail;
+    EnemyShot() { enemy_shot = true; }
     void vars(eng::Vars& v) const override {
         Fighter::vars(v);
         v("Angle_CNT", Angle_CNT);

@@ -4,6 +4,7 @@
 
 #include "core/frame_services.h"
 #include "core/save.h"
+#include "enemies/enemigo_a/enemigo_a.h"
 #include "enemies/standins.h"
 #include "level/nivel_disparo.h"
 #include "level/player.h"
@@ -67,6 +68,12 @@ double nivel_round_tick_period(double player) {
     return p >= 1 && p <= 8 && p == player ? periods[p - 1] : 10;
 }
 
+const char* enemigo_c_kind(int variant) {
+    static const char* const kinds[5] = {"ENEMIGO_C_01", "ENEMIGO_C_02", "ENEMIGO_C_03", "ENEMIGO_C_04",
+                                         "ENEMIGO_C_05"};
+    return kinds[std::clamp(variant, 1, 5) - 1];
+}
+
 int nivel_single_c_variant(double r) {
     while (r > 50) r -= 50;
     if (r <= 10) return 1;
@@ -90,15 +97,15 @@ void NIVEL::create() {
     Boss = 1;
     script_background(w);
     w.create<PLAYER>(w.room_width() / 2.0, w.room_height() + 200.0, -5000);
-    for (int t : {0, 1, 2, 9}) set_timer(t, 5);
+    for (int t : {kVolley, kSingleC, kSingleA, kRoundTick}) set_timer(t, 5);
 }
 
 void NIVEL::timer(int i) {
     World& w = world();
     const double W = w.room_width();
     switch (i) {
-        case 0: {  // hazard volley
-            set_timer(0, nivel_volley_period(global.ronda));
+        case kVolley: {
+            set_timer(kVolley, nivel_volley_period(global.ronda));
             xxxx = double(w.rng().irandom_range(50, long(W) - 50));
             yyyy = -50;
             play_sfx(w, "snd_cannon_disparo");
@@ -107,22 +114,22 @@ void NIVEL::timer(int i) {
                 w.create<NIVEL_Disparo>(xxxx + dx, yyyy + dy, -5000);
             break;
         }
-        case 1: {  // single C enemy
-            set_timer(1, nivel_single_c_period(global.ronda));
+        case kSingleC: {
+            set_timer(kSingleC, nivel_single_c_period(global.ronda));
             if (!w.exists("ENEMIGO_C_GENERADOR")) {
                 CNT_Ronda = nivel_single_c_variant(global.ronda);
-                create_enemigo_c(w, int(CNT_Ronda), double(w.rng().irandom_range(100, long(W) - 100)),
-                                 -50, -5000);
+                const double x0 = double(w.rng().irandom_range(100, long(W) - 100));
+                w.create_kind(enemigo_c_kind(int(CNT_Ronda)), x0, -50, -5000);
             }
             break;
         }
-        case 2:  // single A enemy
-            set_timer(2, nivel_single_a_period(global.ronda));
+        case kSingleA:
+            set_timer(kSingleA, nivel_single_a_period(global.ronda));
             if (!w.exists("ENEMIGO_A_GENERADOR"))
                 w.create<ENEMIGO_A>(double(w.rng().irandom_range(100, long(W) - 100)), -50, -5000);
             break;
-        case 9:  // round tick
-            set_timer(9, nivel_round_tick_period(global.player));
+        case kRoundTick:
+            set_timer(kRoundTick, nivel_round_tick_period(global.player));
             global.ronda += 1;
             break;
         default: break;

@@ -8,6 +8,7 @@
 
 struct NIVEL : Entity {
     static constexpr const char* Kind = "NIVEL";
+    enum Timer { kVolley = 0, kSingleC = 1, kSingleA = 2, kRoundTick = 9 };
     double Aleatorio = 0;  // type of the last wave: 1 A, 2 B, 3 C, 4 D
     double Boss = 1;       // waves toward the next boss
     double xxxx = 0, yyyy = 0;
@@ -33,3 +34,5 @@ double nivel_single_a_period(double ronda);
 double nivel_round_tick_period(double player);
 // The single C enemy's variant (1 to 5) for a round; the count starts over every 50 rounds.
 int nivel_single_c_variant(double ronda);
+// The kind name of a C variant (1 to 5).
+const char* enemigo_c_kind(int variant);

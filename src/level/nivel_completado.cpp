@@ -23,16 +23,16 @@ void NIVEL_Completado::create() {
     clear_consumables();
     Index_Coins = 0;
     control = 0;
-    set_timer(0, 2);
+    set_timer(kReveal, 2);
     const int place = high_score_insert(global.score);
     CNT = place == 0 ? 0 : 11 - place;
     script_DATOS_GUARDAR();
 }
 
 void NIVEL_Completado::timer(int i) {
-    if (i != 0) return;
+    if (i != kReveal) return;
     control += 1;
-    set_timer(0, 0.15);
+    set_timer(kReveal, 0.15);
 }
 
 void NIVEL_Completado::step() {

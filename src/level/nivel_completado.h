@@ -5,6 +5,7 @@
 
 struct NIVEL_Completado : Entity {
     static constexpr const char* Kind = "NIVEL_Completado";
+    enum Timer { kReveal = 0 };
     double CNT = 0;      // 11 - the place the score entered, 0 when it entered none
     double control = 0;  // lines revealed so far
     double Index_Coins = 0;

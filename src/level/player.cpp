@@ -101,7 +101,7 @@ void PLAYER::create() {
 }
 
 void PLAYER::timer(int i) {
-    if (i == 0) script_PLAYER_Disparos(*this);
+    if (i == kFire) script_PLAYER_Disparos(*this);
 }
 
 void PLAYER::step() {
@@ -135,8 +135,8 @@ void PLAYER::fly_in() {
     if (vspeed() > 0) {
         set_vspeed(0);
         control = 1;
-        set_timer(0, 0.15);
-        w.each("PLAYER_CLON", [](Entity& c) { c.set_timer(0, 0.15); });
+        set_timer(kFire, 0.15);
+        w.each("PLAYER_CLON", [](Entity& c) { c.set_timer(PLAYER_CLON::kFire, 0.15); });
     }
 }
 
@@ -230,8 +230,8 @@ void PLAYER_CLON::step() {
 }
 
 void PLAYER_CLON::timer(int i) {
-    if (i != 0) return;
-    set_timer(0, 1 - global.shop_speed / 20);
+    if (i != kFire) return;
+    set_timer(kFire, 1 - global.shop_speed / 20);
     world().create<PLAYER_DISPARO>(x, y, -1000);
 }
 

@@ -23,6 +23,7 @@ const char* player_sprite_name(double player);
 
 struct PLAYER : Entity {
     static constexpr const char* Kind = "PLAYER";
+    enum Timer { kFire = 0 };
     double control = 0;  // 0 flying in, 1 steering
     double colision = 0;
     double spr_index = 0;
@@ -46,6 +47,7 @@ private:
 // A half-size wing-man that flies 100 px to one side of the ship and fires single bullets.
 struct PLAYER_CLON : Entity {
     static constexpr const char* Kind = "PLAYER_CLON";
+    enum Timer { kFire = 0 };
     double xx = 100;
     void create() override;
     void timer(int i) override;

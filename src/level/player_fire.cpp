@@ -32,7 +32,7 @@ const std::vector<std::pair<int, int>>& player_volley(double player) {
 
 void script_PLAYER_Disparos(Entity& self) {
     World& w = self.world();
-    self.set_timer(0, player_fire_period(global.shop_speed));
+    self.set_timer(PLAYER::kFire, player_fire_period(global.shop_speed));
     play_sfx(w, "snd_player_disparo");
     for (auto [dx, dy] : player_volley(global.player))
         w.create<PLAYER_DISPARO>(self.x + dx, self.y + dy, -1000);

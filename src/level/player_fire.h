@@ -6,7 +6,7 @@
 #include "core/game.h"
 #include "engine/particles.h"
 
-// Fires one volley from the caller's position and re-arms the caller's timer 0.
+// Fires one volley from the caller's position and re-arms the caller's fire timer (0).
 void script_PLAYER_Disparos(Entity& self);
 // Seconds between volleys for a shot-speed level.
 double player_fire_period(double shop_speed);

@@ -45,6 +45,7 @@ private:
 // level director starts no other wave.
 struct ENEMIGO_A_GENERADOR : Entity {
     static constexpr const char* Kind = "ENEMIGO_A_GENERADOR";
+    enum Timer { kRelease = 0, kEnd = 1 };
     double control = 0;  // enemies released so far
     double CNT = 5;      // the wave's size
 

@@ -1,4 +1,4 @@
-#include "enemies/enemigo_a.h"
+#include "enemies/enemigo_a/enemigo_a.h"
 
 #include "enemies/enemy_common.h"
 #include "engine/assets.h"
@@ -42,6 +42,7 @@ void ENEMIGO_A::create() {
     image_index = 0;
     image_speed = kEnemigoABodySpeed;
     image_blend = eng::rgb(v.tint);
+    glow = &spr("spr_ENEMIGO_A_Glow");
     if (v.aims_at_start)
         if (Entity* ship = world().first("PLAYER")) set_direction(eng::point_direction(x, y, ship->x, ship->y));
     collide_with({"PLAYER_DISPARO", "PLAYER"});
@@ -103,19 +104,19 @@ void ENEMIGO_A::vars(eng::Vars& v) const {
 void ENEMIGO_A_GENERADOR::create() {
     control = 0;
     CNT = 5;
-    set_timer(0, 1);
+    set_timer(kRelease, 1);
 }
 
 void ENEMIGO_A_GENERADOR::timer(int i) {
     World& w = world();
-    if (i == 0) {
+    if (i == kRelease) {
         control += 1;
         if (control < CNT)
-            set_timer(0, 2);
+            set_timer(kRelease, 2);
         else
-            set_timer(1, 0.25);
+            set_timer(kEnd, 0.25);
         w.create<ENEMIGO_A>(double(w.rng().irandom_range(150, long(w.room_width()) - 150)), -100, -500);
-    } else if (i == 1) {
+    } else if (i == kEnd) {
         destroy();
     }
 }

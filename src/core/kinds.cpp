@@ -1,0 +1,56 @@
+// Every kind of the game, registered once by name. Making a kind by name and asking whether one
+// exists both go through this table, so a misspelt name is caught instead of matching nothing.
+#include "ads/ads_manager.h"
+#include "core/cargando.h"
+#include "core/frame_services.h"
+#include "core/game.h"
+#include "enemies/enemigo_a/enemigo_a.h"
+#include "enemies/standins.h"
+#include "level/explosion.h"
+#include "level/monedas.h"
+#include "level/nivel.h"
+#include "level/nivel_completado.h"
+#include "level/nivel_disparo.h"
+#include "level/player.h"
+#include "level/player_fire.h"
+#include "level/score.h"
+#include "screens/standin_screens.h"
+
+void register_kinds() {
+    using eng::register_kind;
+    // The shell.
+    register_kind<cargando>();
+    register_kind<tiempo>();
+    register_kind<virtual_keyboard>();
+    register_kind<ads_manager>();
+    // The ship screen's preview, which a clone beside it follows; the ship screen makes it.
+    register_kind("SELECT_PLAYER_Select");
+    register_kind<RECOMPENSA_DIARIA>();
+    register_kind<MENU>();
+    // The level.
+    register_kind<NIVEL>();
+    register_kind<PLAYER>();
+    register_kind<PLAYER_CLON>();
+    register_kind<PLAYER_DISPARO>();
+    register_kind<NIVEL_Disparo>();
+    register_kind<EXPLOSION>();
+    register_kind<EXPLOSION_Efecto_Shake>();
+    register_kind<MONEDAS>();
+    register_kind<SCORE>();
+    register_kind<SCORE_BOSS>();
+    register_kind<NIVEL_Completado>();
+    register_kind<BOTON_Next>();
+    // Enemies and the boss.
+    register_kind<ENEMIGO_A>();
+    register_kind<ENEMIGO_A_GENERADOR>();
+    register_kind<ENEMIGO_B_GENERADOR>();
+    register_kind<ENEMIGO_C_GENERADOR>();
+    register_kind<ENEMIGO_D_GENERADOR>();
+    register_kind<ENEMIGO_D>();
+    register_kind<BOSS_A>();
+    register_kind<ENEMIGO_C_01>();
+    register_kind<ENEMIGO_C_02>();
+    register_kind<ENEMIGO_C_03>();
+    register_kind<ENEMIGO_C_04>();
+    register_kind<ENEMIGO_C_05>();
+}
