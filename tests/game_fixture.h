@@ -35,8 +35,8 @@ protected:
         game = std::make_unique<Session>(c);
     }
     // Starts straight into the level and runs its first frame.
-    void start_level(bool pixels = false) {
-        start(room_NIVEL, pixels);
+    void start_level(bool pixels = false, uint64_t seed = 1) {
+        start(room_NIVEL, pixels, seed);
         game->step();  // the start screen's frame; the level is entered at its end
         ASSERT_EQ(game->world().room(), room_NIVEL);
         game->step();  // the level's first frame
