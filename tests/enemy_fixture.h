@@ -57,6 +57,22 @@ protected:
         return log;
     }
     int texture(const char* sprite) { return w().assets().sprite(sprite).texture; }
+    // The hit flash: the `n` quads after the first `first + n` are flat white copies of the
+    // layers drawn from `first` on, same sprites, frames, angles and places.
+    static void expect_white_copies(const DrawLog& log, size_t first, size_t n) {
+        ASSERT_EQ(log.quads.size(), first + 2 * n);
+        for (size_t i = first + n; i < first + 2 * n; ++i) {
+            const auto& q = log.quads[i];
+            const auto& layer = log.quads[i - n];
+            EXPECT_TRUE(q.white) << "quad " << i;
+            EXPECT_FALSE(layer.white) << "quad " << i - n;
+            EXPECT_EQ(q.texture, layer.texture) << "quad " << i;
+            EXPECT_EQ(q.frame, layer.frame) << "quad " << i;
+            EXPECT_EQ(q.angle, layer.angle) << "quad " << i;
+            EXPECT_EQ(q.x, layer.x) << "quad " << i;
+            EXPECT_EQ(q.y, layer.y) << "quad " << i;
+        }
+    }
 
     PLAYER* ship = nullptr;
 };

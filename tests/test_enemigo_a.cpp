@@ -316,18 +316,8 @@ TEST_F(EnemigoATest, DrawsGlowBodyAndHeadThenTheFlashOverBoth) {
     game->step();
     ASSERT_EQ(e->colision, 2);
     log = drawn([&] { e->draw(); });
-    ASSERT_EQ(log.quads.size(), 5u);
+    expect_white_copies(log, 1, 2);
     EXPECT_EQ(log.quads[0].tint, kYellow) << "first damage";
-    for (int i : {3, 4}) {
-        const auto& q = log.quads[size_t(i)];
-        const auto& layer = log.quads[size_t(i - 2)];
-        EXPECT_TRUE(q.white);
-        EXPECT_EQ(q.texture, layer.texture);
-        EXPECT_EQ(q.frame, layer.frame);
-        EXPECT_EQ(q.angle, layer.angle);
-        EXPECT_EQ(q.x, layer.x);
-        EXPECT_EQ(q.y, layer.y);
-    }
     EXPECT_EQ(e->colision, 1);
 }
 

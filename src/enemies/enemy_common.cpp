@@ -4,6 +4,7 @@
 
 #include "engine/assets.h"
 #include "level/explosion.h"
+#include "level/hits.h"
 #include "level/score.h"
 
 eng::Rgb enemy_glow_color(double vida, double vida_MAX) {
@@ -43,6 +44,13 @@ bool enemy_standard_death(Fighter& self) {
         w.create<SCORE>(self.x, self.y, -5000);
     self.destroy();
     return true;
+}
+
+void enemy_standard_collision(Fighter& self, Entity& other) {
+    if (other.is("PLAYER_DISPARO"))
+        script_COLISION_CONTRA_DISPARO(self, other);
+    else if (other.is("PLAYER"))
+        script_COLISION_CONTRA_PLAYER(self, other);
 }
 
 void enemy_health_bar(Fighter& self, double half_width, double top) {

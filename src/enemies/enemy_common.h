@@ -38,6 +38,10 @@ bool enemy_hit_flash(Fighter& self, std::span<const EnemyLayer> layers);
 // boss's, SCORE for the rest), and the enemy is removed. True when the enemy died.
 bool enemy_standard_death(Fighter& self);
 
+// The standard collisions of an enemy: a player bullet gives the standard bullet hit, the ship
+// the ram.
+void enemy_standard_collision(Fighter& self, Entity& other);
+
 // The health bar above an enemy: half_width either side of it, its top edge `top` px above
 // the enemy's y and 5 px high, filled from its right end, red when empty to yellow when full,
 // on black.

@@ -76,12 +76,7 @@ void ENEMIGO_A::pulse() {
     }
 }
 
-void ENEMIGO_A::collision(Entity& other) {
-    if (other.is("PLAYER_DISPARO"))
-        script_COLISION_CONTRA_DISPARO(*this, other);
-    else if (other.is("PLAYER"))
-        script_COLISION_CONTRA_PLAYER(*this, other);
-}
+void ENEMIGO_A::collision(Entity& other) { enemy_standard_collision(*this, other); }
 
 void ENEMIGO_A::draw() {
     script_ENEMIGO_Glow(*this);
