@@ -5,6 +5,7 @@
 #include "core/frame_services.h"
 #include "core/game.h"
 #include "enemies/enemigo_a/enemigo_a.h"
+#include "enemies/enemigo_b/enemigo_b.h"
 #include "enemies/standins.h"
 #include "level/explosion.h"
 #include "level/monedas.h"
@@ -44,6 +45,8 @@ void register_kinds() {
     register_kind<ENEMIGO_A>();
     register_kind<ENEMIGO_A_GENERADOR>();
     register_kind<ENEMIGO_B_GENERADOR>();
+    register_kind<ENEMIGO_B>();
+    register_kind<ENEMIGO_B_DISPARO>();
     register_kind<ENEMIGO_C_GENERADOR>();
     register_kind<ENEMIGO_D_GENERADOR>();
     register_kind<ENEMIGO_D>();

@@ -1,6 +1,6 @@
 // Wave generators, enemies and the boss as the level director knows them for now: each does
-// the least the rotation needs and goes away after three seconds. Enemy A and its wave are
-// the real kinds (enemies/enemigo_a/enemigo_a.h).
+// the least the rotation needs and goes away after three seconds. Enemies A and B and their
+// waves are the real kinds (enemies/enemigo_a/, enemies/enemigo_b/).
 #pragma once
 #include "core/game.h"
 
@@ -14,7 +14,6 @@ struct StandIn : Entity {
     }
 };
 
-struct ENEMIGO_B_GENERADOR : StandIn { static constexpr const char* Kind = "ENEMIGO_B_GENERADOR"; };
 struct ENEMIGO_C_GENERADOR : StandIn { static constexpr const char* Kind = "ENEMIGO_C_GENERADOR"; };
 struct ENEMIGO_D_GENERADOR : StandIn { static constexpr const char* Kind = "ENEMIGO_D_GENERADOR"; };
 struct BOSS_A : StandIn { static constexpr const char* Kind = "BOSS_A"; };
