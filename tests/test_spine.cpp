@@ -1,6 +1,7 @@
 // Start-up, the frame services and the HUD state, the level director and the ship, driven
 // through the real screens.
 #include <cmath>
+#include <vector>
 
 #include "core/save.h"
 #include "game_fixture.h"
@@ -101,6 +102,28 @@ TEST_F(GameTest, DeveloperCoinKeysChangeCoinsAndSaveAtOnce) {
         EXPECT_EQ(global.monedas, r.coins);
         EXPECT_NE(read_save().find("global.monedas=" + whole(r.coins) + "\n"), std::string::npos)
             << read_save();
+    }
+}
+
+TEST_F(GameTest, ArrowKeysReleasedInOneFrameEachCount) {
+    start(room_MENU);
+    game->step();
+    struct Row {
+        std::vector<Key> keys;
+        double before, after;
+    };
+    const Row rows[] = {
+        {{Key::Up, Key::Down}, 0, 11},
+        {{Key::Up, Key::Down, Key::Right}, 5, 1016},
+        {{Key::Right, Key::Left}, 7, 1000},  // left empties, then right adds 1000
+        {{Key::Down, Key::Down}, 0, 10},     // one key released once is one press
+    };
+    for (const Row& r : rows) {
+        global.monedas = r.before;
+        for (Key k : r.keys) game->tap_key(k);
+        game->step();
+        EXPECT_EQ(global.monedas, r.after) << r.keys.size() << " keys from " << r.before;
+        EXPECT_NE(read_save().find("global.monedas=" + whole(r.after) + "\n"), std::string::npos);
     }
 }
 

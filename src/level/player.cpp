@@ -153,7 +153,7 @@ void PLAYER::steer() {
             image_index = std::min(image_index + 0.25, 10.0);
         } else if (x > fx + 9) {
             image_index = std::max(image_index - 0.25, 0.0);
-        } else {
+        } else if (x > fx - 9 && x < fx + 9) {  // exactly 9 px off holds the bank
             if (image_index > 5) image_index -= 0.25;
             if (image_index < 5) image_index += 0.25;
         }
