@@ -28,6 +28,8 @@ std::string whole(double value);
 void register_kinds();
 // Registers every kind and every screen of the game with the world.
 void register_rooms(World& w);
+// The message for a screen name that the game does not have, listing the ones it has.
+std::string unknown_room_message(const World& w, const std::string& name);
 // The screen that start-up leads to (normally the hourly reward; the runner may pick another).
 void set_first_room(std::string room);
 const std::string& first_room();

@@ -3,6 +3,13 @@
 #include "level/nivel.h"
 #include "screens/standin_screens.h"
 
+std::string unknown_room_message(const World& w, const std::string& name) {
+    std::string list;
+    for (const std::string& r : w.room_names())
+        if (r != room_CARGANDO) list += (list.empty() ? "" : ", ") + r;
+    return "unknown screen: " + name + " (screens: " + list + ")";
+}
+
 void register_rooms(World& w) {
     register_kinds();
     w.add_room({room_CARGANDO, eng::kScreenW, eng::kScreenH,
