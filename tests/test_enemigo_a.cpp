@@ -5,59 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "draw_log.h"
 #include "enemies/enemigo_a/enemigo_a.h"
 #include "enemies/enemy_common.h"
 #include "engine/assets.h"
 #include "game_fixture.h"
 #include "level/player.h"
 #include "level/player_fire.h"
-
-namespace {
-
-// Keeps what a draw handler puts on screen, instead of pixels.
-struct DrawLog : plat::Renderer {
-    struct Quad {
-        int texture, frame;
-        float x, y;  // where the sprite's origin lands
-        double angle;
-        plat::Rgb tint;
-        float alpha;
-        bool white;
-    };
-    struct Shape {
-        float left, top, right, bottom;
-        plat::Rgb color;
-    };
-    std::vector<Quad> quads;
-    std::vector<Shape> shapes;
-
-    int load_texture(const std::string&) override { return -1; }
-    int load_font(const std::string&, int) override { return -1; }
-    void begin_frame(plat::Rgb) override {}
-    void draw_texture(int texture, int sx, int, int sw, int, float dx, float dy, float, float, float px,
-                      float py, double angle, bool, bool, plat::Rgb tint, float alpha, bool white) override {
-        quads.push_back({texture, sw ? sx / sw : 0, dx + px, dy + py, angle, tint, alpha, white});
-    }
-    void draw_triangles(const std::vector<plat::Vertex>& v) override {
-        Shape s{v[0].x, v[0].y, v[0].x, v[0].y, v[0].color};
-        for (const plat::Vertex& p : v) {
-            s.left = std::min(s.left, p.x);
-            s.right = std::max(s.right, p.x);
-            s.top = std::min(s.top, p.y);
-            s.bottom = std::max(s.bottom, p.y);
-        }
-        shapes.push_back(s);
-    }
-    void draw_text(int, const std::string&, float, float, plat::HAlign, plat::VAlign, plat::Rgb, float) override {}
-    void text_size(int, const std::string&, int* w, int* h) override { *w = *h = 0; }
-    void end_frame() override {}
-    bool save_png(const std::string&) override { return false; }
-};
-
-constexpr plat::Rgb kGreen{0, 255, 0}, kYellow{255, 255, 0}, kRed{255, 0, 0}, kWhite{255, 255, 255},
-    kBlack{0, 0, 0}, kMagenta{255, 0, 255};
-
-}  // namespace
 
 class EnemigoATest : public GameTest {
 protected:
@@ -96,17 +50,7 @@ protected:
         return out;
     }
     // What `f` draws, with the camera at the origin.
-    DrawLog drawn(const std::function<void()>& f) {
-        DrawLog log;
-        eng::Draw& d = w().draw();
-        d.set_renderer(&log);
-        d.set_camera(0, 0);
-        d.set_enabled(true);
-        f();
-        d.set_enabled(false);
-        d.set_renderer(w().services().renderer);
-        return log;
-    }
+    DrawLog drawn(const std::function<void()>& f) { return ::drawn(w(), f); }
     int texture(const char* sprite) { return w().assets().sprite(sprite).texture; }
 
     PLAYER* ship = nullptr;
