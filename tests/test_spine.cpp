@@ -23,6 +23,9 @@ TEST_F(GameTest, FirstLaunchUsesTheDefaultsAndOpensTheRewardScreen) {
     EXPECT_EQ(all[1]->kind_name(), "ads_manager");
     EXPECT_EQ(all[2]->kind_name(), "tiempo");
     EXPECT_EQ(all[3]->kind_name(), "virtual_keyboard");
+    EXPECT_EQ(global.recompensa_diaria_ano, 1971);
+    EXPECT_EQ(global.recompensa_diaria_hour, 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "data.ini")) << "start-up alone writes nothing";
     game->step();
     EXPECT_EQ(w().room(), room_RECOMPENSA_DIARIA);
     EXPECT_TRUE(w().exists("tiempo") && w().exists("virtual_keyboard") && w().exists("ads_manager"));
@@ -33,11 +36,9 @@ TEST_F(GameTest, FirstLaunchUsesTheDefaultsAndOpensTheRewardScreen) {
     EXPECT_EQ(global.SELECTION_ENEMIGO_B_01, 1);
     EXPECT_EQ(global.SELECTION_ENEMIGO_B_02, 0);
     EXPECT_EQ(global.SELECTION_BOSS_A_01, 1);
-    EXPECT_EQ(global.recompensa_diaria_ano, 1971);
     EXPECT_EQ(global.health, 5);
     EXPECT_EQ(global.photo, 1);
     EXPECT_TRUE(game->system().awake && game->system().keyboard_hidden);
-    EXPECT_FALSE(std::filesystem::exists(dir / "data.ini")) << "start-up alone writes nothing";
 }
 
 TEST_F(GameTest, StartUpReadsTheSaveOverTheDefaultsThenSetsHealth) {

@@ -14,6 +14,8 @@
 #include "level/player.h"
 #include "level/player_fire.h"
 #include "level/score.h"
+#include "screens/recompensa/boton_recompensa.h"
+#include "screens/recompensa/recompensa_diaria.h"
 #include "screens/standin_screens.h"
 
 void register_kinds() {
@@ -25,8 +27,26 @@ void register_kinds() {
     register_kind<ads_manager>();
     // The ship screen's preview, which a clone beside it follows; the ship screen makes it.
     register_kind("SELECT_PLAYER_Select");
-    register_kind<RECOMPENSA_DIARIA>();
     register_kind<MENU>();
+    // The hourly reward screen, its sixteen slots and the button that leads to it.
+    register_kind<RECOMPENSA_DIARIA>();
+    register_kind<RECOMPENSA_DIARIA_01>();
+    register_kind<RECOMPENSA_DIARIA_02>();
+    register_kind<RECOMPENSA_DIARIA_03>();
+    register_kind<RECOMPENSA_DIARIA_04>();
+    register_kind<RECOMPENSA_DIARIA_05>();
+    register_kind<RECOMPENSA_DIARIA_06>();
+    register_kind<RECOMPENSA_DIARIA_07>();
+    register_kind<RECOMPENSA_DIARIA_08>();
+    register_kind<RECOMPENSA_DIARIA_09>();
+    register_kind<RECOMPENSA_DIARIA_10>();
+    register_kind<RECOMPENSA_DIARIA_11>();
+    register_kind<RECOMPENSA_DIARIA_12>();
+    register_kind<RECOMPENSA_DIARIA_13>();
+    register_kind<RECOMPENSA_DIARIA_14>();
+    register_kind<RECOMPENSA_DIARIA_15>();
+    register_kind<RECOMPENSA_DIARIA_16>();
+    register_kind<BOTON_RECOMPENSA>();
     // The level.
     register_kind<NIVEL>();
     register_kind<PLAYER>();

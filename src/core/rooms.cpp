@@ -1,6 +1,7 @@
 #include "core/cargando.h"
 #include "core/game.h"
 #include "level/nivel.h"
+#include "screens/recompensa/recompensa_diaria.h"
 #include "screens/standin_screens.h"
 
 std::string unknown_room_message(const World& w, const std::string& name) {
