@@ -1,5 +1,6 @@
 // Start-up, the frame services and the HUD state, the level director and the ship, driven
 // through the real screens.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -214,15 +215,17 @@ TEST_F(GameTest, SingleAEnemyComesWhenNoAWaveIsBeingReleased) {
 
 TEST_F(GameTest, WavesComeInTheFixedCycleWithABossAfterEveryTwo) {
     start_level();
+    global.CONSUMIBLES_ESCUDO = 1000;  // the D wave shoots and rams: keep the ship through the cycle
     std::vector<std::string> started;
     long last_id = 0;
+    // A D wave shows by its craft: its generator is gone in the step that made them.
     const char* kinds[] = {"ENEMIGO_A_GENERADOR", "ENEMIGO_B_GENERADOR", "BOSS_A", "ENEMIGO_C_GENERADOR",
-                           "ENEMIGO_D_GENERADOR"};
+                           "ENEMIGO_D"};
     auto note = [&] {
         for (const char* k : kinds)
             if (Entity* e = w().first(k); e && e->id() > last_id) {
                 started.push_back(k);
-                last_id = e->id();
+                for (Entity* other : w().entities()) last_id = std::max(last_id, other->id());
             }
     };
     note();
@@ -232,7 +235,7 @@ TEST_F(GameTest, WavesComeInTheFixedCycleWithABossAfterEveryTwo) {
         ASSERT_LT(game->frame(), 5000);
     }
     EXPECT_EQ(started, (std::vector<std::string>{"ENEMIGO_A_GENERADOR", "ENEMIGO_B_GENERADOR", "BOSS_A",
-                                                 "ENEMIGO_C_GENERADOR", "ENEMIGO_D_GENERADOR", "BOSS_A",
+                                                 "ENEMIGO_C_GENERADOR", "ENEMIGO_D", "BOSS_A",
                                                  "ENEMIGO_A_GENERADOR"}));
 }
 

@@ -5,6 +5,7 @@
 #include "core/frame_services.h"
 #include "core/save.h"
 #include "enemies/enemigo_a/enemigo_a.h"
+#include "enemies/enemigo_d/enemigo_d.h"
 #include "enemies/standins.h"
 #include "level/nivel_disparo.h"
 #include "level/player.h"
