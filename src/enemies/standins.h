@@ -1,6 +1,6 @@
-// Wave generators, enemies and the boss as the level director knows them for now: each does
-// the least the rotation needs and goes away after three seconds. Enemy A and its wave are
-// the real kinds (enemies/enemigo_a/enemigo_a.h).
+// Wave generators and enemies as the level director knows them for now: each does the least
+// the rotation needs and goes away after three seconds. Enemy A and its wave
+// (enemies/enemigo_a/enemigo_a.h) and the boss (enemies/boss_a/boss_a.h) are the real kinds.
 #pragma once
 #include "core/game.h"
 
@@ -17,7 +17,6 @@ struct StandIn : Entity {
 struct ENEMIGO_B_GENERADOR : StandIn { static constexpr const char* Kind = "ENEMIGO_B_GENERADOR"; };
 struct ENEMIGO_C_GENERADOR : StandIn { static constexpr const char* Kind = "ENEMIGO_C_GENERADOR"; };
 struct ENEMIGO_D_GENERADOR : StandIn { static constexpr const char* Kind = "ENEMIGO_D_GENERADOR"; };
-struct BOSS_A : StandIn { static constexpr const char* Kind = "BOSS_A"; };
 struct ENEMIGO_D : StandIn { static constexpr const char* Kind = "ENEMIGO_D"; };
 struct ENEMIGO_C_01 : StandIn { static constexpr const char* Kind = "ENEMIGO_C_01"; };
 struct ENEMIGO_C_02 : StandIn { static constexpr const char* Kind = "ENEMIGO_C_02"; };
