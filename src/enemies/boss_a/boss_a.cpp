@@ -174,10 +174,11 @@ void BOSS_A_Disparo::create() {
 void BOSS_A_Disparo::step() {
     script_ENEMIGOS_DISPAROS_Step(*this);
     image_angle += Angle_CNT == 0 ? 15 : -15;
-    // Ten steps of 0.1 reach full size exactly (summed as they are, they would fall short by
-    // a hair and grow an eleventh time).
     if (image_xscale < 1) {
-        image_xscale = std::min(image_xscale + 0.1, 1.0);
+        image_xscale += 0.1;
+        // Ten steps of 0.1 make exactly full size: summed as they are they fall short by a
+        // hair, and would grow an eleventh time.
+        if (image_xscale > 1 - 1e-9) image_xscale = 1;
         image_yscale = image_xscale;
     }
 }
