@@ -324,7 +324,7 @@ TEST_F(EnemigoATest, EveryEnemyKindCarriesItsGlow) {
         const char* kind;
         const char* glow;
     };
-    const Row rows[] = {{"ENEMIGO_A", "spr_ENEMIGO_A_Glow"}};
+    const Row rows[] = {{"ENEMIGO_A", "spr_ENEMIGO_A_Glow"}, {"BOSS_A", "spr_BOSS_A_Glow"}};
     for (const Row& r : rows) {
         auto* e = static_cast<Fighter*>(w().create_kind(r.kind, 300, 400, -500));
         ASSERT_TRUE(e) << r.kind;

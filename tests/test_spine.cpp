@@ -190,6 +190,7 @@ TEST_F(GameTest, SingleAEnemyComesWhenNoAWaveIsBeingReleased) {
 
 TEST_F(GameTest, WavesComeInTheFixedCycleWithABossAfterEveryTwo) {
     start_level();
+    global.CONSUMIBLES_ESCUDO = 1000;  // the ship outlives the bosses' fans
     std::vector<std::string> started;
     long last_id = 0;
     const char* kinds[] = {"ENEMIGO_A_GENERADOR", "ENEMIGO_B_GENERADOR", "BOSS_A", "ENEMIGO_C_GENERADOR",
