@@ -23,6 +23,7 @@ struct DrawLog : plat::Renderer {
         bool white;
         float w, h;            // drawn size
         float xscale, yscale;  // drawn size over the frame's size
+        bool flip_x;           // mirrored left to right
     };
     struct Shape {
         float left, top, right, bottom;
@@ -53,9 +54,9 @@ struct DrawLog : plat::Renderer {
     int load_font(const std::string&, int) override { return -1; }
     void begin_frame(plat::Rgb) override {}
     void draw_texture(int texture, int sx, int, int sw, int sh, float dx, float dy, float dw, float dh, float px,
-                      float py, double angle, bool, bool, plat::Rgb tint, float alpha, bool white) override {
+                      float py, double angle, bool flip_x, bool, plat::Rgb tint, float alpha, bool white) override {
         quads.push_back({texture, sw ? sx / sw : 0, dx + px, dy + py, angle, tint, alpha, white, dw, dh,
-                         sw ? dw / float(sw) : 0, sh ? dh / float(sh) : 0});
+                         sw ? dw / float(sw) : 0, sh ? dh / float(sh) : 0, flip_x});
     }
     void draw_triangles(const std::vector<plat::Vertex>& v) override {
         Shape s{v[0].x, v[0].y, v[0].x, v[0].y, v[0].color, v[0].alpha};

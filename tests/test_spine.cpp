@@ -215,7 +215,7 @@ TEST_F(GameTest, SingleAEnemyComesWhenNoAWaveIsBeingReleased) {
 
 TEST_F(GameTest, WavesComeInTheFixedCycleWithABossAfterEveryTwo) {
     start_level();
-    global.CONSUMIBLES_ESCUDO = 1000;  // the D wave shoots and rams: keep the ship through the cycle
+    global.CONSUMIBLES_ESCUDO = 1000;  // the D wave and the bosses shoot and ram: keep the ship through the cycle
     std::vector<std::string> started;
     long last_id = 0;
     // A D wave shows by its craft: its generator is gone in the step that made them.

@@ -4,6 +4,7 @@
 #include "core/cargando.h"
 #include "core/frame_services.h"
 #include "core/game.h"
+#include "enemies/boss_a/boss_a.h"
 #include "enemies/enemigo_a/enemigo_a.h"
 #include "enemies/enemigo_d/enemigo_d.h"
 #include "enemies/standins.h"
@@ -69,6 +70,7 @@ void register_kinds() {
     register_kind<ENEMIGO_D_GENERADOR>();
     register_kind<ENEMIGO_D>();
     register_kind<BOSS_A>();
+    register_kind<BOSS_A_Disparo>();
     register_kind<ENEMIGO_C_01>();
     register_kind<ENEMIGO_C_02>();
     register_kind<ENEMIGO_C_03>();

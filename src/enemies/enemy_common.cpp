@@ -33,14 +33,18 @@ bool enemy_hit_flash(Fighter& self, std::span<const EnemyLayer> layers) {
     return true;
 }
 
-bool enemy_standard_death(Fighter& self) {
-    if (self.vida >= 1) return false;
+void enemy_death_reward(Fighter& self) {
     World& w = self.world();
-    explode_around(self, 4, 25);
     if (self.reward == Reward::Boss)
         w.create<SCORE_BOSS>(self.x, self.y, -5000);
     else
         w.create<SCORE>(self.x, self.y, -5000);
+}
+
+bool enemy_standard_death(Fighter& self) {
+    if (self.vida >= 1) return false;
+    explode_around(self, 4, 25);
+    enemy_death_reward(self);
     self.destroy();
     return true;
 }

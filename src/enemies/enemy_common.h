@@ -34,9 +34,11 @@ void enemy_draw_layers(Entity& self, std::span<const EnemyLayer> layers);
 // 1 and the same layers are drawn again as flat white silhouettes. True when it flashed.
 bool enemy_hit_flash(Fighter& self, std::span<const EnemyLayer> layers);
 
+// The kill's score popup at the enemy's position: SCORE_BOSS for a kind whose reward is the
+// boss's, SCORE for the rest.
+void enemy_death_reward(Fighter& self);
 // The standard death, in the enemy's update: once vida is below 1, four explosions, the
-// kill's score popup at the enemy's position (SCORE_BOSS for a kind whose reward is the
-// boss's, SCORE for the rest), and the enemy is removed. True when the enemy died.
+// kill's score popup, and the enemy is removed. True when the enemy died.
 bool enemy_standard_death(Fighter& self);
 
 // The health bar above an enemy: half_width either side of it, its top edge `top` px above

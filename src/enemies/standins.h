@@ -1,7 +1,6 @@
-// Wave generators, enemies and the boss as the level director knows them for now: each does
-// the least the rotation needs and goes away after three seconds. Enemy A and its wave
-// (enemies/enemigo_a/enemigo_a.h) and enemy D and its wave (enemies/enemigo_d/enemigo_d.h) are
-// the real kinds.
+// Wave generators and enemies as the level director knows them for now: each does the least
+// the rotation needs and goes away after three seconds. Enemies A and D with their waves and the
+// boss (enemies/enemigo_a/, enemies/enemigo_d/, enemies/boss_a/) are the real kinds.
 #pragma once
 #include "core/game.h"
 
@@ -17,7 +16,6 @@ struct StandIn : Entity {
 
 struct ENEMIGO_B_GENERADOR : StandIn { static constexpr const char* Kind = "ENEMIGO_B_GENERADOR"; };
 struct ENEMIGO_C_GENERADOR : StandIn { static constexpr const char* Kind = "ENEMIGO_C_GENERADOR"; };
-struct BOSS_A : StandIn { static constexpr const char* Kind = "BOSS_A"; };
 struct ENEMIGO_C_01 : StandIn { static constexpr const char* Kind = "ENEMIGO_C_01"; };
 struct ENEMIGO_C_02 : StandIn { static constexpr const char* Kind = "ENEMIGO_C_02"; };
 struct ENEMIGO_C_03 : StandIn { static constexpr const char* Kind = "ENEMIGO_C_03"; };

@@ -4,6 +4,7 @@
 
 #include "core/frame_services.h"
 #include "core/save.h"
+#include "enemies/boss_a/boss_a.h"
 #include "enemies/enemigo_a/enemigo_a.h"
 #include "enemies/enemigo_d/enemigo_d.h"
 #include "enemies/standins.h"
