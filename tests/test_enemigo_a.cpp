@@ -7,109 +7,21 @@
 
 #include "enemies/enemigo_a/enemigo_a.h"
 #include "enemies/enemy_common.h"
-#include "engine/assets.h"
-#include "game_fixture.h"
-#include "level/player.h"
-#include "level/player_fire.h"
+#include "enemy_fixture.h"
 
 namespace {
-
-// Keeps what a draw handler puts on screen, instead of pixels.
-struct DrawLog : plat::Renderer {
-    struct Quad {
-        int texture, frame;
-        float x, y;  // where the sprite's origin lands
-        double angle;
-        plat::Rgb tint;
-        float alpha;
-        bool white;
-    };
-    struct Shape {
-        float left, top, right, bottom;
-        plat::Rgb color;
-    };
-    std::vector<Quad> quads;
-    std::vector<Shape> shapes;
-
-    int load_texture(const std::string&) override { return -1; }
-    int load_font(const std::string&, int) override { return -1; }
-    void begin_frame(plat::Rgb) override {}
-    void draw_texture(int texture, int sx, int, int sw, int, float dx, float dy, float, float, float px,
-                      float py, double angle, bool, bool, plat::Rgb tint, float alpha, bool white) override {
-        quads.push_back({texture, sw ? sx / sw : 0, dx + px, dy + py, angle, tint, alpha, white});
-    }
-    void draw_triangles(const std::vector<plat::Vertex>& v) override {
-        Shape s{v[0].x, v[0].y, v[0].x, v[0].y, v[0].color};
-        for (const plat::Vertex& p : v) {
-            s.left = std::min(s.left, p.x);
-            s.right = std::max(s.right, p.x);
-            s.top = std::min(s.top, p.y);
-            s.bottom = std::max(s.bottom, p.y);
-        }
-        shapes.push_back(s);
-    }
-    void draw_text(int, const std::string&, float, float, plat::HAlign, plat::VAlign, plat::Rgb, float) override {}
-    void text_size(int, const std::string&, int* w, int* h) override { *w = *h = 0; }
-    void end_frame() override {}
-    bool save_png(const std::string&) override { return false; }
-};
 
 constexpr plat::Rgb kGreen{0, 255, 0}, kYellow{255, 255, 0}, kRed{255, 0, 0}, kWhite{255, 255, 255},
     kBlack{0, 0, 0}, kMagenta{255, 0, 255};
 
 }  // namespace
 
-class EnemigoATest : public GameTest {
+class EnemigoATest : public EnemyTest {
 protected:
-    // The level running, with the ship at rest at its post (x 450, about 450 px above the
-    // bottom) and firing straight up; the opening A wave's first enemy is not out yet.
-    PLAYER* ready(bool pixels = false) {
-        start_level(pixels);
-        ship = first<PLAYER>("PLAYER");
-        for (int i = 0; i < 200 && ship->control == 0; ++i) game->step();
-        EXPECT_EQ(ship->control, 1);
-        return ship;
-    }
     ENEMIGO_A* spawn(double x, double y, double ronda) {
         global.ronda = ronda;
         return w().create<ENEMIGO_A>(x, y, -500);
     }
-    // A bullet that will be at (x, y) after this frame's motion; returns its id.
-    long bullet_at(double x, double y) { return w().create<PLAYER_DISPARO>(x, y + 40, -1000)->id(); }
-    // Entities are freed at the end of the frame that removes them: look them up by id.
-    bool alive(long id) { return w().find(id) != nullptr; }
-    void remove(long id) {
-        if (Entity* e = w().find(id)) e->destroy();
-    }
-    long newest_id() {
-        long id = 0;
-        for (Entity* e : w().entities()) id = std::max(id, e->id());
-        return id;
-    }
-    // Entities of a kind made after `since`, optionally within `r` px of (x, y) on each axis.
-    std::vector<Entity*> made_since(long since, const char* kind, double x = 0, double y = 0, double r = -1) {
-        std::vector<Entity*> out;
-        w().each(kind, [&](Entity& e) {
-            if (e.id() > since && (r < 0 || (std::fabs(e.x - x) <= r && std::fabs(e.y - y) <= r)))
-                out.push_back(&e);
-        });
-        return out;
-    }
-    // What `f` draws, with the camera at the origin.
-    DrawLog drawn(const std::function<void()>& f) {
-        DrawLog log;
-        eng::Draw& d = w().draw();
-        d.set_renderer(&log);
-        d.set_camera(0, 0);
-        d.set_enabled(true);
-        f();
-        d.set_enabled(false);
-        d.set_renderer(w().services().renderer);
-        return log;
-    }
-    int texture(const char* sprite) { return w().assets().sprite(sprite).texture; }
-
-    PLAYER* ship = nullptr;
 };
 
 // --- Variants -------------------------------------------------------------------------------
