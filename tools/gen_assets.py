@@ -19,225 +19,21 @@ import tempfile
 import wave
 
 import numpy as np
-from PIL import Image, ImageDraw, ImageFont
+from PIL import Image
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-ASSETS = os.path.join(ROOT, "assets")
+from assetgen.core import (ASSETS, MANIFEST, SS, write_manifest, WARNINGS, XFORM, _down, _ss_image, blur,
+                           bloom_from, box, circle, cov_ellipse, cov_line, cov_poly, cov_polys,
+                           ellipse_pts, eye, dark_edge, glow_layer, grid, new_img, over, paint,
+                           register_sprite, smoothstep, stroke_poly)
+from assetgen.audio import SR, add_sound, fades, fft_filter, norm_peak, sine_sweep
+from assetgen.bosses import make_bosses
+from assetgen.enemy_b import make_enemy_b
+from assetgen.enemy_c import make_enemy_c
+from assetgen.paths import check_paths, make_paths, preview
+from assetgen.sounds import make_enemy_sfx, spectrum_stats
+
 FONT_SRC = "/usr/share/fonts/truetype/play"
 FONT_LICENSE_SRC = "/usr/share/doc/fonts-play/copyright"
-
-SS = 4          # supersampling factor for every rasterised shape
-SR = 44100      # audio sample rate
-
-MANIFEST = {"sprites": {}, "sounds": {}, "fonts": {}}
-WARNINGS = []
-
-
-# ---------------------------------------------------------------------------
-# Raster helpers: shapes are rasterised at SS x and box-filtered down, giving
-# coverage maps in [0, 1]; images are premultiplied float RGBA arrays (h, w, 4).
-# ---------------------------------------------------------------------------
-
-def _ss_image(w, h):
-    img = Image.new("L", (w * SS, h * SS), 0)
-    return img, ImageDraw.Draw(img)
-
-
-def _down(img, w, h):
-    return np.asarray(img.resize((w, h), Image.BOX), dtype=np.float32) / 255.0
-
-
-# An optional uniform scale about a point, applied to every shape drawn with the
-# cov_* helpers (used to size a whole layer of art without redrawing it).
-XFORM = [1.0, 0.0, 0.0]
-
-
-def _xp(x, y):
-    k, ox, oy = XFORM
-    return ox + (x - ox) * k, oy + (y - oy) * k
-
-
-def _sp(pts):
-    return [(X * SS, Y * SS) for X, Y in (_xp(x, y) for x, y in pts)]
-
-
-def cov_poly(w, h, pts):
-    img, d = _ss_image(w, h)
-    if len(pts) >= 3:
-        d.polygon(_sp(pts), fill=255)
-    return _down(img, w, h)
-
-
-def cov_polys(w, h, polys):
-    img, d = _ss_image(w, h)
-    for pts in polys:
-        if len(pts) >= 3:
-            d.polygon(_sp(pts), fill=255)
-    return _down(img, w, h)
-
-
-def cov_ellipse(w, h, cx, cy, rx, ry):
-    img, d = _ss_image(w, h)
-    cx, cy = _xp(cx, cy)
-    rx, ry = rx * XFORM[0], ry * XFORM[0]
-    d.ellipse([(cx - rx) * SS, (cy - ry) * SS, (cx + rx) * SS, (cy + ry) * SS], fill=255)
-    return _down(img, w, h)
-
-
-def cov_line(w, h, pts, width, closed=False):
-    img, d = _ss_image(w, h)
-    p = list(pts) + ([pts[0]] if closed else [])
-    width = width * XFORM[0]
-    d.line(_sp(p), fill=255, width=max(1, int(round(width * SS))), joint="curve")
-    r = width * SS / 2.0
-    p = [_xp(x, y) for x, y in p]
-    for x, y in p:  # round caps
-        d.ellipse([x * SS - r, y * SS - r, x * SS + r, y * SS + r], fill=255)
-    return _down(img, w, h)
-
-
-def ellipse_pts(cx, cy, rx, ry, n=40, a0=0.0):
-    return [(cx + rx * math.cos(a0 + 2 * math.pi * i / n),
-             cy + ry * math.sin(a0 + 2 * math.pi * i / n)) for i in range(n)]
-
-
-def stroke_poly(center, widths):
-    """Polygon around a centre line with a width per point (tapered strokes)."""
-    left, right = [], []
-    n = len(center)
-    for i in range(n):
-        x0, y0 = center[max(0, i - 1)]
-        x1, y1 = center[min(n - 1, i + 1)]
-        dx, dy = x1 - x0, y1 - y0
-        ln = math.hypot(dx, dy) or 1.0
-        nx, ny = -dy / ln, dx / ln
-        hw = widths[i] / 2.0
-        x, y = center[i]
-        left.append((x + nx * hw, y + ny * hw))
-        right.append((x - nx * hw, y - ny * hw))
-    return left + right[::-1]
-
-
-def blur(a, sigma, wrap=False):
-    """Gaussian blur of a 2D array (or the channels of a 3D one) via FFT."""
-    if sigma <= 0:
-        return a
-    if a.ndim == 3:
-        return np.stack([blur(a[..., c], sigma, wrap) for c in range(a.shape[2])], axis=-1)
-    pad = 0 if wrap else int(3 * sigma) + 2
-    b = np.pad(a, pad) if pad else a
-    H, W = b.shape
-    fy = np.fft.fftfreq(H)[:, None]
-    fx = np.fft.rfftfreq(W)[None, :]
-    g = np.exp(-2.0 * (math.pi * sigma) ** 2 * (fx ** 2 + fy ** 2))
-    r = np.fft.irfft2(np.fft.rfft2(b) * g, s=(H, W))
-    if pad:
-        r = r[pad:-pad, pad:-pad]
-    return np.maximum(r, 0.0).astype(np.float32)
-
-
-def new_img(w, h):
-    return np.zeros((h, w, 4), dtype=np.float32)
-
-
-def paint(dst, rgb, a):
-    """Porter-Duff 'over' of colour rgb (tuple or (h,w,3) field) with coverage a."""
-    a = np.clip(a, 0.0, 1.0)[..., None]
-    rgb = np.asarray(rgb, dtype=np.float32)
-    dst[..., :3] = rgb * a + dst[..., :3] * (1.0 - a)
-    dst[..., 3:] = a + dst[..., 3:] * (1.0 - a)
-
-
-def over(dst, src):
-    """Premultiplied src over dst, in place."""
-    k = 1.0 - src[..., 3:]
-    dst[...] = src + dst * k
-
-
-def glow_layer(cov, rgb, sigma, strength):
-    g = np.clip(blur(cov, sigma) * strength, 0.0, 1.0)
-    out = np.zeros(cov.shape + (4,), dtype=np.float32)
-    out[..., :3] = np.asarray(rgb, dtype=np.float32) * g[..., None]
-    out[..., 3] = g
-    return out
-
-
-def bloom_from(emis_rgb, sigma, strength):
-    """A soft additive-looking halo from premultiplied emissive colour."""
-    e = blur(emis_rgb, sigma) * strength
-    a = np.clip(e.max(axis=2), 0.0, 1.0)
-    out = np.zeros(e.shape[:2] + (4,), dtype=np.float32)
-    out[..., :3] = np.minimum(e, a[..., None])
-    out[..., 3] = a
-    return out
-
-
-def edge_guard(img, name, margin=2, fade=True):
-    """Warn if a frame's art touches its cell edge; then fade the outer pixels."""
-    a = img[..., 3]
-    border = max(a[:margin].max(), a[-margin:].max(), a[:, :margin].max(), a[:, -margin:].max())
-    if border > 0.06:
-        WARNINGS.append(f"{name}: art reaches the cell edge (alpha {border:.2f})")
-    if fade:
-        h, w = a.shape
-        ry = np.clip((np.minimum(np.arange(h), np.arange(h)[::-1]) + 0.5) / (margin + 1), 0, 1)
-        rx = np.clip((np.minimum(np.arange(w), np.arange(w)[::-1]) + 0.5) / (margin + 1), 0, 1)
-        img *= (ry[:, None] * rx[None, :])[..., None]
-    return img
-
-
-def to_rgba8(img):
-    a = np.clip(img[..., 3], 0.0, 1.0)
-    rgb = img[..., :3] / np.maximum(a, 1e-6)[..., None]
-    rgb = np.clip(rgb, 0.0, 1.0)
-    out = np.zeros(img.shape, dtype=np.uint8)
-    a8 = np.round(a * 255.0).astype(np.uint8)
-    out[..., :3] = np.round(rgb * 255.0).astype(np.uint8)
-    out[..., 3] = a8
-    out[a8 == 0, :3] = 0
-    return out
-
-
-def save_png(rel, arr8):
-    path = os.path.join(ASSETS, rel)
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    Image.fromarray(arr8, "RGBA").save(path, optimize=True, compress_level=9)
-
-
-def register_sprite(name, frames_imgs, origin=None, mask=None, guard=True):
-    """frames_imgs: list of premultiplied float frames, all the same size."""
-    h, w = frames_imgs[0].shape[:2]
-    strip = np.zeros((h, w * len(frames_imgs), 4), dtype=np.uint8)
-    for i, f in enumerate(frames_imgs):
-        if guard:
-            f = edge_guard(f.copy(), f"{name}[{i}]")
-        strip[:, i * w:(i + 1) * w] = to_rgba8(f)
-    rel = f"sprites/{name}.png"
-    save_png(rel, strip)
-    if origin is None:
-        origin = [w // 2, h // 2]
-    if mask is None:
-        mask = {"shape": "box", "x": 0, "y": 0, "w": w, "h": h}
-    MANIFEST["sprites"][name] = {"file": rel, "frames": len(frames_imgs), "width": w,
-                                 "height": h, "origin": origin, "mask": mask}
-
-
-def box(x, y, w, h):
-    return {"shape": "box", "x": int(x), "y": int(y), "w": int(w), "h": int(h)}
-
-
-def circle(x, y, r):
-    return {"shape": "circle", "x": x, "y": y, "r": r}
-
-
-def smoothstep(e0, e1, x):
-    t = np.clip((x - e0) / (e1 - e0), 0.0, 1.0)
-    return t * t * (3 - 2 * t)
-
-
-def grid(w, h):
-    ys, xs = np.mgrid[0:h, 0:w].astype(np.float32)
-    return xs + 0.5, ys + 0.5
 
 
 # ---------------------------------------------------------------------------
@@ -1228,23 +1024,6 @@ def make_enemy_glow():
     register_sprite("spr_ENEMIGO_A_Glow", [img])
 
 
-def eye(img, x, y, rx, ry, iris, open_=1.0, look=0.0, slit=False, glowc=None):
-    W = img.shape[1]
-    ryo = max(0.25, ry * open_)
-    sclera = cov_ellipse(W, W, x, y, rx, ryo)
-    over(img, glow_layer(sclera, glowc or iris, 1.6, 0.9))
-    paint(img, (0.08, 0.02, 0.04), cov_ellipse(W, W, x, y, rx + 0.8, ryo + 0.8))
-    paint(img, iris, sclera)
-    bright = tuple(min(1.0, v * 0.4 + 0.65) for v in iris)
-    paint(img, bright, cov_ellipse(W, W, x + look, y, rx * 0.55, ryo * 0.6) * sclera)
-    if slit:
-        paint(img, (0.02, 0.0, 0.02), cov_ellipse(W, W, x + look, y, rx * 0.16, ryo * 0.8) * sclera)
-    else:
-        paint(img, (0.02, 0.0, 0.02), cov_ellipse(W, W, x + look, y, rx * 0.3, ryo * 0.35) * sclera)
-    paint(img, (1, 1, 1), cov_ellipse(W, W, x - rx * 0.35 + look * 0.5, y - ryo * 0.35,
-                                      rx * 0.18, min(ryo * 0.2, rx * 0.18)) * sclera)
-
-
 def head_plate(img, cx, cy, rx, ry, col, rim):
     W = img.shape[1]
     X, Y = grid(W, W)
@@ -1261,11 +1040,6 @@ def head_plate(img, cx, cy, rx, ry, col, rim):
     paint(img, np.asarray(col)[None, None] * sh[..., None], cov)
     paint(img, rim, cov_line(W, W, pts, 1.0, closed=True) * np.clip(cov * 3, 0, 1))
     return pts
-
-
-def dark_edge(img, cov, k=0.9):
-    """A thin dark outline under a shape so it separates from any body tint."""
-    paint(img, (0.10, 0.0, 0.05), np.clip(blur(cov, 0.7) * 2.5, 0, 1) * k)
 
 
 def make_enemy_heads():
@@ -1393,71 +1167,9 @@ def make_enemy_heads():
     XFORM[:] = [1.0, 0.0, 0.0]
     register_sprite("spr_ENEMIGO_A_05", frames, mask=circle(45, 45, 30))
 
-
 # ---------------------------------------------------------------------------
 # Audio.
 # ---------------------------------------------------------------------------
-
-def write_wav(rel, x):
-    """x: float samples, mono (n,) or stereo (n, 2); written as 16-bit PCM."""
-    path = os.path.join(ASSETS, rel)
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    x = np.clip(np.asarray(x, np.float64), -1.0, 1.0)
-    ch = 1 if x.ndim == 1 else x.shape[1]
-    data = np.round(x * 32767.0).astype("<i2")
-    with wave.open(path, "wb") as w:
-        w.setnchannels(ch)
-        w.setsampwidth(2)
-        w.setframerate(SR)
-        w.writeframes(data.tobytes())
-    return x.shape[0]
-
-
-def fades(x, fin=0.003, fout=0.02):
-    n = x.shape[0]
-    a, b = int(fin * SR), int(fout * SR)
-    env = np.ones(n)
-    if a > 0:
-        env[:a] = 0.5 - 0.5 * np.cos(np.pi * np.arange(a) / a)
-    if b > 0:
-        env[n - b:] *= 0.5 + 0.5 * np.cos(np.pi * (np.arange(b) + 1) / b)
-    return x * (env if x.ndim == 1 else env[:, None])
-
-
-def norm_peak(x, db):
-    return x * (10 ** (db / 20.0) / (np.max(np.abs(x)) + 1e-12))
-
-
-def fft_filter(x, lo=None, hi=None, order=2, circular=False):
-    """Zero-phase Butterworth-shaped band filter applied in the frequency domain.
-    circular=True treats x as one period of a loop (no padding)."""
-    x = np.asarray(x, np.float64)
-    if x.ndim == 2:
-        return np.stack([fft_filter(x[:, c], lo, hi, order, circular) for c in range(x.shape[1])], 1)
-    n = x.shape[0]
-    m = n if circular else int(2 ** math.ceil(math.log2(n + SR // 2)))
-    X = np.fft.rfft(x, m)
-    f = np.fft.rfftfreq(m, 1.0 / SR)
-    g = np.ones_like(f)
-    if hi is not None:
-        g /= np.sqrt(1.0 + (f / hi) ** (2 * order))
-    if lo is not None:
-        with np.errstate(divide="ignore"):
-            g /= np.sqrt(1.0 + (lo / np.maximum(f, 1e-9)) ** (2 * order))
-    return np.fft.irfft(X * g, m)[:n]
-
-
-def sine_sweep(f0, f1, n, curve=30.0):
-    t = np.arange(n) / SR
-    f = f1 + (f0 - f1) * np.exp(-t * curve)
-    return np.sin(2 * np.pi * np.cumsum(f) / SR)
-
-
-def add_sound(name, x):
-    rel = f"sounds/{name}.wav"
-    n = write_wav(rel, x)
-    MANIFEST["sounds"][name] = {"file": rel, "seconds": round(n / SR, 6)}
-
 
 def make_sfx():
     rng = np.random.default_rng(777)
@@ -2025,8 +1737,50 @@ EXPECTED_SPRITES = {
 }
 EXPECTED_SPRITES.update({f"spr_PLAYER_{i:02d}": (11, 96, 96) for i in range(1, 13)})
 EXPECTED_SPRITES.update({f"spr_ENEMIGO_A_{i:02d}": (6, 90, 90) for i in range(1, 6)})
+EXPECTED_SPRITES.update({
+    "spr_ENEMIGO_B_Cuerpo": (1, 100, 100), "spr_ENEMIGO_B_Glow": (1, 150, 150),
+    "spr_ENEMIGO_C_Disparo": (4, 28, 28), "spr_ENEMIGO_C_Glow": (1, 150, 150),
+    "spr_BOSS_ALAS_001": (8, 170, 150), "spr_BOSS_A_Glow": (1, 260, 260),
+    "spr_BOSS_A_Disparo": (1, 32, 32)})
+EXPECTED_SPRITES.update({f"spr_ENEMIGO_B_{i:02d}": (8, 100, 100) for i in range(1, 6)})
+EXPECTED_SPRITES.update({f"spr_ENEMIGO_C_{i:02d}": (8, 90, 90) for i in range(1, 6)})
+EXPECTED_SPRITES.update({f"spr_BOSS_CUERPO_{i:03d}": (6, 180, 180) for i in range(1, 10)})
+
+
+def _circle(x, y, r):
+    return {"shape": "circle", "x": x, "y": y, "r": r}
+
+
+def _box(x, y, w, h):
+    return {"shape": "box", "x": x, "y": y, "w": w, "h": h}
+
+
+# Where the game code relies on a sprite's origin and mask: name -> (origin, mask).
+EXPECTED_GEOMETRY = {
+    "spr_ENEMIGO_B_Cuerpo": ([50, 50], _circle(50, 50, 34)),
+    "spr_ENEMIGO_B_Glow": ([75, 75], _box(0, 0, 150, 150)),
+    "spr_ENEMIGO_C_Disparo": ([14, 14], _circle(14, 14, 10)),
+    "spr_ENEMIGO_C_Glow": ([75, 75], _box(0, 0, 150, 150)),
+    "spr_BOSS_ALAS_001": ([20, 75], _box(20, 35, 140, 80)),
+    "spr_BOSS_A_Glow": ([130, 130], _box(0, 0, 260, 260)),
+    "spr_BOSS_A_Disparo": ([16, 16], _circle(16, 16, 11)),
+}
+EXPECTED_GEOMETRY.update({f"spr_ENEMIGO_B_{i:02d}": ([50, 50], _circle(50, 50, 34))
+                          for i in range(1, 6)})
+EXPECTED_GEOMETRY.update({f"spr_ENEMIGO_C_{i:02d}": ([45, 45], _circle(45, 45, 30))
+                          for i in range(1, 6)})
+EXPECTED_GEOMETRY.update({f"spr_BOSS_CUERPO_{i:03d}": ([90, 90], _circle(90, 90, 62))
+                          for i in range(1, 10)})
 EXPECTED_SOUNDS = ["snd_click", "snd_cannon_disparo", "snd_player_disparo", "snd_explosion",
-                   "snd_monedas", "snd_musica_menu", "snd_musica_nivel"]
+                   "snd_monedas", "snd_musica_menu", "snd_musica_nivel", "snd_enemigo_b_disparo",
+                   "snd_enemigo_c_disparo", "snd_enemigo_c_destroy", "snd_boss_disparo"]
+
+# Every effect (a WAV) is short, below clipping, audible, and has a spectrum with shape:
+# seconds, peak dBFS, RMS dBFS and spectral flatness limits.
+EFFECT_MAX_SECONDS = 1.0
+EFFECT_MAX_PEAK_DB = -1.0
+EFFECT_MIN_RMS_DB = -40.0
+EFFECT_MAX_FLATNESS = 0.3
 EXPECTED_FONTS = {"fnt_20_unicode": 20, "fnt_30_unicode": 30, "fnt_40_unicode": 40}
 
 
@@ -2042,6 +1796,11 @@ def verify(assets=None):
         elif (s["frames"], s["width"], s["height"]) != (fr, w, h):
             errors.append(f"{name}: {s['frames']} frames of {s['width']}x{s['height']}, "
                           f"expected {fr} of {w}x{h}")
+    for name, (origin, mask) in EXPECTED_GEOMETRY.items():
+        s = man["sprites"].get(name)
+        if s is not None and (s["origin"], s["mask"]) != (origin, mask):
+            errors.append(f"{name}: origin {s['origin']} mask {s['mask']}, "
+                          f"expected {origin} {mask}")
     for name in EXPECTED_SOUNDS:
         if name not in man["sounds"]:
             errors.append(f"{name}: not in the manifest")
@@ -2081,6 +1840,8 @@ def verify(assets=None):
                 secs = w.getnframes() / w.getframerate()
                 if w.getsampwidth() != 2 or w.getframerate() != SR:
                     errors.append(f"{name}: not 16-bit {SR} Hz")
+                x = np.frombuffer(w.readframes(w.getnframes()), "<i2")
+            errors += effect_errors(name, secs, x)
         else:
             secs = ogg_samples(path) / SR
         if abs(secs - s["seconds"]) > 1e-4:
@@ -2088,6 +1849,23 @@ def verify(assets=None):
     for name, s in man["fonts"].items():
         if not os.path.isfile(os.path.join(assets, s["file"])):
             errors.append(f"{name}: missing {s['file']}")
+    errors += check_paths(man.get("paths", {}))
+    return errors
+
+
+def effect_errors(name, secs, samples):
+    errors = []
+    if secs >= EFFECT_MAX_SECONDS:
+        errors.append(f"{name}: an effect of {secs:.2f} s (under {EFFECT_MAX_SECONDS} s expected)")
+    if np.abs(samples.astype(np.int32)).max() >= 32767:
+        errors.append(f"{name}: clips")
+    peak, rms, flat, _ = spectrum_stats(samples / 32768.0)
+    if peak > EFFECT_MAX_PEAK_DB:
+        errors.append(f"{name}: peaks at {peak:.1f} dBFS (at most {EFFECT_MAX_PEAK_DB})")
+    if rms < EFFECT_MIN_RMS_DB:
+        errors.append(f"{name}: all but silent ({rms:.1f} dBFS RMS)")
+    if flat > EFFECT_MAX_FLATNESS:
+        errors.append(f"{name}: a spectrum as flat as noise ({flat:.2f})")
     return errors
 
 
@@ -2099,6 +1877,14 @@ def main():
             print("[error]", e)
         print("[check]", "FAILED" if errors else "ok")
         return 1 if errors else 0
+    if sys.argv[1:2] == ["--paths-preview"]:  # draw the manifest's paths onto one picture
+        if len(sys.argv) != 3:
+            print("usage: gen_assets.py --paths-preview OUT.png")
+            return 2
+        with open(os.path.join(ASSETS, "manifest.json")) as f:
+            preview(sys.argv[2], json.load(f).get("paths", {}))
+        print("[preview]", sys.argv[2])
+        return 0
     only = set(sys.argv[1:])
 
     def want(k):
@@ -2108,8 +1894,9 @@ def main():
              ("shield", make_shield), ("bullet", make_player_bullet),
              ("square", make_particle_square), ("coin", make_coin), ("shop", make_shop_icons),
              ("button", make_button), ("hazard", make_hazard), ("enemy", make_enemy_body),
-             ("glow", make_enemy_glow), ("heads", make_enemy_heads), ("sfx", make_sfx),
-             ("music", make_music)]
+             ("glow", make_enemy_glow), ("heads", make_enemy_heads), ("enemy_b", make_enemy_b),
+             ("enemy_c", make_enemy_c), ("boss", make_bosses), ("sfx", make_sfx),
+             ("enemy_sfx", make_enemy_sfx), ("music", make_music), ("paths", make_paths)]
     man_path = os.path.join(ASSETS, "manifest.json")
     if only and os.path.isfile(man_path):  # partial rebuild keeps the other entries
         with open(man_path) as f:
@@ -2121,9 +1908,7 @@ def main():
             print(f"[gen] {key}", flush=True)
             fn()
     out = {k: dict(sorted(v.items())) for k, v in MANIFEST.items()}
-    with open(man_path, "w") as f:
-        json.dump(out, f, indent=2)
-        f.write("\n")
+    write_manifest(man_path, out)
     for w in WARNINGS:
         print("[warn]", w)
     errors = verify()
