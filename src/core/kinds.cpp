@@ -5,6 +5,7 @@
 #include "core/frame_services.h"
 #include "core/game.h"
 #include "enemies/enemigo_a/enemigo_a.h"
+#include "enemies/enemigo_c/enemigo_c.h"
 #include "enemies/standins.h"
 #include "level/explosion.h"
 #include "level/monedas.h"
@@ -53,4 +54,8 @@ void register_kinds() {
     register_kind<ENEMIGO_C_03>();
     register_kind<ENEMIGO_C_04>();
     register_kind<ENEMIGO_C_05>();
+    register_kind<ENEMIGO_C_01_Disparo>();
+    register_kind<ENEMIGO_C_03_Disparo>();
+    register_kind<ENEMIGO_C_04_Disparo>();
+    register_kind<ENEMIGO_C_05_Disparo>();
 }
