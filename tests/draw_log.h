@@ -39,9 +39,15 @@ struct DrawLog : plat::Renderer {
         plat::Rgb color;
         float alpha;
     };
+    // Every sprite and shape in the order drawn: a quad (index into quads) or a shape.
+    struct Call {
+        bool shape;
+        size_t index;
+    };
     std::vector<Quad> quads;
     std::vector<Shape> shapes;
     std::vector<Text> texts;
+    std::vector<Call> calls;
 
     // The first text that reads exactly s, or null.
     const Text* text(const std::string& s) const {
@@ -55,6 +61,7 @@ struct DrawLog : plat::Renderer {
     void begin_frame(plat::Rgb) override {}
     void draw_texture(int texture, int sx, int, int sw, int sh, float dx, float dy, float dw, float dh, float px,
                       float py, double angle, bool flip_x, bool, plat::Rgb tint, float alpha, bool white) override {
+        calls.push_back({false, quads.size()});
         quads.push_back({texture, sw ? sx / sw : 0, dx + px, dy + py, angle, tint, alpha, white, dw, dh,
                          sw ? dw / float(sw) : 0, sh ? dh / float(sh) : 0, flip_x});
     }
@@ -66,6 +73,7 @@ struct DrawLog : plat::Renderer {
             s.top = std::min(s.top, p.y);
             s.bottom = std::max(s.bottom, p.y);
         }
+        calls.push_back({true, shapes.size()});
         shapes.push_back(s);
     }
     void draw_text(int font, const std::string& s, float x, float y, plat::HAlign h, plat::VAlign v,

@@ -323,9 +323,10 @@ TEST_F(EnemigoATest, EveryEnemyKindCarriesItsGlow) {
         const char* kind;
         const char* glow;
     };
-    const Row rows[] = {{"ENEMIGO_A", "spr_ENEMIGO_A_Glow"},
-                        {"ENEMIGO_D", "spr_ENEMIGO_C_Glow"},
-                        {"BOSS_A", "spr_BOSS_A_Glow"}};
+    const Row rows[] = {{"ENEMIGO_A", "spr_ENEMIGO_A_Glow"},    {"ENEMIGO_C_01", "spr_ENEMIGO_C_Glow"},
+                        {"ENEMIGO_C_02", "spr_ENEMIGO_C_Glow"}, {"ENEMIGO_C_03", "spr_ENEMIGO_C_Glow"},
+                        {"ENEMIGO_C_04", "spr_ENEMIGO_C_Glow"}, {"ENEMIGO_C_05", "spr_ENEMIGO_C_Glow"},
+                        {"ENEMIGO_D", "spr_ENEMIGO_C_Glow"},    {"BOSS_A", "spr_BOSS_A_Glow"}};
     for (const Row& r : rows) {
         auto* e = static_cast<Fighter*>(w().create_kind(r.kind, 300, 400, -500));
         ASSERT_TRUE(e) << r.kind;

@@ -8,6 +8,7 @@
 #include "game_fixture.h"
 #include "level/nivel.h"
 #include "enemies/enemigo_a/enemigo_a.h"
+#include "enemies/enemigo_c/enemigo_c.h"
 #include "enemies/standins.h"
 #include "level/player.h"
 
@@ -293,7 +294,7 @@ TEST_F(GameTest, SingleEnemyTimersPickVariantAndPeriodByRound) {
         EXPECT_EQ(nivel->alarm[2], r.a_period) << r.ronda;
         Entity* c = first(r.c_kind);
         ASSERT_TRUE(c) << r.ronda;
-        EXPECT_EQ(c->y, -50);
+        EXPECT_EQ(c->ystart, -50) << "where the director puts it";
         EXPECT_GE(c->x, 100);
         EXPECT_LE(c->x, 800);
         EXPECT_TRUE(w().exists("ENEMIGO_A"));

@@ -7,6 +7,7 @@
 #include "enemies/boss_a/boss_a.h"
 #include "enemies/enemigo_a/enemigo_a.h"
 #include "enemies/enemigo_d/enemigo_d.h"
+#include "enemies/enemigo_c/enemigo_c.h"
 #include "enemies/standins.h"
 #include "level/explosion.h"
 #include "level/monedas.h"
@@ -76,4 +77,8 @@ void register_kinds() {
     register_kind<ENEMIGO_C_03>();
     register_kind<ENEMIGO_C_04>();
     register_kind<ENEMIGO_C_05>();
+    register_kind<ENEMIGO_C_01_Disparo>();
+    register_kind<ENEMIGO_C_03_Disparo>();
+    register_kind<ENEMIGO_C_04_Disparo>();
+    register_kind<ENEMIGO_C_05_Disparo>();
 }

@@ -15,9 +15,3 @@ struct StandIn : Entity {
 };
 
 struct ENEMIGO_B_GENERADOR : StandIn { static constexpr const char* Kind = "ENEMIGO_B_GENERADOR"; };
-struct ENEMIGO_C_GENERADOR : StandIn { static constexpr const char* Kind = "ENEMIGO_C_GENERADOR"; };
-struct ENEMIGO_C_01 : StandIn { static constexpr const char* Kind = "ENEMIGO_C_01"; };
-struct ENEMIGO_C_02 : StandIn { static constexpr const char* Kind = "ENEMIGO_C_02"; };
-struct ENEMIGO_C_03 : StandIn { static constexpr const char* Kind = "ENEMIGO_C_03"; };
-struct ENEMIGO_C_04 : StandIn { static constexpr const char* Kind = "ENEMIGO_C_04"; };
-struct ENEMIGO_C_05 : StandIn { static constexpr const char* Kind = "ENEMIGO_C_05"; };
