@@ -209,6 +209,23 @@ def register_sprite(name, frames_imgs, origin=None, mask=None, guard=True):
                                  "height": h, "origin": origin, "mask": mask}
 
 
+def write_manifest(path, manifest):
+    """The manifest as indented JSON, except that a path's points, being many, are
+    written a few to a line."""
+    paths = manifest.get("paths", {})
+    slim = dict(manifest)
+    slim["paths"] = {name: dict(p, points=f"@points:{name}@") for name, p in paths.items()}
+    text = json.dumps(slim, indent=2)
+    for name, p in paths.items():
+        pts = [json.dumps(q, separators=(",", ":")) for q in p["points"]]
+        rows = [", ".join(pts[i:i + 6]) for i in range(0, len(pts), 6)]
+        pad = " " * 8
+        body = "[\n" + ",\n".join(pad + r for r in rows) + "\n      ]"
+        text = text.replace(json.dumps(f"@points:{name}@"), body)
+    with open(path, "w") as f:
+        f.write(text + "\n")
+
+
 def box(x, y, w, h):
     return {"shape": "box", "x": int(x), "y": int(y), "w": int(w), "h": int(h)}
 
@@ -228,7 +245,7 @@ def grid(w, h):
 
 
 # ---------------------------------------------------------------------------
-# Shared art pieces: an eye and a separating dark outline, used on the enemy side.
+# Shared art pieces: eyes, outlines, halos and rim lights, used by several families.
 # ---------------------------------------------------------------------------
 
 def eye(img, x, y, rx, ry, iris, open_=1.0, look=0.0, slit=False, glowc=None):
@@ -291,19 +308,3 @@ def polar_pts(cx, cy, radius, n=180, a0=0.0):
         out.append((cx + r * math.cos(t), cy + r * math.sin(t)))
     return out
 
-
-def write_manifest(path, manifest):
-    """The manifest as indented JSON, except that a path's points, being many, are
-    written a few to a line."""
-    paths = manifest.get("paths", {})
-    slim = dict(manifest)
-    slim["paths"] = {name: dict(p, points=f"@points:{name}@") for name, p in paths.items()}
-    text = json.dumps(slim, indent=2)
-    for name, p in paths.items():
-        pts = [json.dumps(q, separators=(",", ":")) for q in p["points"]]
-        rows = [", ".join(pts[i:i + 6]) for i in range(0, len(pts), 6)]
-        pad = " " * 8
-        body = "[\n" + ",\n".join(pad + r for r in rows) + "\n      ]"
-        text = text.replace(json.dumps(f"@points:{name}@"), body)
-    with open(path, "w") as f:
-        f.write(text + "\n")

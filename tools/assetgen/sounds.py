@@ -1,5 +1,8 @@
 """Sound effects: short 16-bit WAVs, each normalised to a peak well below clipping."""
 
+
+
+
 import math
 
 import numpy as np
@@ -10,6 +13,77 @@ from .audio import SR, add_sound, fades, fft_filter, norm_peak, sine_sweep
 def seconds(s):
     n = int(round(s * SR))
     return n, np.arange(n) / SR
+
+
+def make_sfx():
+    rng = np.random.default_rng(777)
+
+    # UI tick: two soft sine partials with a tiny downward glide.
+    n = int(round(0.08 * SR))
+    t = np.arange(n) / SR
+    x = (np.sin(2 * np.pi * np.cumsum(1900 - 300 * t / 0.08) / SR) * 0.8
+         + 0.25 * np.sin(2 * np.pi * 2850 * t)) * np.exp(-t / 0.018)
+    x = fades(x, 0.002, 0.015)
+    add_sound("snd_click", norm_peak(x, -8.0))
+
+    # Hazard volley: muffled low thoom with a pitch drop and a breath of noise.
+    n = int(round(0.4 * SR))
+    t = np.arange(n) / SR
+    body = sine_sweep(170, 48, n, curve=14) * np.exp(-t / 0.13)
+    sub = sine_sweep(85, 38, n, curve=10) * np.exp(-t / 0.18) * 0.6
+    nz = fft_filter(rng.standard_normal(n), hi=600, order=2) * np.exp(-t / 0.05) * 0.6
+    x = np.tanh(1.6 * (body + sub + nz)) / 1.6
+    x = fft_filter(x, lo=30, hi=1400, order=2)
+    x = fades(x, 0.004, 0.06)
+    add_sound("snd_cannon_disparo", norm_peak(x, -6.0))
+
+    # Ship auto-fire: a light, soft "pew" (heard constantly, so gentle and round).
+    n = int(round(0.12 * SR))
+    t = np.arange(n) / SR
+    f = 700 + 1150 * np.exp(-t / 0.03)
+    ph = 2 * np.pi * np.cumsum(f) / SR
+    x = (np.sin(ph) + 0.18 * np.sin(2 * ph) + 0.06 * np.sin(3 * ph)) * np.exp(-t / 0.035)
+    x = fft_filter(x, lo=300, hi=5000, order=2)
+    x = fades(x, 0.003, 0.03)
+    add_sound("snd_player_disparo", norm_peak(x, -10.0))
+
+    # Explosion: a low thump, band-split noise whose highs die first, sparse crackle.
+    n = int(round(0.7 * SR))
+    t = np.arange(n) / SR
+    noise = rng.standard_normal(n)
+    bands = [(None, 200, 0.30, 1.0), (200, 600, 0.20, 0.8), (600, 1800, 0.12, 0.55),
+             (1800, 5000, 0.06, 0.35), (5000, None, 0.03, 0.15)]
+    roar = np.zeros(n)
+    for lo, hi, tau, g in bands:
+        roar += fft_filter(noise, lo=lo, hi=hi, order=2) * np.exp(-t / tau) * g
+    thump = sine_sweep(110, 38, n, curve=12) * np.exp(-t / 0.16) * 1.1
+    crack = np.zeros(n)
+    for _ in range(40):
+        p = int(rng.uniform(0.02, 0.55) * SR)
+        ln = int(rng.uniform(0.002, 0.006) * SR)
+        crack[p:p + ln] += rng.standard_normal(ln) * np.exp(-np.arange(ln) / (ln / 3)) * \
+            math.exp(-p / SR / 0.2)
+    crack = fft_filter(crack, lo=1500, hi=7000, order=2) * 0.5
+    atk = np.minimum(1.0, t / 0.004)
+    x = (roar + thump + crack) * atk
+    x = np.tanh(1.3 * x / np.max(np.abs(x))) / 1.3
+    x = fft_filter(x, lo=28, hi=None)
+    x = fades(x, 0.002, 0.12)
+    add_sound("snd_explosion", norm_peak(x, -6.0))
+
+    # Coin pickup: two rising bell tones, B5 then E6.
+    n = int(round(0.25 * SR))
+    t = np.arange(n) / SR
+    x = np.zeros(n)
+    for f0, start, g in ((987.77, 0.0, 0.8), (1318.51, 0.065, 1.0)):
+        s = int(start * SR)
+        tt = t[: n - s]
+        tone = (np.sin(2 * np.pi * f0 * tt) + 0.3 * np.sin(2 * np.pi * 2 * f0 * tt) * np.exp(-tt / 0.03)
+                + 0.12 * np.sin(2 * np.pi * 3.01 * f0 * tt) * np.exp(-tt / 0.02))
+        env = np.minimum(1.0, tt / 0.002) * np.exp(-tt / 0.09)
+        x[s:] += tone * env * g
+    x = fades(x, 0.002, 0.04)
+    add_sound("snd_monedas", norm_peak(x, -6.0))
 
 
 def make_enemy_sfx():
