@@ -14,6 +14,7 @@
 #include "level/player.h"
 #include "level/player_fire.h"
 #include "level/score.h"
+#include "screens/select/select_player.h"
 #include "screens/standin_screens.h"
 
 void register_kinds() {
@@ -23,10 +24,23 @@ void register_kinds() {
     register_kind<tiempo>();
     register_kind<virtual_keyboard>();
     register_kind<ads_manager>();
-    // The ship screen's preview, which a clone beside it follows; the ship screen makes it.
-    register_kind("SELECT_PLAYER_Select");
     register_kind<RECOMPENSA_DIARIA>();
     register_kind<MENU>();
+    // The selection screens.
+    register_kind<SELECT_PLAYER>();
+    register_kind<SELECT_PLAYER_01>();
+    register_kind<SELECT_PLAYER_02>();
+    register_kind<SELECT_PLAYER_03>();
+    register_kind<SELECT_PLAYER_04>();
+    register_kind<SELECT_PLAYER_05>();
+    register_kind<SELECT_PLAYER_06>();
+    register_kind<SELECT_PLAYER_07>();
+    register_kind<SELECT_PLAYER_08>();
+    register_kind<SELECT_PLAYER_09>();
+    register_kind<SELECT_PLAYER_10>();
+    register_kind<SELECT_PLAYER_11>();
+    register_kind<SELECT_PLAYER_12>();
+    register_kind<SELECT_PLAYER_Select>();
     // The level.
     register_kind<NIVEL>();
     register_kind<PLAYER>();

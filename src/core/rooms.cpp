@@ -1,6 +1,7 @@
 #include "core/cargando.h"
 #include "core/game.h"
 #include "level/nivel.h"
+#include "screens/select/select_player.h"
 #include "screens/standin_screens.h"
 
 std::string unknown_room_message(const World& w, const std::string& name) {
@@ -20,4 +21,5 @@ void register_rooms(World& w) {
                 [](World& world) { world.create<MENU>(0, 0, 0); }});
     // The level is wider than the camera so that the camera can follow the ship sideways.
     w.add_room({room_NIVEL, 900, eng::kScreenH, [](World& world) { world.create<NIVEL>(0, 0, 0); }});
+    w.add_room({room_SELECT_PLAYER, eng::kScreenW, eng::kScreenH, enter_SELECT_PLAYER});
 }
