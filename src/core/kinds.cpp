@@ -14,6 +14,7 @@
 #include "level/player.h"
 #include "level/player_fire.h"
 #include "level/score.h"
+#include "screens/select/select_enemigos.h"
 #include "screens/select/select_player.h"
 #include "screens/standin_screens.h"
 
@@ -41,6 +42,22 @@ void register_kinds() {
     register_kind<SELECT_PLAYER_11>();
     register_kind<SELECT_PLAYER_12>();
     register_kind<SELECT_PLAYER_Select>();
+    register_kind<SELECT_ENEMIGOS>();
+    register_kind<SELECT_ENEMIGO_A_01>();
+    register_kind<SELECT_ENEMIGO_A_02>();
+    register_kind<SELECT_ENEMIGO_A_03>();
+    register_kind<SELECT_ENEMIGO_A_04>();
+    register_kind<SELECT_ENEMIGO_A_05>();
+    register_kind<SELECT_ENEMIGO_B_01>();
+    register_kind<SELECT_ENEMIGO_B_02>();
+    register_kind<SELECT_ENEMIGO_B_03>();
+    register_kind<SELECT_ENEMIGO_B_04>();
+    register_kind<SELECT_ENEMIGO_B_05>();
+    register_kind<SELECT_ENEMIGO_C_01>();
+    register_kind<SELECT_ENEMIGO_C_02>();
+    register_kind<SELECT_ENEMIGO_C_03>();
+    register_kind<SELECT_ENEMIGO_C_04>();
+    register_kind<SELECT_ENEMIGO_C_05>();
     // The level.
     register_kind<NIVEL>();
     register_kind<PLAYER>();

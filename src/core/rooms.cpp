@@ -1,6 +1,7 @@
 #include "core/cargando.h"
 #include "core/game.h"
 #include "level/nivel.h"
+#include "screens/select/select_enemigos.h"
 #include "screens/select/select_player.h"
 #include "screens/standin_screens.h"
 
@@ -22,4 +23,5 @@ void register_rooms(World& w) {
     // The level is wider than the camera so that the camera can follow the ship sideways.
     w.add_room({room_NIVEL, 900, eng::kScreenH, [](World& world) { world.create<NIVEL>(0, 0, 0); }});
     w.add_room({room_SELECT_PLAYER, eng::kScreenW, eng::kScreenH, enter_SELECT_PLAYER});
+    w.add_room({room_SELECT_ENEMIGOS, eng::kScreenW, eng::kScreenH, enter_SELECT_ENEMIGOS});
 }
