@@ -14,6 +14,7 @@
 #include "level/player.h"
 #include "level/player_fire.h"
 #include "level/score.h"
+#include "screens/select/select_boss.h"
 #include "screens/select/select_enemigos.h"
 #include "screens/select/select_player.h"
 #include "screens/standin_screens.h"
@@ -58,6 +59,16 @@ void register_kinds() {
     register_kind<SELECT_ENEMIGO_C_03>();
     register_kind<SELECT_ENEMIGO_C_04>();
     register_kind<SELECT_ENEMIGO_C_05>();
+    register_kind<SELECT_BOSS>();
+    register_kind<SELECT_BOSS_A_01>();
+    register_kind<SELECT_BOSS_A_02>();
+    register_kind<SELECT_BOSS_A_03>();
+    register_kind<SELECT_BOSS_A_04>();
+    register_kind<SELECT_BOSS_A_05>();
+    register_kind<SELECT_BOSS_A_06>();
+    register_kind<SELECT_BOSS_A_07>();
+    register_kind<SELECT_BOSS_A_08>();
+    register_kind<SELECT_BOSS_A_09>();
     // The level.
     register_kind<NIVEL>();
     register_kind<PLAYER>();

@@ -1,6 +1,7 @@
 #include "core/cargando.h"
 #include "core/game.h"
 #include "level/nivel.h"
+#include "screens/select/select_boss.h"
 #include "screens/select/select_enemigos.h"
 #include "screens/select/select_player.h"
 #include "screens/standin_screens.h"
@@ -24,4 +25,5 @@ void register_rooms(World& w) {
     w.add_room({room_NIVEL, 900, eng::kScreenH, [](World& world) { world.create<NIVEL>(0, 0, 0); }});
     w.add_room({room_SELECT_PLAYER, eng::kScreenW, eng::kScreenH, enter_SELECT_PLAYER});
     w.add_room({room_SELECT_ENEMIGOS, eng::kScreenW, eng::kScreenH, enter_SELECT_ENEMIGOS});
+    w.add_room({room_SELECT_BOSS, eng::kScreenW, eng::kScreenH, enter_SELECT_BOSS});
 }
