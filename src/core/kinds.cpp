@@ -19,6 +19,9 @@
 #include "level/score.h"
 #include "screens/recompensa/boton_recompensa.h"
 #include "screens/recompensa/recompensa_diaria.h"
+#include "screens/select/select_boss.h"
+#include "screens/select/select_enemigos.h"
+#include "screens/select/select_player.h"
 #include "screens/standin_screens.h"
 
 void register_kinds() {
@@ -28,8 +31,6 @@ void register_kinds() {
     register_kind<tiempo>();
     register_kind<virtual_keyboard>();
     register_kind<ads_manager>();
-    // The ship screen's preview, which a clone beside it follows; the ship screen makes it.
-    register_kind("SELECT_PLAYER_Select");
     register_kind<MENU>();
     // The hourly reward screen, its sixteen slots and the button that leads to it.
     register_kind<RECOMPENSA_DIARIA>();
@@ -50,6 +51,47 @@ void register_kinds() {
     register_kind<RECOMPENSA_DIARIA_15>();
     register_kind<RECOMPENSA_DIARIA_16>();
     register_kind<BOTON_RECOMPENSA>();
+    // The selection screens.
+    register_kind<SELECT_PLAYER>();
+    register_kind<SELECT_PLAYER_01>();
+    register_kind<SELECT_PLAYER_02>();
+    register_kind<SELECT_PLAYER_03>();
+    register_kind<SELECT_PLAYER_04>();
+    register_kind<SELECT_PLAYER_05>();
+    register_kind<SELECT_PLAYER_06>();
+    register_kind<SELECT_PLAYER_07>();
+    register_kind<SELECT_PLAYER_08>();
+    register_kind<SELECT_PLAYER_09>();
+    register_kind<SELECT_PLAYER_10>();
+    register_kind<SELECT_PLAYER_11>();
+    register_kind<SELECT_PLAYER_12>();
+    register_kind<SELECT_PLAYER_Select>();
+    register_kind<SELECT_ENEMIGOS>();
+    register_kind<SELECT_ENEMIGO_A_01>();
+    register_kind<SELECT_ENEMIGO_A_02>();
+    register_kind<SELECT_ENEMIGO_A_03>();
+    register_kind<SELECT_ENEMIGO_A_04>();
+    register_kind<SELECT_ENEMIGO_A_05>();
+    register_kind<SELECT_ENEMIGO_B_01>();
+    register_kind<SELECT_ENEMIGO_B_02>();
+    register_kind<SELECT_ENEMIGO_B_03>();
+    register_kind<SELECT_ENEMIGO_B_04>();
+    register_kind<SELECT_ENEMIGO_B_05>();
+    register_kind<SELECT_ENEMIGO_C_01>();
+    register_kind<SELECT_ENEMIGO_C_02>();
+    register_kind<SELECT_ENEMIGO_C_03>();
+    register_kind<SELECT_ENEMIGO_C_04>();
+    register_kind<SELECT_ENEMIGO_C_05>();
+    register_kind<SELECT_BOSS>();
+    register_kind<SELECT_BOSS_A_01>();
+    register_kind<SELECT_BOSS_A_02>();
+    register_kind<SELECT_BOSS_A_03>();
+    register_kind<SELECT_BOSS_A_04>();
+    register_kind<SELECT_BOSS_A_05>();
+    register_kind<SELECT_BOSS_A_06>();
+    register_kind<SELECT_BOSS_A_07>();
+    register_kind<SELECT_BOSS_A_08>();
+    register_kind<SELECT_BOSS_A_09>();
     // The level.
     register_kind<NIVEL>();
     register_kind<PLAYER>();
