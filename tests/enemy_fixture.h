@@ -1,13 +1,13 @@
-// A running level for enemy tests: the ship at its post, bullets placed where they will meet
-// an enemy, entities looked up by id, and draw calls recorded.
+// A running level for enemy tests: the ship at its post, bullets placed by hand, entities
+// looked up by id and by when they were made, draws recorded.
 #pragma once
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <vector>
 
 #include "draw_log.h"
+#include "engine/assets.h"
 #include "game_fixture.h"
 #include "level/player.h"
 #include "level/player_fire.h"
@@ -44,18 +44,43 @@ protected:
         });
         return out;
     }
-    // What `f` draws, with the camera at the origin.
-    DrawLog drawn(const std::function<void()>& f) {
-        DrawLog log;
-        eng::Draw& d = w().draw();
-        d.set_renderer(&log);
-        d.set_camera(0, 0);
-        d.set_enabled(true);
-        f();
-        d.set_enabled(false);
-        d.set_renderer(w().services().renderer);
-        return log;
+    // The ram, for any enemy that `make` puts on the ship: the touch costs a shield, or a
+    // health when there is none; the enemy's vida drops to 0 and it dies in its own next
+    // update with its popup (`popup`, at where it was), which pays `points`.
+    void expect_ram_pays(const std::function<Fighter*()>& make, const char* popup, double points) {
+        struct Row {
+            double shields;
+            double shields_after, health_lost;
+        };
+        const Row rows[] = {{2, 1, 0}, {0, 0, 1}};
+        for (const Row& r : rows) {
+            global.CONSUMIBLES_ESCUDO = r.shields;
+            const double health0 = global.health, score0 = global.score;
+            Fighter* e = make();
+            const long id = e->id();
+            long mark = newest_id();
+            game->step();
+            EXPECT_EQ(global.CONSUMIBLES_ESCUDO, r.shields_after);
+            EXPECT_EQ(global.health, health0 - r.health_lost);
+            EXPECT_LE(e->vida, 0);
+            EXPECT_TRUE(alive(id)) << "it dies in its own next update";
+            EXPECT_EQ(made_since(mark, "EXPLOSION_Efecto_Shake").size(), 1u);
+            EXPECT_EQ(made_since(mark, popup).size(), 0u);
+            mark = newest_id();
+            const double ex = e->x, ey = e->y;
+            game->step();
+            EXPECT_FALSE(alive(id));
+            auto popups = made_since(mark, popup);
+            ASSERT_EQ(popups.size(), 1u) << "a ram pays like any kill";
+            EXPECT_EQ(popups[0]->x, ex);
+            EXPECT_EQ(popups[0]->y, ey);
+            EXPECT_EQ(global.score, score0 + points);
+            EXPECT_EQ(global.CONSUMIBLES_ESCUDO, r.shields_after) << "one ram, one loss";
+            EXPECT_EQ(global.health, health0 - r.health_lost);
+        }
     }
+    // What `f` draws, with the camera at the origin.
+    DrawLog drawn(const std::function<void()>& f) { return ::drawn(w(), f); }
     int texture(const char* sprite) { return w().assets().sprite(sprite).texture; }
     // The hit flash: the `n` quads after the first `first + n` are flat white copies of the
     // layers drawn from `first` on, same sprites, frames, angles and places.

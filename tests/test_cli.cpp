@@ -19,9 +19,9 @@ protected:
         fs::create_directories(dir);
     }
     void TearDown() override { fs::remove_all(dir); }
-    // Runs the game; returns its exit code, with stderr in err.
-    int run(const std::string& args) {
-        const std::string cmd = std::string(ZENTRIX_BINARY) + " " + args + " 2>" + (dir / "err").string() +
+    // Runs the game; returns its exit code, with stderr in err. `env` goes before the command.
+    int run(const std::string& args, const std::string& env = "") {
+        const std::string cmd = env + std::string(ZENTRIX_BINARY) + " " + args + " 2>" + (dir / "err").string() +
                                 " >" + (dir / "out").string();
         const int rc = std::system(cmd.c_str());
         err = slurp(dir / "err");
@@ -56,6 +56,50 @@ TEST_F(Cli, BadInputExitsTwoWithOneLineAndLeavesTheSaveAlone) {
         EXPECT_EQ(err.rfind("zentrix: ", 0), 0u) << err;
     }
     EXPECT_EQ(slurp(dir / "data.ini"), "[005]\nglobal.monedas=77\n");
+}
+
+// The window honours --frames, --seed, --data-dir and --room; the runner's own options are
+// refused before any window opens, and so is a machine with no display.
+TEST_F(Cli, WindowRefusesHeadlessOnlyOptionsAndAMissingDisplay) {
+    std::ofstream(dir / "data.ini") << "[005]\nglobal.monedas=77\n";
+    std::ofstream(dir / "in.txt") << "5 down 10 20\n";
+    const std::string cases[] = {
+        "--input " + (dir / "in.txt").string(),
+        "--clock \"2026-12-23 10:00:00\"",
+        "--screenshot-at 5:" + (dir / "s.png").string(),
+        "--dump-at 5:" + (dir / "d.json").string(),
+        "--dump-state " + (dir / "d.json").string(),
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run("--frames 5 " + d() + " " + c), 2) << c;
+        EXPECT_NE(err.find("only with --headless"), std::string::npos) << c << ": " << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c << ": " << err;
+    }
+    EXPECT_EQ(run("--frames 5 " + d(), "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "), 2);
+    EXPECT_NE(err.find("no display"), std::string::npos) << err;
+    EXPECT_NE(err.find("--headless"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(slurp(dir / "data.ini"), "[005]\nglobal.monedas=77\n");
+    EXPECT_FALSE(fs::exists(dir / "d.json"));
+}
+
+TEST_F(Cli, AnUnknownScreenListsTheScreensThereAre) {
+    EXPECT_EQ(run("--headless --frames 5 " + d() + " --room room_NOWHERE"), 2);
+    for (const char* room : {"room_MENU", "room_NIVEL", "room_RECOMPENSA_DIARIA"})
+        EXPECT_NE(err.find(room), std::string::npos) << err;
+    EXPECT_EQ(err.find("room_CARGANDO"), std::string::npos) << "the start screen is entered once, by start-up";
+}
+
+TEST_F(Cli, TheSampleScriptPlaysAsTheReadmeShowsIt) {
+    const fs::path sample = fs::path(ZENTRIX_ASSET_DIR).parent_path() / "examples" / "sweep.txt";
+    ASSERT_EQ(run("--headless --room room_NIVEL --frames 1500 --seed 3 " + d() + " --input " + sample.string() +
+                  " --screenshot-at 600:" + (dir / "sweep.png").string() + " --dump-state " + (dir / "sweep.json").string()),
+              0)
+        << err;
+    EXPECT_TRUE(fs::exists(dir / "sweep.png"));
+    const auto j = nlohmann::json::parse(slurp(dir / "sweep.json"));
+    EXPECT_EQ(j["frame"], 1500);
+    EXPECT_GT(j["global"]["ronda"].get<double>(), 1);
 }
 
 TEST_F(Cli, MissingAssetExitsTwoBeforeTouchingTheSave) {

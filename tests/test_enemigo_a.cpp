@@ -1,13 +1,11 @@
 // Enemy A and its wave, and the rules every enemy shares (glow, hit flash, death and reward,
 // health bar, ship drain), driven in a running level.
 #include <cmath>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "enemies/enemigo_a/enemigo_a.h"
 #include "enemies/enemy_common.h"
-#include "engine/assets.h"
 #include "enemy_fixture.h"
 
 class EnemigoATest : public EnemyTest {
@@ -219,30 +217,7 @@ TEST_F(EnemigoATest, TwoBulletsTouchingInOneFrameBothHit) {
 
 TEST_F(EnemigoATest, RamCostsAShieldBeforeHealthAndTheEnemyStillPays) {
     ready();
-    struct Row {
-        double shields;
-        double shields_after, health_lost;
-    };
-    const Row rows[] = {{2, 1, 0}, {0, 0, 1}};
-    for (const Row& r : rows) {
-        global.CONSUMIBLES_ESCUDO = r.shields;
-        const double health0 = global.health, score0 = global.score;
-        auto* e = spawn(ship->x, ship->y, 3);
-        const long id = e->id();
-        long mark = newest_id();
-        game->step();
-        EXPECT_EQ(global.CONSUMIBLES_ESCUDO, r.shields_after);
-        EXPECT_EQ(global.health, health0 - r.health_lost);
-        EXPECT_LE(e->vida, 0);
-        EXPECT_TRUE(alive(id)) << "it dies in its own next update";
-        EXPECT_EQ(made_since(mark, "EXPLOSION_Efecto_Shake").size(), 1u);
-        EXPECT_EQ(made_since(mark, "SCORE").size(), 0u);
-        mark = newest_id();
-        game->step();
-        EXPECT_FALSE(alive(id));
-        EXPECT_EQ(made_since(mark, "SCORE").size(), 1u) << "a ram pays like any kill";
-        EXPECT_EQ(global.score, score0 + 3 * 3 * 5);
-    }
+    expect_ram_pays([&] { return spawn(ship->x, ship->y, 3); }, "SCORE", 3 * 3 * 5);
 }
 
 TEST_F(EnemigoATest, EndOfRunBurstsTheEnemyWithoutReward) {
@@ -338,7 +313,10 @@ TEST_F(EnemigoATest, EveryEnemyKindCarriesItsGlow) {
         const char* kind;
         const char* glow;
     };
-    const Row rows[] = {{"ENEMIGO_A", "spr_ENEMIGO_A_Glow"}};
+    const Row rows[] = {{"ENEMIGO_A", "spr_ENEMIGO_A_Glow"},    {"ENEMIGO_C_01", "spr_ENEMIGO_C_Glow"},
+                        {"ENEMIGO_C_02", "spr_ENEMIGO_C_Glow"}, {"ENEMIGO_C_03", "spr_ENEMIGO_C_Glow"},
+                        {"ENEMIGO_C_04", "spr_ENEMIGO_C_Glow"}, {"ENEMIGO_C_05", "spr_ENEMIGO_C_Glow"},
+                        {"ENEMIGO_D", "spr_ENEMIGO_C_Glow"},    {"BOSS_A", "spr_BOSS_A_Glow"}};
     for (const Row& r : rows) {
         auto* e = static_cast<Fighter*>(w().create_kind(r.kind, 300, 400, -500));
         ASSERT_TRUE(e) << r.kind;

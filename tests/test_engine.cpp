@@ -369,4 +369,48 @@ TEST(DateTime, ArithmeticAcrossMonthYearAndLeapDay) {
         EXPECT_FALSE(eng::parse_datetime(bad, t)) << bad;
 }
 
+TEST(DateTime, MomentsFromPartsCarryOverAndCompareInTimeOrder) {
+    struct Row {
+        int y, m, d, h, mi, s;
+        plat::DateTime want;
+    };
+    const Row rows[] = {
+        {2026, 12, 23, 10, 0, 0, {2026, 12, 23, 10, 0, 0}},
+        {2026, 12, 31, 24, 0, 0, {2027, 1, 1, 0, 0, 0}},    // hour 23 + 1
+        {2026, 3, 1, -1, 0, 0, {2026, 2, 28, 23, 0, 0}},    // before midnight of the 1st
+        {2028, 3, 1, -1, 0, 0, {2028, 2, 29, 23, 0, 0}},    // leap year
+        {2026, 12, 23, 0, 0, 0, {2026, 12, 23, 0, 0, 0}},   // hour -1 + 1
+        {2026, 13, 1, 0, 0, 0, {2027, 1, 1, 0, 0, 0}},
+        {2026, 0, 15, 0, 0, 0, {2025, 12, 15, 0, 0, 0}},
+        {2026, 1, 32, 0, 0, 0, {2026, 2, 1, 0, 0, 0}},
+        {2026, 3, 0, 0, 0, 0, {2026, 2, 28, 0, 0, 0}},
+        {2026, 6, 30, 23, 59, 60, {2026, 7, 1, 0, 0, 0}},
+        {2026, 6, 1, 0, -1, 0, {2026, 5, 31, 23, 59, 0}},
+        {1971, 1, 1, 1, 0, 0, {1971, 1, 1, 1, 0, 0}},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(eng::make_datetime(r.y, r.m, r.d, r.h, r.mi, r.s), r.want)
+            << r.y << "-" << r.m << "-" << r.d << " " << r.h << ":" << r.mi << ":" << r.s;
+    EXPECT_EQ(eng::add_hours({2026, 12, 31, 23, 10, 5}, 1), (plat::DateTime{2027, 1, 1, 0, 10, 5}));
+    EXPECT_EQ(eng::add_hours({2026, 3, 1, 0, 0, 0}, -1), (plat::DateTime{2026, 2, 28, 23, 0, 0}));
+
+    struct Order {
+        plat::DateTime a, b;
+        int sign;
+    };
+    const Order orders[] = {
+        {{2026, 12, 23, 10, 0, 0}, {2026, 12, 23, 10, 0, 0}, 0},
+        {{2026, 12, 23, 10, 0, 0}, {2026, 12, 23, 10, 0, 1}, -1},
+        {{2026, 12, 23, 23, 59, 59}, {2026, 12, 24, 0, 0, 0}, -1},
+        {{2025, 12, 31, 23, 59, 59}, {2026, 1, 1, 0, 0, 0}, -1},  // a later hour in an earlier year
+        {{2026, 2, 1, 0, 0, 0}, {2026, 1, 31, 23, 0, 0}, 1},
+        {{1971, 1, 1, 1, 0, 0}, {2026, 12, 23, 10, 0, 0}, -1},
+    };
+    for (const Order& o : orders) {
+        EXPECT_EQ(eng::compare(o.a, o.b), o.sign);
+        EXPECT_EQ(eng::compare(o.b, o.a), -o.sign);
+        EXPECT_EQ(eng::earlier(o.a, o.b), o.sign < 0);
+    }
+}
+
 }  // namespace

@@ -84,6 +84,27 @@ TEST_F(ShipTest, BanksTowardItsMotionAndEasesBackWhenLifted) {
     EXPECT_DOUBLE_EQ(ship->image_index, 3);
 }
 
+// The finger exactly 9 px to either side holds the bank where it is; inside that it eases to 5.
+TEST_F(ShipTest, ExactlyNinePixelsOffHoldsTheBank) {
+    auto* ship = fly_in();
+    struct Row {
+        double finger_dx;
+        double frame_before, frame_after;
+    };
+    const Row rows[] = {{9, 7, 7}, {-9, 3, 3}, {8.5, 7, 6.75}, {-8.5, 3, 3.25}, {9.5, 7, 7.25}, {-9.5, 3, 2.75}};
+    for (const Row& r : rows) {
+        ship->image_index = r.frame_before;
+        const double screen_x = ship->x - w().camera.x + r.finger_dx;
+        game->touch_down(float(screen_x), float(ship->y - w().camera.y + 100));  // target: the ship itself
+        game->step();
+        EXPECT_DOUBLE_EQ(ship->image_index, r.frame_after) << "finger " << r.finger_dx << " px off";
+        game->touch_up();
+        game->step();
+        ship->set_hspeed(0);
+        ship->set_vspeed(0);
+    }
+}
+
 TEST_F(ShipTest, ExhaustTrailsFromTheShip) {
     auto* ship = fly_in();
     (void)ship;

@@ -1,12 +1,14 @@
 // Start-up, the frame services and the HUD state, the level director and the ship, driven
 // through the real screens.
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/save.h"
 #include "game_fixture.h"
 #include "level/nivel.h"
 #include "enemies/enemigo_a/enemigo_a.h"
-#include "enemies/standins.h"
+#include "enemies/enemigo_c/enemigo_c.h"
 #include "level/player.h"
 
 using plat::Key;
@@ -22,6 +24,9 @@ TEST_F(GameTest, FirstLaunchUsesTheDefaultsAndOpensTheRewardScreen) {
     EXPECT_EQ(all[1]->kind_name(), "ads_manager");
     EXPECT_EQ(all[2]->kind_name(), "tiempo");
     EXPECT_EQ(all[3]->kind_name(), "virtual_keyboard");
+    EXPECT_EQ(global.recompensa_diaria_ano, 1971);
+    EXPECT_EQ(global.recompensa_diaria_hour, 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "data.ini")) << "start-up alone writes nothing";
     game->step();
     EXPECT_EQ(w().room(), room_RECOMPENSA_DIARIA);
     EXPECT_TRUE(w().exists("tiempo") && w().exists("virtual_keyboard") && w().exists("ads_manager"));
@@ -32,11 +37,9 @@ TEST_F(GameTest, FirstLaunchUsesTheDefaultsAndOpensTheRewardScreen) {
     EXPECT_EQ(global.SELECTION_ENEMIGO_B_01, 1);
     EXPECT_EQ(global.SELECTION_ENEMIGO_B_02, 0);
     EXPECT_EQ(global.SELECTION_BOSS_A_01, 1);
-    EXPECT_EQ(global.recompensa_diaria_ano, 1971);
     EXPECT_EQ(global.health, 5);
     EXPECT_EQ(global.photo, 1);
     EXPECT_TRUE(game->system().awake && game->system().keyboard_hidden);
-    EXPECT_FALSE(std::filesystem::exists(dir / "data.ini")) << "start-up alone writes nothing";
 }
 
 TEST_F(GameTest, StartUpReadsTheSaveOverTheDefaultsThenSetsHealth) {
@@ -101,6 +104,28 @@ TEST_F(GameTest, DeveloperCoinKeysChangeCoinsAndSaveAtOnce) {
         EXPECT_EQ(global.monedas, r.coins);
         EXPECT_NE(read_save().find("global.monedas=" + whole(r.coins) + "\n"), std::string::npos)
             << read_save();
+    }
+}
+
+TEST_F(GameTest, ArrowKeysReleasedInOneFrameEachCount) {
+    start(room_MENU);
+    game->step();
+    struct Row {
+        std::vector<Key> keys;
+        double before, after;
+    };
+    const Row rows[] = {
+        {{Key::Up, Key::Down}, 0, 11},
+        {{Key::Up, Key::Down, Key::Right}, 5, 1016},
+        {{Key::Right, Key::Left}, 7, 1000},  // left empties, then right adds 1000
+        {{Key::Down, Key::Down}, 0, 10},     // one key released once is one press
+    };
+    for (const Row& r : rows) {
+        global.monedas = r.before;
+        for (Key k : r.keys) game->tap_key(k);
+        game->step();
+        EXPECT_EQ(global.monedas, r.after) << r.keys.size() << " keys from " << r.before;
+        EXPECT_NE(read_save().find("global.monedas=" + whole(r.after) + "\n"), std::string::npos);
     }
 }
 
@@ -190,15 +215,17 @@ TEST_F(GameTest, SingleAEnemyComesWhenNoAWaveIsBeingReleased) {
 
 TEST_F(GameTest, WavesComeInTheFixedCycleWithABossAfterEveryTwo) {
     start_level();
+    global.CONSUMIBLES_ESCUDO = 1000;  // the D wave and the bosses shoot and ram: keep the ship through the cycle
     std::vector<std::string> started;
     long last_id = 0;
+    // A D wave shows by its craft: its generator is gone in the step that made them.
     const char* kinds[] = {"ENEMIGO_A_GENERADOR", "ENEMIGO_B_GENERADOR", "BOSS_A", "ENEMIGO_C_GENERADOR",
-                           "ENEMIGO_D_GENERADOR"};
+                           "ENEMIGO_D"};
     auto note = [&] {
         for (const char* k : kinds)
             if (Entity* e = w().first(k); e && e->id() > last_id) {
                 started.push_back(k);
-                last_id = e->id();
+                for (Entity* other : w().entities()) last_id = std::max(last_id, other->id());
             }
     };
     note();
@@ -208,7 +235,7 @@ TEST_F(GameTest, WavesComeInTheFixedCycleWithABossAfterEveryTwo) {
         ASSERT_LT(game->frame(), 5000);
     }
     EXPECT_EQ(started, (std::vector<std::string>{"ENEMIGO_A_GENERADOR", "ENEMIGO_B_GENERADOR", "BOSS_A",
-                                                 "ENEMIGO_C_GENERADOR", "ENEMIGO_D_GENERADOR", "BOSS_A",
+                                                 "ENEMIGO_C_GENERADOR", "ENEMIGO_D", "BOSS_A",
                                                  "ENEMIGO_A_GENERADOR"}));
 }
 
@@ -266,7 +293,7 @@ TEST_F(GameTest, SingleEnemyTimersPickVariantAndPeriodByRound) {
         EXPECT_EQ(nivel->alarm[2], r.a_period) << r.ronda;
         Entity* c = first(r.c_kind);
         ASSERT_TRUE(c) << r.ronda;
-        EXPECT_EQ(c->y, -50);
+        EXPECT_EQ(c->ystart, -50) << "where the director puts it";
         EXPECT_GE(c->x, 100);
         EXPECT_LE(c->x, 800);
         EXPECT_TRUE(w().exists("ENEMIGO_A"));

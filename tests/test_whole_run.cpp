@@ -14,6 +14,7 @@ TEST_F(GameTest, AWholeRunFromTheStartScreenToTheTableAndBackToTheMenu) {
     };
     game->step();
     ASSERT_EQ(w().room(), room_RECOMPENSA_DIARIA);
+    run(120);  // the first reward's coins count up before the prompt takes a tap
     tap(360, 900);
     game->step();
     ASSERT_EQ(w().room(), room_MENU);

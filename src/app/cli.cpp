@@ -85,6 +85,15 @@ int zentrix_main(int argc, char** argv) {
     if (data_dir.empty()) data_dir = user_data_dir();
 
     if (!headless) {
+        // The window plays live: a script, a set clock and pixel or state outputs are the
+        // headless runner's.
+        const std::pair<bool, const char*> headless_only[] = {
+            {!input_path.empty(), "--input"},     {!clock_text.empty(), "--clock"},
+            {!shots.empty(), "--screenshot-at"},  {!dumps.empty(), "--dump-at"},
+            {!dump_path.empty(), "--dump-state"},
+        };
+        for (auto [given, name] : headless_only)
+            if (given) return fail(std::string(name) + " works only with --headless");
         WindowOptions w;
         w.data_dir = data_dir;
         w.frames = frames;

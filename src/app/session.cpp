@@ -25,7 +25,7 @@ Session::Session(const SessionConfig& c) : clock_(c.clock) {
     set_first_room(c.first_room.empty() ? room_RECOMPENSA_DIARIA : c.first_room);
     register_rooms(*world_);
     if (!c.first_room.empty() && !world_->has_room(c.first_room))
-        throw eng::AssetError("unknown screen: " + c.first_room);
+        throw eng::AssetError(unknown_room_message(*world_, c.first_room));
     world_->start(room_CARGANDO);
 }
 

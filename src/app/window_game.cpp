@@ -42,7 +42,7 @@ int run_window_game(const WindowOptions& o) {
     set_first_room(o.room.empty() ? room_RECOMPENSA_DIARIA : o.room);
     register_rooms(world);
     if (!o.room.empty() && !world.has_room(o.room)) {
-        std::fprintf(stderr, "zentrix: unknown screen: %s\n", o.room.c_str());
+        std::fprintf(stderr, "zentrix: %s\n", unknown_room_message(world, o.room).c_str());
         return 2;
     }
     try {

@@ -19,17 +19,12 @@ void script_control(Entity& self) {
         global.photo += 1;
         w.request_screenshot("ScreensScreen_" + whole(global.photo) + ".png");
     }
-    bool coins_changed = true;
-    if (in.key_released(Key::Up))
-        global.monedas += 1;
-    else if (in.key_released(Key::Down))
-        global.monedas += 10;
-    else if (in.key_released(Key::Left))
-        global.monedas = 0;
-    else if (in.key_released(Key::Right))
-        global.monedas += 1000;
-    else
-        coins_changed = false;
+    // Each released arrow counts, several in one frame too, in this order; one save for all.
+    bool coins_changed = false;
+    if (in.key_released(Key::Up)) global.monedas += 1, coins_changed = true;
+    if (in.key_released(Key::Down)) global.monedas += 10, coins_changed = true;
+    if (in.key_released(Key::Left)) global.monedas = 0, coins_changed = true;
+    if (in.key_released(Key::Right)) global.monedas += 1000, coins_changed = true;
     if (coins_changed) script_DATOS_GUARDAR();
     if (in.key_released(Key::F1)) w.restart_room();
 }

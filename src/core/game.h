@@ -13,6 +13,9 @@ inline constexpr const char* room_CARGANDO = "room_CARGANDO";
 inline constexpr const char* room_RECOMPENSA_DIARIA = "room_RECOMPENSA_DIARIA";
 inline constexpr const char* room_MENU = "room_MENU";
 inline constexpr const char* room_NIVEL = "room_NIVEL";
+inline constexpr const char* room_SELECT_PLAYER = "room_SELECT_PLAYER";
+inline constexpr const char* room_SELECT_ENEMIGOS = "room_SELECT_ENEMIGOS";
+inline constexpr const char* room_SELECT_BOSS = "room_SELECT_BOSS";
 
 // A sound effect: once, priority 50, only while sounds are on.
 void play_sfx(World& w, const std::string& sound);
@@ -28,6 +31,8 @@ std::string whole(double value);
 void register_kinds();
 // Registers every kind and every screen of the game with the world.
 void register_rooms(World& w);
+// The message for a screen name that the game does not have, listing the ones it has.
+std::string unknown_room_message(const World& w, const std::string& name);
 // The screen that start-up leads to (normally the hourly reward; the runner may pick another).
 void set_first_room(std::string room);
 const std::string& first_room();

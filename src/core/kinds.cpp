@@ -4,9 +4,11 @@
 #include "core/cargando.h"
 #include "core/frame_services.h"
 #include "core/game.h"
+#include "enemies/boss_a/boss_a.h"
 #include "enemies/enemigo_a/enemigo_a.h"
 #include "enemies/enemigo_b/enemigo_b.h"
-#include "enemies/standins.h"
+#include "enemies/enemigo_c/enemigo_c.h"
+#include "enemies/enemigo_d/enemigo_d.h"
 #include "level/explosion.h"
 #include "level/monedas.h"
 #include "level/nivel.h"
@@ -15,6 +17,11 @@
 #include "level/player.h"
 #include "level/player_fire.h"
 #include "level/score.h"
+#include "screens/recompensa/boton_recompensa.h"
+#include "screens/recompensa/recompensa_diaria.h"
+#include "screens/select/select_boss.h"
+#include "screens/select/select_enemigos.h"
+#include "screens/select/select_player.h"
 #include "screens/standin_screens.h"
 
 void register_kinds() {
@@ -24,10 +31,67 @@ void register_kinds() {
     register_kind<tiempo>();
     register_kind<virtual_keyboard>();
     register_kind<ads_manager>();
-    // The ship screen's preview, which a clone beside it follows; the ship screen makes it.
-    register_kind("SELECT_PLAYER_Select");
-    register_kind<RECOMPENSA_DIARIA>();
     register_kind<MENU>();
+    // The hourly reward screen, its sixteen slots and the button that leads to it.
+    register_kind<RECOMPENSA_DIARIA>();
+    register_kind<RECOMPENSA_DIARIA_01>();
+    register_kind<RECOMPENSA_DIARIA_02>();
+    register_kind<RECOMPENSA_DIARIA_03>();
+    register_kind<RECOMPENSA_DIARIA_04>();
+    register_kind<RECOMPENSA_DIARIA_05>();
+    register_kind<RECOMPENSA_DIARIA_06>();
+    register_kind<RECOMPENSA_DIARIA_07>();
+    register_kind<RECOMPENSA_DIARIA_08>();
+    register_kind<RECOMPENSA_DIARIA_09>();
+    register_kind<RECOMPENSA_DIARIA_10>();
+    register_kind<RECOMPENSA_DIARIA_11>();
+    register_kind<RECOMPENSA_DIARIA_12>();
+    register_kind<RECOMPENSA_DIARIA_13>();
+    register_kind<RECOMPENSA_DIARIA_14>();
+    register_kind<RECOMPENSA_DIARIA_15>();
+    register_kind<RECOMPENSA_DIARIA_16>();
+    register_kind<BOTON_RECOMPENSA>();
+    // The selection screens.
+    register_kind<SELECT_PLAYER>();
+    register_kind<SELECT_PLAYER_01>();
+    register_kind<SELECT_PLAYER_02>();
+    register_kind<SELECT_PLAYER_03>();
+    register_kind<SELECT_PLAYER_04>();
+    register_kind<SELECT_PLAYER_05>();
+    register_kind<SELECT_PLAYER_06>();
+    register_kind<SELECT_PLAYER_07>();
+    register_kind<SELECT_PLAYER_08>();
+    register_kind<SELECT_PLAYER_09>();
+    register_kind<SELECT_PLAYER_10>();
+    register_kind<SELECT_PLAYER_11>();
+    register_kind<SELECT_PLAYER_12>();
+    register_kind<SELECT_PLAYER_Select>();
+    register_kind<SELECT_ENEMIGOS>();
+    register_kind<SELECT_ENEMIGO_A_01>();
+    register_kind<SELECT_ENEMIGO_A_02>();
+    register_kind<SELECT_ENEMIGO_A_03>();
+    register_kind<SELECT_ENEMIGO_A_04>();
+    register_kind<SELECT_ENEMIGO_A_05>();
+    register_kind<SELECT_ENEMIGO_B_01>();
+    register_kind<SELECT_ENEMIGO_B_02>();
+    register_kind<SELECT_ENEMIGO_B_03>();
+    register_kind<SELECT_ENEMIGO_B_04>();
+    register_kind<SELECT_ENEMIGO_B_05>();
+    register_kind<SELECT_ENEMIGO_C_01>();
+    register_kind<SELECT_ENEMIGO_C_02>();
+    register_kind<SELECT_ENEMIGO_C_03>();
+    register_kind<SELECT_ENEMIGO_C_04>();
+    register_kind<SELECT_ENEMIGO_C_05>();
+    register_kind<SELECT_BOSS>();
+    register_kind<SELECT_BOSS_A_01>();
+    register_kind<SELECT_BOSS_A_02>();
+    register_kind<SELECT_BOSS_A_03>();
+    register_kind<SELECT_BOSS_A_04>();
+    register_kind<SELECT_BOSS_A_05>();
+    register_kind<SELECT_BOSS_A_06>();
+    register_kind<SELECT_BOSS_A_07>();
+    register_kind<SELECT_BOSS_A_08>();
+    register_kind<SELECT_BOSS_A_09>();
     // The level.
     register_kind<NIVEL>();
     register_kind<PLAYER>();
@@ -51,9 +115,14 @@ void register_kinds() {
     register_kind<ENEMIGO_D_GENERADOR>();
     register_kind<ENEMIGO_D>();
     register_kind<BOSS_A>();
+    register_kind<BOSS_A_Disparo>();
     register_kind<ENEMIGO_C_01>();
     register_kind<ENEMIGO_C_02>();
     register_kind<ENEMIGO_C_03>();
     register_kind<ENEMIGO_C_04>();
     register_kind<ENEMIGO_C_05>();
+    register_kind<ENEMIGO_C_01_Disparo>();
+    register_kind<ENEMIGO_C_03_Disparo>();
+    register_kind<ENEMIGO_C_04_Disparo>();
+    register_kind<ENEMIGO_C_05_Disparo>();
 }

@@ -1,7 +1,18 @@
 #include "core/cargando.h"
 #include "core/game.h"
 #include "level/nivel.h"
+#include "screens/recompensa/recompensa_diaria.h"
+#include "screens/select/select_boss.h"
+#include "screens/select/select_enemigos.h"
+#include "screens/select/select_player.h"
 #include "screens/standin_screens.h"
+
+std::string unknown_room_message(const World& w, const std::string& name) {
+    std::string list;
+    for (const std::string& r : w.room_names())
+        if (r != room_CARGANDO) list += (list.empty() ? "" : ", ") + r;
+    return "unknown screen: " + name + " (screens: " + list + ")";
+}
 
 void register_rooms(World& w) {
     register_kinds();
@@ -13,4 +24,7 @@ void register_rooms(World& w) {
                 [](World& world) { world.create<MENU>(0, 0, 0); }});
     // The level is wider than the camera so that the camera can follow the ship sideways.
     w.add_room({room_NIVEL, 900, eng::kScreenH, [](World& world) { world.create<NIVEL>(0, 0, 0); }});
+    w.add_room({room_SELECT_PLAYER, eng::kScreenW, eng::kScreenH, enter_SELECT_PLAYER});
+    w.add_room({room_SELECT_ENEMIGOS, eng::kScreenW, eng::kScreenH, enter_SELECT_ENEMIGOS});
+    w.add_room({room_SELECT_BOSS, eng::kScreenW, eng::kScreenH, enter_SELECT_BOSS});
 }

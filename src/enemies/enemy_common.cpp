@@ -34,14 +34,18 @@ bool enemy_hit_flash(Fighter& self, std::span<const EnemyLayer> layers) {
     return true;
 }
 
-bool enemy_standard_death(Fighter& self) {
-    if (self.vida >= 1) return false;
+void enemy_death_reward(Fighter& self) {
     World& w = self.world();
-    explode_around(self, 4, 25);
     if (self.reward == Reward::Boss)
         w.create<SCORE_BOSS>(self.x, self.y, -5000);
     else
         w.create<SCORE>(self.x, self.y, -5000);
+}
+
+bool enemy_standard_death(Fighter& self) {
+    if (self.vida >= 1) return false;
+    explode_around(self, 4, 25);
+    enemy_death_reward(self);
     self.destroy();
     return true;
 }
@@ -65,3 +69,20 @@ double enemy_ship_drain_amount(double player) {
 }
 
 void enemy_ship_drain(Fighter& self) { self.vida -= enemy_ship_drain_amount(global.player); }
+
+std::pair<int, int> enemy_variant_range(double r) {
+    struct Band {
+        double upto;
+        int low, high;
+    };
+    static constexpr Band kBands[] = {{10, 1, 1}, {20, 1, 2}, {30, 1, 3}, {40, 1, 4},
+                                      {50, 1, 5}, {60, 2, 5}, {70, 3, 5}, {80, 4, 5}};
+    for (const Band& b : kBands)
+        if (r <= b.upto) return {b.low, b.high};
+    return {5, 5};
+}
+
+int enemy_variant_by_round(World& w, double ronda) {
+    const auto [low, high] = enemy_variant_range(ronda);
+    return low == high ? low : int(w.rng().irandom_range(low, high));
+}

@@ -5,6 +5,7 @@
 #pragma once
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "core/game.h"
 #include "level/fighter.h"
@@ -33,9 +34,11 @@ void enemy_draw_layers(Entity& self, std::span<const EnemyLayer> layers);
 // 1 and the same layers are drawn again as flat white silhouettes. True when it flashed.
 bool enemy_hit_flash(Fighter& self, std::span<const EnemyLayer> layers);
 
+// The kill's score popup at the enemy's position: SCORE_BOSS for a kind whose reward is the
+// boss's, SCORE for the rest.
+void enemy_death_reward(Fighter& self);
 // The standard death, in the enemy's update: once vida is below 1, four explosions, the
-// kill's score popup at the enemy's position (SCORE_BOSS for a kind whose reward is the
-// boss's, SCORE for the rest), and the enemy is removed. True when the enemy died.
+// kill's score popup, and the enemy is removed. True when the enemy died.
 bool enemy_standard_death(Fighter& self);
 
 // The standard collisions of an enemy: a player bullet gives the standard bullet hit, the ship
@@ -52,3 +55,10 @@ void enemy_health_bar(Fighter& self, double half_width, double top);
 void enemy_ship_drain(Fighter& self);
 // Hit points a second that a ship drains.
 double enemy_ship_drain_amount(double player);
+
+// The variant range of a round for the kinds whose variant is drawn at random (enemies B and
+// D): 1 up to round 10; [1, 2], [1, 3], [1, 4], [1, 5] for rounds 11 to 50, ten rounds each;
+// then [2, 5], [3, 5], [4, 5] up to round 80; 5 above it. Both ends included.
+std::pair<int, int> enemy_variant_range(double ronda);
+// A variant (1 to 5) drawn from the round's range; the bands of a single variant draw nothing.
+int enemy_variant_by_round(World& w, double ronda);

@@ -61,6 +61,21 @@ DateTime from_seconds(int64_t s) {
 
 DateTime add_seconds(const DateTime& t, int64_t s) { return from_seconds(to_seconds(t) + s); }
 
+DateTime add_hours(const DateTime& t, int64_t hours) { return add_seconds(t, hours * 3600); }
+
+DateTime make_datetime(int year, int month, int day, int hour, int minute, int second) {
+    const int64_t months = int64_t(month) - 1;
+    const int64_t y = year + floor_div(months, 12);
+    const unsigned m = unsigned(months - floor_div(months, 12) * 12 + 1);
+    const int64_t days = days_from_civil(y, m, 1) + day - 1;
+    return from_seconds(days * 86400 + int64_t(hour) * 3600 + int64_t(minute) * 60 + second);
+}
+
+int compare(const DateTime& a, const DateTime& b) {
+    const int64_t sa = to_seconds(a), sb = to_seconds(b);
+    return sa < sb ? -1 : sa > sb ? 1 : 0;
+}
+
 bool parse_datetime(const char* text, DateTime& out) {
     DateTime t;
     char tail = 0;

@@ -11,6 +11,14 @@ using plat::DateTime;
 int64_t to_seconds(const DateTime& t);
 DateTime from_seconds(int64_t s);
 DateTime add_seconds(const DateTime& t, int64_t s);
+DateTime add_hours(const DateTime& t, int64_t hours);
+// A moment from its parts. A part beyond its range carries over into the larger ones, as in
+// date arithmetic: hour 24 is 00:00 of the next day, hour -1 is 23:00 of the day before,
+// month 13 is January of the next year, day 0 the last day of the month before.
+DateTime make_datetime(int year, int month, int day, int hour, int minute, int second);
+// Negative when a is earlier than b, 0 when they are the same moment, positive when later.
+int compare(const DateTime& a, const DateTime& b);
+inline bool earlier(const DateTime& a, const DateTime& b) { return compare(a, b) < 0; }
 int days_in_month(int year, int month);
 bool valid(const DateTime& t);
 // Parses "YYYY-MM-DD HH:MM:SS"; false when it is not a real date and time.

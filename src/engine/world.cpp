@@ -23,6 +23,13 @@ void World::add_room(Room r) {
     rooms_[name] = std::move(r);
 }
 
+std::vector<std::string> World::room_names() const {
+    std::vector<std::string> names;
+    for (const auto& [name, room] : rooms_) names.push_back(name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 void World::start(const std::string& room) { enter_room(room); }
 
 void World::goto_room(const std::string& room) {

@@ -66,6 +66,8 @@ public:
     // Screens.
     void add_room(Room r);
     bool has_room(const std::string& name) const { return rooms_.count(name) != 0; }
+    // Every screen's name, sorted.
+    std::vector<std::string> room_names() const;
     void start(const std::string& room);          // enters at once (before the first frame)
     void goto_room(const std::string& room);      // at the end of this frame
     void restart_room();                          // at the end of this frame

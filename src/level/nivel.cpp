@@ -4,9 +4,11 @@
 
 #include "core/frame_services.h"
 #include "core/save.h"
+#include "enemies/boss_a/boss_a.h"
 #include "enemies/enemigo_a/enemigo_a.h"
 #include "enemies/enemigo_b/enemigo_b.h"
-#include "enemies/standins.h"
+#include "enemies/enemigo_c/enemigo_c.h"
+#include "enemies/enemigo_d/enemigo_d.h"
 #include "level/nivel_disparo.h"
 #include "level/player.h"
 
@@ -69,21 +71,6 @@ double nivel_round_tick_period(double player) {
     return p >= 1 && p <= 8 && p == player ? periods[p - 1] : 10;
 }
 
-const char* enemigo_c_kind(int variant) {
-    static const char* const kinds[5] = {"ENEMIGO_C_01", "ENEMIGO_C_02", "ENEMIGO_C_03", "ENEMIGO_C_04",
-                                         "ENEMIGO_C_05"};
-    return kinds[std::clamp(variant, 1, 5) - 1];
-}
-
-int nivel_single_c_variant(double r) {
-    while (r > 50) r -= 50;
-    if (r <= 10) return 1;
-    if (r <= 20) return 2;
-    if (r <= 30) return 3;
-    if (r <= 40) return 4;
-    return 5;
-}
-
 void NIVEL::create() {
     World& w = world();
     global.bg_control += 1;
@@ -118,7 +105,7 @@ void NIVEL::timer(int i) {
         case kSingleC: {
             set_timer(kSingleC, nivel_single_c_period(global.ronda));
             if (!w.exists("ENEMIGO_C_GENERADOR")) {
-                CNT_Ronda = nivel_single_c_variant(global.ronda);
+                CNT_Ronda = enemigo_c_round_variant(global.ronda);
                 const double x0 = double(w.rng().irandom_range(100, long(W) - 100));
                 w.create_kind(enemigo_c_kind(int(CNT_Ronda)), x0, -50, -5000);
             }

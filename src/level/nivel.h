@@ -32,7 +32,3 @@ const std::vector<std::pair<int, int>>& nivel_volley_pattern(int band);
 double nivel_single_c_period(double ronda);
 double nivel_single_a_period(double ronda);
 double nivel_round_tick_period(double player);
-// The single C enemy's variant (1 to 5) for a round; the count starts over every 50 rounds.
-int nivel_single_c_variant(double ronda);
-// The kind name of a C variant (1 to 5).
-const char* enemigo_c_kind(int variant);

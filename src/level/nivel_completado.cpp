@@ -3,6 +3,7 @@
 #include "core/frame_services.h"
 #include "core/save.h"
 #include "engine/assets.h"
+#include "screens/buttons.h"
 
 int high_score_insert(double score) {
     int place = 0;
@@ -91,19 +92,9 @@ void BOTON_Next::create() {
 }
 
 void BOTON_Next::step() {
-    World& w = world();
-    if (image_xscale > 1) control = 1;
-    if (image_xscale < 0.95) control = 0;
-    const double change = control == 1 ? -0.005 : 0.005;
-    image_xscale += change;
-    image_yscale += change;
-    auto& in = w.input();
-    const bool over = contains_point(w.finger_x(), w.finger_y());
-    alpha = in.finger_held() && over ? 0.5 : 1;
-    if (in.finger_released() && over) {
-        play_sfx(w, "snd_click");
-        w.goto_room(room_MENU);
-    }
+    button_pulse(*this, control);
+    alpha = button_press_alpha(*this);
+    if (button_activated(*this)) world().goto_room(room_MENU);
 }
 
 void BOTON_Next::draw() {

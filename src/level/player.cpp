@@ -153,7 +153,7 @@ void PLAYER::steer() {
             image_index = std::min(image_index + 0.25, 10.0);
         } else if (x > fx + 9) {
             image_index = std::max(image_index - 0.25, 0.0);
-        } else {
+        } else if (x > fx - 9 && x < fx + 9) {  // exactly 9 px off holds the bank
             if (image_index > 5) image_index -= 0.25;
             if (image_index < 5) image_index += 0.25;
         }
@@ -171,18 +171,19 @@ void PLAYER::follow_camera() {
     w.camera.x = camera_follow(w.camera.x, x, w.room_width());
 }
 
-void PLAYER::draw() {
-    eng::Draw& d = world().draw();
+void script_PLAYER_Draw_Aura(Entity& self, double ring_alpha, double& Angle_Shield, double shield_frame) {
+    eng::Draw& d = self.world().draw();
+    const double x = self.x, y = self.y;
     const double keep_alpha = d.alpha();
     d.set_color(eng::c_white);
-    d.set_alpha(0.25);
+    d.set_alpha(ring_alpha);
     d.circle(x, y, 40 + 20 * global.shop_iman, true);
     d.set_alpha(1);
     if (global.CONSUMIBLES_ESCUDO > 0) {
         Angle_Shield += 2.5;
-        const eng::Sprite& shield = spr("spr_PLAYER_SHIELD");
-        d.sprite(shield, spr_index, x, y, 1, 1, Angle_Shield);
-        d.sprite(shield, spr_index, x, y, 1, 1, -Angle_Shield);
+        const eng::Sprite& shield = self.spr("spr_PLAYER_SHIELD");
+        d.sprite(shield, shield_frame, x, y, 1, 1, Angle_Shield);
+        d.sprite(shield, shield_frame, x, y, 1, 1, -Angle_Shield);
         d.set_color(eng::rgb(global.draw_set_color_PLAYER));
         d.set_alpha(0.25);
         d.circle(x, y, 60, false);
@@ -190,6 +191,11 @@ void PLAYER::draw() {
         d.circle_colour(x, y, 60, eng::rgb(global.draw_set_color_PLAYER), eng::rgb(global.draw_set_color), true);
     }
     d.set_alpha(keep_alpha);
+}
+
+void PLAYER::draw() {
+    eng::Draw& d = world().draw();
+    script_PLAYER_Draw_Aura(*this, 0.25, Angle_Shield, spr_index);
     d.sprite(*sprite_index, image_index, x, y, image_xscale, image_yscale, image_angle, eng::c_white, image_alpha);
     if (colision > 0) {
         colision -= 1;

@@ -18,6 +18,11 @@ eng::PartType player_trail_type(const Entity& self, double size_max, double size
                                 int life_max, eng::Rgb color);
 void script_PLAYER_Particulas_Step(Entity& self, PlayerExhaust& exhaust);
 
+// The magnet ring (radius 40 + 20 x shop_iman, white, at ring_alpha) and, while shields are
+// held, the two counter-rotating shields (Angle_Shield grows 2.5 degrees a draw) with their disc
+// and rim: the ship in play and the ship screen's preview draw it under themselves.
+void script_PLAYER_Draw_Aura(Entity& self, double ring_alpha, double& Angle_Shield, double shield_frame);
+
 // The level sprite of a ship number.
 const char* player_sprite_name(double player);
 

@@ -1,5 +1,5 @@
-// The hourly reward screen and the main menu as they stand for now: each shows the HUD and its
-// name and leads on with a tap (reward -> menu -> level).
+// The main menu as it stands for now: it shows the HUD and its name and leads on to the level
+// with a tap.
 #pragma once
 #include <string>
 
@@ -13,12 +13,6 @@ struct StandInScreen : Entity {
     void vars(eng::Vars& v) const override { v("Index_Coins", Index_Coins); }
     virtual const char* title() const = 0;
     virtual const char* next_room() const = 0;
-};
-
-struct RECOMPENSA_DIARIA : StandInScreen {
-    static constexpr const char* Kind = "RECOMPENSA_DIARIA";
-    const char* title() const override { return "HOURLY REWARD"; }
-    const char* next_room() const override { return room_MENU; }
 };
 
 struct MENU : StandInScreen {

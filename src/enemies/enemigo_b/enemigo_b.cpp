@@ -17,18 +17,6 @@ const EnemigoBVariant& enemigo_b_variant(double CNT_Ronda) {
     return kVariants[n >= 1 && n <= 5 ? n - 1 : 0];
 }
 
-EnemigoBRange enemigo_b_variant_range(double r) {
-    if (r <= 10) return {1, 1};
-    if (r <= 20) return {1, 2};
-    if (r <= 30) return {1, 3};
-    if (r <= 40) return {1, 4};
-    if (r <= 50) return {1, 5};
-    if (r <= 60) return {2, 5};
-    if (r <= 70) return {3, 5};
-    if (r <= 80) return {4, 5};
-    return {5, 5};
-}
-
 double enemigo_b_vida(double CNT_Ronda, double r) { return enemigo_b_variant(CNT_Ronda).base * (r + 1) / 5; }
 
 const std::vector<std::pair<int, int>>& enemigo_b_volley(double CNT_Ronda) {
@@ -60,8 +48,7 @@ void ENEMIGO_B::create() {
     image_speed = 0;
     const Entity* wave = w.first("ENEMIGO_B_GENERADOR");
     Path_Create = wave ? static_cast<const ENEMIGO_B_GENERADOR*>(wave)->Path_Create : 1;
-    const EnemigoBRange range = enemigo_b_variant_range(global.ronda);
-    CNT_Ronda = range.lo == range.hi ? range.lo : double(w.rng().irandom_range(range.lo, range.hi));
+    CNT_Ronda = enemy_variant_by_round(w, global.ronda);
     spr_sprite = &spr(enemigo_b_variant(CNT_Ronda).head);
     vida = enemigo_b_vida(CNT_Ronda, global.ronda);
     vida_MAX = vida;

@@ -12,18 +12,14 @@
 #include "level/fighter.h"
 #include "level/nivel_disparo.h"
 
-// A variant of enemy B (CNT_Ronda 1 to 5).
+// A variant of enemy B (CNT_Ronda 1 to 5), drawn at creation from the round's range
+// (enemy_variant_by_round).
 struct EnemigoBVariant {
     int CNT_Ronda;
     const char* head;  // the head layer's sprite
     double base;       // vida = base * (ronda + 1) / 5
 };
 const EnemigoBVariant& enemigo_b_variant(double CNT_Ronda);
-// The range a round draws the variant from, both ends included; lo == hi draws nothing.
-struct EnemigoBRange {
-    int lo, hi;
-};
-EnemigoBRange enemigo_b_variant_range(double ronda);
 // Health at creation of a variant in a round.
 double enemigo_b_vida(double CNT_Ronda, double ronda);
 // The volley of a variant, as offsets from the enemy: the level's hazard chevron of as many

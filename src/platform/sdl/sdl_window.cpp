@@ -345,8 +345,27 @@ bool SdlWindowPlatform::open(const std::string& title, std::string* error) {
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
     SDL_SetHint(SDL_HINT_ORIENTATIONS, "Portrait PortraitUpsideDown");
 
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail("cannot start video");
+    static const char* const kNoDisplay = "found no display to open a window on (--headless runs the game without one)";
+    bool video = false;
+    {
+        QuietStderr quiet;  // display libraries that find nothing say so in lines of their own
+        video = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    }
+    if (!video) {
+        if (error) *error = kNoDisplay;
+        return false;
+    }
     started_ |= SDL_INIT_VIDEO | SDL_INIT_EVENTS;
+    // With no display SDL falls back to drivers that draw nowhere; a window nobody can see
+    // would run for ever. Only a driver asked for by name is taken as meant.
+    if (const char* driver = SDL_GetCurrentVideoDriver()) {
+        const std::string d = driver;
+        const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+        if ((d == "offscreen" || d == "dummy" || d == "evdev") && !(asked && d == asked)) {
+            if (error) *error = kNoDisplay;
+            return false;
+        }
+    }
     // A machine without sound still plays.
     {
         QuietStderr quiet;

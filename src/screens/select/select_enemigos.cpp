@@ -1,0 +1,179 @@
+#include "screens/select/select_enemigos.h"
+
+#include <string>
+
+#include "core/save.h"
+#include "enemies/enemigo_a/enemigo_a.h"
+#include "screens/buttons.h"
+
+const EnemyFamily& enemy_family(char letter) {
+    GameState& g = global;
+    static const EnemyFamily families[3] = {
+        {'A', &g.ENEMIGO_A_DESBLOQUEO,
+         {&g.SELECTION_ENEMIGO_A_01, &g.SELECTION_ENEMIGO_A_02, &g.SELECTION_ENEMIGO_A_03,
+          &g.SELECTION_ENEMIGO_A_04, &g.SELECTION_ENEMIGO_A_05},
+         "spr_ENEMIGO_A_Glow"},
+        {'B', &g.ENEMIGO_B_DESBLOQUEO,
+         {&g.SELECTION_ENEMIGO_B_01, &g.SELECTION_ENEMIGO_B_02, &g.SELECTION_ENEMIGO_B_03,
+          &g.SELECTION_ENEMIGO_B_04, &g.SELECTION_ENEMIGO_B_05},
+         "spr_ENEMIGO_B_Glow"},
+        {'C', &g.ENEMIGO_C_DESBLOQUEO,
+         {&g.SELECTION_ENEMIGO_C_01, &g.SELECTION_ENEMIGO_C_02, &g.SELECTION_ENEMIGO_C_03,
+          &g.SELECTION_ENEMIGO_C_04, &g.SELECTION_ENEMIGO_C_05},
+         "spr_ENEMIGO_C_Glow"},
+    };
+    return letter == 'C' ? families[2] : letter == 'B' ? families[1] : families[0];
+}
+
+std::span<const SelectEnemigoValues> select_enemigo_table() {
+    static const SelectEnemigoValues table[15] = {
+        {SELECT_ENEMIGO_A_01::Kind, 'A', 1, "spr_ENEMIGO_A_01"}, {SELECT_ENEMIGO_A_02::Kind, 'A', 2, "spr_ENEMIGO_A_02"},
+        {SELECT_ENEMIGO_A_03::Kind, 'A', 3, "spr_ENEMIGO_A_03"}, {SELECT_ENEMIGO_A_04::Kind, 'A', 4, "spr_ENEMIGO_A_04"},
+        {SELECT_ENEMIGO_A_05::Kind, 'A', 5, "spr_ENEMIGO_A_05"}, {SELECT_ENEMIGO_B_01::Kind, 'B', 1, "spr_ENEMIGO_B_01"},
+        {SELECT_ENEMIGO_B_02::Kind, 'B', 2, "spr_ENEMIGO_B_02"}, {SELECT_ENEMIGO_B_03::Kind, 'B', 3, "spr_ENEMIGO_B_03"},
+        {SELECT_ENEMIGO_B_04::Kind, 'B', 4, "spr_ENEMIGO_B_04"}, {SELECT_ENEMIGO_B_05::Kind, 'B', 5, "spr_ENEMIGO_B_05"},
+        {SELECT_ENEMIGO_C_01::Kind, 'C', 1, "spr_ENEMIGO_C_01"}, {SELECT_ENEMIGO_C_02::Kind, 'C', 2, "spr_ENEMIGO_C_02"},
+        {SELECT_ENEMIGO_C_03::Kind, 'C', 3, "spr_ENEMIGO_C_03"}, {SELECT_ENEMIGO_C_04::Kind, 'C', 4, "spr_ENEMIGO_C_04"},
+        {SELECT_ENEMIGO_C_05::Kind, 'C', 5, "spr_ENEMIGO_C_05"},
+    };
+    return table;
+}
+
+const SelectEnemigoValues& select_enemigo_values(std::string_view kind) {
+    for (const SelectEnemigoValues& v : select_enemigo_table())
+        if (kind == v.kind) return v;
+    return select_enemigo_table()[0];
+}
+
+// --- The tiles -----------------------------------------------------------------------------
+
+const EnemyFamily& SelectEnemigoTile::family() const {
+    return enemy_family(Enemigo_B > 0 ? 'B' : Enemigo_C > 0 ? 'C' : 'A');
+}
+
+double& SelectEnemigoTile::flag() const { return *family().flags[size_t(number() - 1)]; }
+
+TileState SelectEnemigoTile::state() const { return selection_state(flag() == 1, number(), *family().owned); }
+
+TileLook SelectEnemigoTile::look() const {
+    const TileState s = state();
+    TileLook l;
+    l.halo = true;  // the next variant too carries the red halo, affordable or not
+    l.halo_color = selection_halo_color(s);
+    l.full_colour = s == TileState::Selected;
+    l.label = s == TileState::Next;
+    l.label_accent = selection_affordable(monedas_des);
+    l.lock = s == TileState::Locked;
+    return l;
+}
+
+const char* SelectEnemigoTile::halo_sprite() const {
+    return state() == TileState::Selected ? family().selected_glow : "spr_ENEMIGO_A_Glow";
+}
+
+void script_SELECT_ENEMIGOS_Create(SelectEnemigoTile& self) {
+    const SelectEnemigoValues& v = select_enemigo_values(self.kind_name());
+    self.Enemigo_A = v.family == 'A' ? v.n : 0;
+    self.Enemigo_B = v.family == 'B' ? v.n : 0;
+    self.Enemigo_C = v.family == 'C' ? v.n : 0;
+    selection_tile_create(self, kEnemyCoin, v.n, v.spr_img);
+}
+
+void script_SELECT_ENEMIGOS_Step(SelectEnemigoTile& self) {
+    World& w = self.world();
+    self.Index_Coins += 0.5;
+    self.ENEMIGO_A_Index_Cuerpo += 0.5;
+    self.ENEMIGO_A_Index_Cabeza += 1;
+    self.ENEMIGO_B_Angle_1 += 5;
+    self.ENEMIGO_B_Angle_2 -= 5;
+    self.ENEMIGO_B_Index_Cabeza += 1;
+    self.ENEMIGO_C_Angle += 0.5;
+    if (!tap_released_on(self)) return;
+    const EnemyFamily& f = self.family();
+    const double n = self.number();
+    if (n > *f.owned + 1) return;  // locked: nothing at all
+    if (n <= *f.owned) {
+        play_sfx(w, "snd_click");
+        selection_toggle(self.flag(), f.flags);
+        script_DATOS_GUARDAR();
+    } else if (selection_buy(w, *f.owned, n, self.monedas_des)) {
+        selection_toggle(self.flag(), f.flags);
+        script_DATOS_GUARDAR();
+    }
+}
+
+void script_SELECT_ENEMIGOS_Draw(SelectEnemigoTile& self) {
+    eng::Draw& d = self.world().draw();
+    const double x = self.x, y = self.y;
+    const double n = self.number();
+    // Variants 1 and 5 of family C turn by 4 degrees more at every draw, selected or not.
+    const bool c_turns = self.Enemigo_C == 1 || self.Enemigo_C == 5;
+    if (c_turns) self.ENEMIGO_C_Angle += 4;
+    const TileLabel label{"LEVEL " + whole(n), self.monedas_des, self.Index_Coins, -40, -10, 40};
+    selection_draw_tile(self, self.look(), self.halo_sprite(), [&](bool full) {
+        const eng::Sprite& head = *self.spr_img;
+        if (self.Enemigo_A > 0) {
+            const eng::Sprite& body = self.spr("spr_ENEMIGO_A_Cuerpo");
+            if (full) {
+                d.sprite(body, self.ENEMIGO_A_Index_Cuerpo, x, y, 1, 1, 0,
+                         eng::rgb(enemigo_a_variant_by_number(n).tint), 1);
+                d.sprite(head, self.ENEMIGO_A_Index_Cabeza, x, y);
+            } else {
+                d.sprite(body, 6, x, y, 1, 1, 0, kDark, 1);
+                d.sprite(head, 2, x, y, 1, 1, 0, kDark, 1);
+            }
+        } else if (self.Enemigo_B > 0) {
+            const eng::Sprite& body = self.spr("spr_ENEMIGO_B_Cuerpo");
+            if (full) {
+                d.sprite(body, 0, x, y, 1, 1, self.ENEMIGO_B_Angle_1);
+                d.sprite(body, 0, x, y, 1, 1, self.ENEMIGO_B_Angle_2);
+                d.sprite(head, self.ENEMIGO_B_Index_Cabeza, x, y);
+            } else {
+                d.sprite(body, 0, x, y, 1, 1, 0, kDark, 1);
+                d.sprite(body, 0, x, y, 1, 1, 0, kDark, 1);
+                d.sprite(head, 2, x, y, 1, 1, 0, kDark, 1);
+            }
+        } else if (!full) {
+            d.sprite(head, 2, x, y, 1, 1, 0, kDark, 1);
+        } else if (c_turns) {
+            d.sprite(head, 0, x, y, 1, 1, self.ENEMIGO_C_Angle);
+        } else {
+            d.sprite(head, self.ENEMIGO_C_Angle, x, y);
+        }
+    }, label);
+}
+
+void SelectEnemigoTile::create() { script_SELECT_ENEMIGOS_Create(*this); }
+void SelectEnemigoTile::step() { script_SELECT_ENEMIGOS_Step(*this); }
+void SelectEnemigoTile::draw() { script_SELECT_ENEMIGOS_Draw(*this); }
+
+void SelectEnemigoTile::vars(eng::Vars& v) const {
+    v("Enemigo_A", Enemigo_A);
+    v("Enemigo_B", Enemigo_B);
+    v("Enemigo_C", Enemigo_C);
+    SelectionTile::vars(v);
+    v("ENEMIGO_A_Index_Cuerpo", ENEMIGO_A_Index_Cuerpo);
+    v("ENEMIGO_A_Index_Cabeza", ENEMIGO_A_Index_Cabeza);
+    v("ENEMIGO_B_Angle_1", ENEMIGO_B_Angle_1);
+    v("ENEMIGO_B_Angle_2", ENEMIGO_B_Angle_2);
+    v("ENEMIGO_B_Index_Cabeza", ENEMIGO_B_Index_Cabeza);
+    v("ENEMIGO_C_Angle", ENEMIGO_C_Angle);
+}
+
+// --- The screen ----------------------------------------------------------------------------
+
+// Columns 240 px apart; rows 165 px apart, which leaves 25 px between the halos and 35 px
+// between the touch areas, and room for the Back button under family A.
+ScreenPlace enemy_tile_place(char family, int n) {
+    const double col = family == 'C' ? 2 : family == 'B' ? 1 : 0;
+    return {120 + 240 * col, 276.0 + 165 * (n - 1)};
+}
+
+void enter_SELECT_ENEMIGOS(World& w) {
+    w.create<SELECT_ENEMIGOS>(0, 0, 0);
+    for (const SelectEnemigoValues& v : select_enemigo_table()) {
+        const ScreenPlace p = enemy_tile_place(v.family, v.n);
+        w.create_kind(v.kind, p.x, p.y, -500);
+    }
+    selection_back_button(w);
+}
