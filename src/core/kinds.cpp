@@ -17,9 +17,10 @@
 #include "level/player.h"
 #include "level/player_fire.h"
 #include "level/score.h"
+#include "screens/menu/menu.h"
+#include "screens/menu/menu_buttons.h"
 #include "screens/recompensa/boton_recompensa.h"
 #include "screens/recompensa/recompensa_diaria.h"
-#include "screens/standin_screens.h"
 
 void register_kinds() {
     using eng::register_kind;
@@ -30,7 +31,20 @@ void register_kinds() {
     register_kind<ads_manager>();
     // The ship screen's preview, which a clone beside it follows; the ship screen makes it.
     register_kind("SELECT_PLAYER_Select");
+    // The main menu and its buttons; the Back button that the other screens place.
     register_kind<MENU>();
+    register_kind<MENU_Boton_Play>();
+    register_kind<MENU_Consumibles>();
+    register_kind<MENU_Select_Boss>();
+    register_kind<MENU_Select_Enemigos>();
+    register_kind<MENU_Select_Player>();
+    register_kind<BOTON_ATRAS>();
+    register_kind<BOTON_MOREGAMES>();
+    register_kind<BOTON_MUSICA>();
+    register_kind<BOTON_SONIDOS>();
+    register_kind<BOTON_FLASH>();
+    register_kind<BOTON_VALORAR>();
+    register_kind<Button_PoliticaPrivacidad>();
     // The hourly reward screen, its sixteen slots and the button that leads to it.
     register_kind<RECOMPENSA_DIARIA>();
     register_kind<RECOMPENSA_DIARIA_01>();
