@@ -21,6 +21,7 @@
 #include "screens/menu/menu_buttons.h"
 #include "screens/recompensa/boton_recompensa.h"
 #include "screens/recompensa/recompensa_diaria.h"
+#include "screens/shop/shop.h"
 
 void register_kinds() {
     using eng::register_kind;
@@ -64,6 +65,11 @@ void register_kinds() {
     register_kind<RECOMPENSA_DIARIA_15>();
     register_kind<RECOMPENSA_DIARIA_16>();
     register_kind<BOTON_RECOMPENSA>();
+    // The upgrade tiles, which the ship screen places.
+    register_kind<SHOP_IMAN>();
+    register_kind<SHOP_VIDA>();
+    register_kind<SHOP_POWER>();
+    register_kind<SHOP_SPEED>();
     // The level.
     register_kind<NIVEL>();
     register_kind<PLAYER>();
