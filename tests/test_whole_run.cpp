@@ -18,7 +18,9 @@ TEST_F(GameTest, AWholeRunFromTheStartScreenToTheTableAndBackToTheMenu) {
     tap(360, 900);
     game->step();
     ASSERT_EQ(w().room(), room_MENU);
-    tap(360, 900);
+    const Entity* play = w().first("MENU_Boton_Play");
+    ASSERT_TRUE(play);
+    tap(float(play->x), float(play->y));
     game->step();
     ASSERT_EQ(w().room(), room_NIVEL);
 

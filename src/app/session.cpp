@@ -35,6 +35,7 @@ void Session::step(bool render) {
     plat::InputFrame in;
     script_.poll(frame() + 1, in);
     world_->set_input(in);
+    system_.set_frame(frame() + 1);
     world_->frame(render && renderer_);
 }
 
@@ -92,5 +93,9 @@ nlohmann::json dump_state(World& w) {
     for (const auto& s : w.audio().started())
         sounds.push_back({{"frame", s.frame}, {"name", s.name}, {"priority", s.priority}, {"loop", s.loop}});
     j["sounds"] = sounds;
+    json opened = json::array();
+    if (const auto* system = dynamic_cast<const plat::NullSystem*>(w.services().system))
+        for (const auto& o : system->opened) opened.push_back({{"frame", o.frame}, {"url", o.url}});
+    j["opened_urls"] = opened;
     return j;
 }

@@ -65,7 +65,8 @@ private:
 };
 
 // The state of a game as JSON: frame, room, every game-state field, the camera, every live
-// entity with its named variables, and every sound started.
+// entity with its named variables, every sound started and (headless) every outside page
+// asked for, with its frame.
 nlohmann::json dump_state(World& w);
 
 // Builds a pixel renderer that needs no display.

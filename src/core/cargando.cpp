@@ -3,6 +3,7 @@
 #include "ads/ads_manager.h"
 #include "core/frame_services.h"
 #include "core/save.h"
+#include "core/settings.h"
 #include "platform/platform.h"
 
 void cargando::create() {
@@ -58,6 +59,7 @@ void cargando::create() {
     for (int i = 0; i < 9; ++i) *boss_marks[i] = i == 0 ? 1 : 0;
 
     script_DATOS_CARGAR();
+    load_settings();
     global.health = 5 + global.shop_vida;
     w.goto_room(first_room());
 }

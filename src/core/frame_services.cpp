@@ -1,6 +1,7 @@
 #include "core/frame_services.h"
 
 #include "core/save.h"
+#include "core/settings.h"
 #include "engine/assets.h"
 
 using eng::Key;
@@ -95,6 +96,12 @@ void tiempo::timer(int i) {
 }
 
 void tiempo::step() {
+    // With reduced flashing the cycles step on one frame in 15 and wait through the others.
+    if (settings.reduce_flashing == 1 && CNT_Espera > 0) {
+        CNT_Espera -= 1;
+        return;
+    }
+    CNT_Espera = settings.reduce_flashing == 1 ? 14 : 0;
     CNT_Color = CNT_Color >= 4 ? 1 : CNT_Color + 1;
     global.draw_set_color = kAccent[int(CNT_Color) - 1];
     CNT_Color_Player = CNT_Color_Player >= 4 ? 1 : CNT_Color_Player + 1;
@@ -112,6 +119,7 @@ void tiempo::draw() {
 void tiempo::vars(eng::Vars& v) const {
     v("CNT_Color", CNT_Color);
     v("CNT_Color_Player", CNT_Color_Player);
+    v("CNT_Espera", CNT_Espera);
 }
 
 void virtual_keyboard::create() {

@@ -10,11 +10,13 @@ void script_background(World& w);
 // The HUD: coins, hits, shields, and the score when the caller is the level director.
 void script_DRAW_INTERFACE(Entity& self, double Index_Coins);
 
-// Cycles the accent and player colours every frame and flips CNT_HSPEED every second.
+// Cycles the accent and player colours every frame (every 15 frames with reduced flashing)
+// and flips CNT_HSPEED every second.
 struct tiempo : Entity {
     static constexpr const char* Kind = "tiempo";
     enum Timer { kSway = 1 };  // flips CNT_HSPEED
     double CNT_Color = 0, CNT_Color_Player = 0;
+    double CNT_Espera = 0;  // with reduced flashing: frames left before the next step
     void create() override;
     void timer(int i) override;
     void step() override;

@@ -16,6 +16,7 @@ inline constexpr const char* room_NIVEL = "room_NIVEL";
 inline constexpr const char* room_SELECT_PLAYER = "room_SELECT_PLAYER";
 inline constexpr const char* room_SELECT_ENEMIGOS = "room_SELECT_ENEMIGOS";
 inline constexpr const char* room_SELECT_BOSS = "room_SELECT_BOSS";
+inline constexpr const char* room_SELECT_CONSUMIBLES = "room_SELECT_CONSUMIBLES";
 
 // A sound effect: once, priority 50, only while sounds are on.
 void play_sfx(World& w, const std::string& sound);

@@ -17,12 +17,14 @@
 #include "level/player.h"
 #include "level/player_fire.h"
 #include "level/score.h"
+#include "screens/menu/menu.h"
+#include "screens/menu/menu_buttons.h"
 #include "screens/recompensa/boton_recompensa.h"
 #include "screens/recompensa/recompensa_diaria.h"
 #include "screens/select/select_boss.h"
 #include "screens/select/select_enemigos.h"
 #include "screens/select/select_player.h"
-#include "screens/standin_screens.h"
+#include "screens/shop/shop.h"
 
 void register_kinds() {
     using eng::register_kind;
@@ -31,7 +33,20 @@ void register_kinds() {
     register_kind<tiempo>();
     register_kind<virtual_keyboard>();
     register_kind<ads_manager>();
+    // The main menu and its buttons; the Back button that the other screens place.
     register_kind<MENU>();
+    register_kind<MENU_Boton_Play>();
+    register_kind<MENU_Consumibles>();
+    register_kind<MENU_Select_Boss>();
+    register_kind<MENU_Select_Enemigos>();
+    register_kind<MENU_Select_Player>();
+    register_kind<BOTON_ATRAS>();
+    register_kind<BOTON_MOREGAMES>();
+    register_kind<BOTON_MUSICA>();
+    register_kind<BOTON_SONIDOS>();
+    register_kind<BOTON_FLASH>();
+    register_kind<BOTON_VALORAR>();
+    register_kind<Button_PoliticaPrivacidad>();
     // The hourly reward screen, its sixteen slots and the button that leads to it.
     register_kind<RECOMPENSA_DIARIA>();
     register_kind<RECOMPENSA_DIARIA_01>();
@@ -92,6 +107,11 @@ void register_kinds() {
     register_kind<SELECT_BOSS_A_07>();
     register_kind<SELECT_BOSS_A_08>();
     register_kind<SELECT_BOSS_A_09>();
+    // The upgrade tiles, which the ship screen places.
+    register_kind<SHOP_IMAN>();
+    register_kind<SHOP_VIDA>();
+    register_kind<SHOP_POWER>();
+    register_kind<SHOP_SPEED>();
     // The level.
     register_kind<NIVEL>();
     register_kind<PLAYER>();

@@ -1,11 +1,11 @@
 #include "core/cargando.h"
 #include "core/game.h"
 #include "level/nivel.h"
+#include "screens/menu/menu.h"
 #include "screens/recompensa/recompensa_diaria.h"
 #include "screens/select/select_boss.h"
 #include "screens/select/select_enemigos.h"
 #include "screens/select/select_player.h"
-#include "screens/standin_screens.h"
 
 std::string unknown_room_message(const World& w, const std::string& name) {
     std::string list;
@@ -20,8 +20,7 @@ void register_rooms(World& w) {
                 [](World& world) { world.create<cargando>(0, 0, 0); }});
     w.add_room({room_RECOMPENSA_DIARIA, eng::kScreenW, eng::kScreenH,
                 [](World& world) { world.create<RECOMPENSA_DIARIA>(0, 0, 0); }});
-    w.add_room({room_MENU, eng::kScreenW, eng::kScreenH,
-                [](World& world) { world.create<MENU>(0, 0, 0); }});
+    w.add_room({room_MENU, eng::kScreenW, eng::kScreenH, make_menu_room});
     // The level is wider than the camera so that the camera can follow the ship sideways.
     w.add_room({room_NIVEL, 900, eng::kScreenH, [](World& world) { world.create<NIVEL>(0, 0, 0); }});
     w.add_room({room_SELECT_PLAYER, eng::kScreenW, eng::kScreenH, enter_SELECT_PLAYER});

@@ -83,13 +83,28 @@ eng::IniFile& save_store() {
     return store;
 }
 
-void report_failure(const std::string& reason) {
-    if (g_failure_reported) return;
-    g_failure_reported = true;
-    std::fprintf(stderr, "zentrix: could not save %s: %s\n", g_path.c_str(), reason.c_str());
-}
-
 }  // namespace
+
+void save_ini_file(const eng::IniFile& (*contents)(), const std::string& path, bool& failure_reported) {
+    std::string reason;
+    bool saved = false;
+    try {
+        const eng::IniFile& store = contents();
+        if (path.empty()) {
+            reason = "no save path set";
+        } else {
+            saved = store.save_atomic(path, &reason);
+        }
+    } catch (const std::exception& ex) {
+        reason = ex.what();
+    }
+    if (saved) {
+        failure_reported = false;
+    } else if (!failure_reported) {
+        failure_reported = true;
+        std::fprintf(stderr, "zentrix: could not save %s: %s\n", path.c_str(), reason.c_str());
+    }
+}
 
 std::span<const SaveEntry> save_entries() { return kEntries; }
 
@@ -111,22 +126,11 @@ void script_DATOS_CARGAR() {
 }
 
 void script_DATOS_GUARDAR() {
-    std::string reason;
-    bool saved = false;
-    try {
-        eng::IniFile& store = save_store();
-        for (const SaveEntry& e : kEntries) store.set_number(e.section, e.key, global.*e.field);
-        if (g_path.empty()) {
-            reason = "no save path set";
-        } else {
-            saved = store.save_atomic(g_path, &reason);
-        }
-    } catch (const std::exception& ex) {
-        reason = ex.what();
-    }
-    if (saved) {
-        g_failure_reported = false;
-    } else {
-        report_failure(reason);
-    }
+    save_ini_file(
+        []() -> const eng::IniFile& {
+            eng::IniFile& store = save_store();
+            for (const SaveEntry& e : kEntries) store.set_number(e.section, e.key, global.*e.field);
+            return store;
+        },
+        g_path, g_failure_reported);
 }

@@ -6,6 +6,10 @@
 
 #include "core/game_state.h"
 
+namespace eng {
+class IniFile;
+}
+
 struct SaveEntry {
     const char* section;
     const char* key;
@@ -28,3 +32,9 @@ void script_DATOS_CARGAR();
 // coin picked up. A save that fails never stops play: one line goes to stderr, and no more
 // until a save has succeeded again.
 void script_DATOS_GUARDAR();
+
+// The write both save files share: the store that `contents` fills and returns replaces the
+// file at `path` all at once (a temporary file renamed over it). A failure never stops play:
+// one line goes to stderr, and no more under the same `failure_reported` flag until a write
+// has succeeded again.
+void save_ini_file(const eng::IniFile& (*contents)(), const std::string& path, bool& failure_reported);

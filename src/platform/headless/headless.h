@@ -70,13 +70,23 @@ private:
 
 bool key_from_name(const std::string& name, Key& out);
 
+// Opens nothing: it keeps each page asked for, with the frame that asked.
 class NullSystem : public System {
 public:
-    void open_url(const std::string& url) override { opened.push_back(url); }
+    struct OpenedUrl {
+        long frame;
+        std::string url;
+    };
+    void open_url(const std::string& url) override { opened.push_back({frame_, url}); }
     void keep_screen_awake() override { awake = true; }
     void hide_keyboard() override { keyboard_hidden = true; }
-    std::vector<std::string> opened;
+    // The frame about to run, told by the runner before each frame.
+    void set_frame(long frame) { frame_ = frame; }
+    std::vector<OpenedUrl> opened;
     bool awake = false, keyboard_hidden = false;
+
+private:
+    long frame_ = 0;
 };
 
 }  // namespace plat
