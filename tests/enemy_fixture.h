@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "draw_log.h"
+#include "enemies/enemigo_a/enemigo_a.h"
 #include "engine/assets.h"
 #include "game_fixture.h"
 #include "level/player.h"
@@ -22,6 +23,13 @@ protected:
         for (int i = 0; i < 200 && ship->control == 0; ++i) game->step();
         EXPECT_EQ(ship->control, 1);
         return ship;
+    }
+    // Keeps the opening A wave's generator from finishing (or releasing more), so that the
+    // level starts no wave of its own while a test runs a while.
+    void hold_rotation() {
+        auto* a = first<ENEMIGO_A_GENERADOR>("ENEMIGO_A_GENERADOR");
+        ASSERT_TRUE(a) << "the opening A wave is over";
+        a->set_timer(ENEMIGO_A_GENERADOR::kRelease, 3600);
     }
     // A bullet that will be at (x, y) after this frame's motion; returns its id.
     long bullet_at(double x, double y) { return w().create<PLAYER_DISPARO>(x, y + 40, -1000)->id(); }

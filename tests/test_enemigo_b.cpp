@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "enemies/enemigo_a/enemigo_a.h"
 #include "enemies/enemigo_b/enemigo_b.h"
 #include "enemies/enemy_common.h"
 #include "engine/assets.h"
@@ -41,16 +40,14 @@ struct Point {
 class EnemigoBTest : public EnemyTest {
 protected:
     // The level running and the ship at its post with shields to spare; its bullets do no
-    // harm unless a test gives them power for a moment. The opening A wave's generator is kept
-    // from finishing, so the level starts no wave of its own while a test makes B waves.
+    // harm unless a test gives them power for a moment. The level starts no wave of its own
+    // while a test makes B waves.
     void ready_b(uint64_t seed = 1, bool pixels = false) {
         ready(pixels, seed);
         global.CONSUMIBLES_ESCUDO = 1000;
         global.shop_power = 0;
         nivel = first<NIVEL>("NIVEL");
-        auto* a = first<ENEMIGO_A_GENERADOR>("ENEMIGO_A_GENERADOR");
-        ASSERT_TRUE(a);
-        a->set_timer(ENEMIGO_A_GENERADOR::kRelease, 3600);
+        hold_rotation();
     }
     // Whether enemy B's volley sound was started in the frame just run.
     bool volley_sound_now() {

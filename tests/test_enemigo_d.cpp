@@ -317,6 +317,7 @@ TEST_F(EnemigoDTest, NeitherFiresNorDrainsUntilItPassesTheLine) {
 
 TEST_F(EnemigoDTest, ShootsAtItsVariantsIntervalAndIsDrainedEverySecondFromTenSeconds) {
     ready();
+    hold_rotation();  // no B squadron sounding the same volley sound meanwhile
     without_ship();
     global.player = 4;
     for (double ronda : {1.0, 81.0}) {
