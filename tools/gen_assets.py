@@ -29,9 +29,10 @@ from assetgen.fonts import make_fonts
 from assetgen.interface import make_button, make_coin, make_shop_icons
 from assetgen.music import make_music
 from assetgen.paths import make_paths, preview
+from assetgen.screens import make_screens
 from assetgen.selfcheck import verify
 from assetgen.ships import make_particle_square, make_player_bullet, make_shield, make_ships
-from assetgen.sounds import make_enemy_sfx, make_sfx
+from assetgen.sounds import make_enemy_sfx, make_screen_sfx, make_sfx
 
 
 def main():
@@ -60,8 +61,9 @@ def main():
              ("square", make_particle_square), ("coin", make_coin), ("shop", make_shop_icons),
              ("button", make_button), ("hazard", make_hazard), ("enemy", make_enemy_body),
              ("glow", make_enemy_glow), ("heads", make_enemy_heads), ("enemy_b", make_enemy_b),
-             ("enemy_c", make_enemy_c), ("boss", make_bosses), ("sfx", make_sfx),
-             ("enemy_sfx", make_enemy_sfx), ("music", make_music), ("paths", make_paths)]
+             ("enemy_c", make_enemy_c), ("boss", make_bosses), ("screens", make_screens),
+             ("sfx", make_sfx), ("enemy_sfx", make_enemy_sfx), ("screen_sfx", make_screen_sfx),
+             ("music", make_music), ("paths", make_paths)]
     man_path = os.path.join(ASSETS, "manifest.json")
     if only and os.path.isfile(man_path):  # partial rebuild keeps the other entries
         with open(man_path) as f:

@@ -83,6 +83,18 @@ def cov_line(w, h, pts, width, closed=False):
     return _down(img, w, h)
 
 
+def cov_rrect(w, h, x0, y0, x1, y1, rad, width=None):
+    """A rounded rectangle, filled, or only its outline of the given width drawn inside
+    its edge (the cov_* scale does not apply)."""
+    img, d = _ss_image(w, h)
+    xy = [x0 * SS, y0 * SS, x1 * SS, y1 * SS]
+    if width is None:
+        d.rounded_rectangle(xy, radius=rad * SS, fill=255)
+    else:
+        d.rounded_rectangle(xy, radius=rad * SS, outline=255, width=int(round(width * SS)))
+    return _down(img, w, h)
+
+
 def ellipse_pts(cx, cy, rx, ry, n=40, a0=0.0):
     return [(cx + rx * math.cos(a0 + 2 * math.pi * i / n),
              cy + ry * math.sin(a0 + 2 * math.pi * i / n)) for i in range(n)]
@@ -121,6 +133,14 @@ def blur(a, sigma, wrap=False):
     if pad:
         r = r[pad:-pad, pad:-pad]
     return np.maximum(r, 0.0).astype(np.float32)
+
+
+def squeeze(img, w):
+    """A premultiplied image resampled by area to width w: art drawn at the width the
+    game stretches it to, stored narrow."""
+    h = img.shape[0]
+    return np.stack([np.asarray(Image.fromarray(np.ascontiguousarray(img[..., c])).resize(
+        (w, h), Image.BOX), dtype=np.float32) for c in range(img.shape[2])], axis=-1)
 
 
 def new_img(w, h):

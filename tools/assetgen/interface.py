@@ -5,8 +5,8 @@ import math
 
 import numpy as np
 
-from .core import (box, circle, cov_ellipse, cov_line, cov_poly, _down, ellipse_pts, glow_layer,
-                   grid, new_img, over, paint, register_sprite, SS, _ss_image)
+from .core import (box, circle, cov_ellipse, cov_line, cov_poly, cov_rrect, _down, ellipse_pts,
+                   glow_layer, grid, new_img, over, paint, register_sprite, SS, _ss_image)
 
 
 def make_coin():
@@ -119,13 +119,8 @@ def make_button():
     W, H = 300, 110
     x0, y0, x1, y1 = 14, 14, 286, 96
     rad = 28
-    img_b, d = _ss_image(W, H)
-    d.rounded_rectangle([x0 * SS, y0 * SS, x1 * SS, y1 * SS], radius=rad * SS, fill=255)
-    body = _down(img_b, W, H)
-    img_o, d = _ss_image(W, H)
-    d.rounded_rectangle([x0 * SS, y0 * SS, x1 * SS, y1 * SS], radius=rad * SS, outline=255,
-                        width=4 * SS)
-    rim = _down(img_o, W, H)
+    body = cov_rrect(W, H, x0, y0, x1, y1, rad)
+    rim = cov_rrect(W, H, x0, y0, x1, y1, rad, width=4)
     # The label stands above the button in the game; the button itself carries a forward
     # double chevron.
     img_t, d = _ss_image(W, H)

@@ -1,7 +1,8 @@
 """The self-check: every manifest entry the game asks for exists and matches its
 description (frames, cell size, origin and mask where the game relies on them), no
-frame is empty, every sound plays as long as the manifest says, effects are short,
-unclipped and not noise, and every flight path is whole, smooth and in bounds.
+frame is empty, what the game tints is light and what it cycles under one tint looks
+steady, every sound plays as long as the manifest says, effects are short, unclipped
+and not noise, and every flight path is whole, smooth and in bounds.
 """
 
 import json
@@ -69,7 +70,50 @@ EXPECTED_GEOMETRY.update({f"spr_ENEMIGO_C_{i:02d}": ([45, 45], _circle(45, 45, 3
                           for i in range(1, 6)})
 EXPECTED_GEOMETRY.update({f"spr_BOSS_CUERPO_{i:03d}": ([90, 90], _circle(90, 90, 62))
                           for i in range(1, 10)})
-EXPECTED_SOUNDS = ["snd_click", "snd_cannon_disparo", "snd_player_disparo", "snd_explosion",
+
+# The menu and meta screens: name -> (frames, cell width, cell height, origin, mask).
+SCREEN_SPRITES = {
+    "spr_MENU_Boton_Play": (2, 200, 110, [100, 55], _box(10, 10, 180, 90)),
+    "spr_MENU_Tile": (1, 200, 200, [100, 100], _box(10, 10, 180, 180)),
+    "spr_BOTON_ATRAS": (1, 120, 120, [60, 60], _circle(60, 60, 55)),
+    "spr_BOTON_MOREGAMES": (1, 110, 110, [55, 55], _circle(55, 55, 50)),
+    "spr_BOTON_VALORAR": (1, 110, 110, [55, 55], _circle(55, 55, 50)),
+    "spr_BOTON_MUSICA": (2, 110, 110, [55, 55], _circle(55, 55, 50)),
+    "spr_BOTON_SONIDOS": (2, 110, 110, [55, 55], _circle(55, 55, 50)),
+    "spr_BOTON_FLASH": (2, 110, 110, [55, 55], _circle(55, 55, 50)),
+    "spr_Button_PoliticaPrivacidad": (1, 260, 60, [130, 30], _box(0, 0, 260, 60)),
+    "spr_BOTON_RECOMPENSA": (1, 120, 120, [60, 60], _circle(60, 60, 55)),
+    "spr_SHOP_POWER": (8, 64, 64, [32, 32], _circle(32, 32, 28)),
+    "spr_SHOP_IMAN": (8, 64, 64, [32, 32], _circle(32, 32, 28)),
+    "spr_SHOP_SPEED": (8, 64, 64, [32, 32], _circle(32, 32, 28)),
+    "spr_SHOP_Glow": (1, 160, 160, [80, 80], _box(0, 0, 160, 160)),
+    "spr_SHOP_Tile": (1, 150, 150, [75, 75], _box(0, 0, 150, 150)),
+    "spr_RECOMPENSA_DIARIA_Glow": (1, 170, 170, [85, 85], _box(0, 0, 170, 170)),
+    "spr_RECOMPENSA_DIARIA_OK": (1, 64, 64, [32, 32], _box(0, 0, 64, 64)),
+    "spr_RECOMPENSA_DIARIA_Candado": (1, 64, 64, [32, 32], _box(0, 0, 64, 64)),
+    "spr_SELECT_PLAYER_Glow": (1, 150, 150, [75, 75], _box(0, 0, 150, 150)),
+    "spr_SELECT_BOSS_Candado": (1, 64, 64, [32, 32], _box(0, 0, 64, 64)),
+    "spr_SELECT_Tile": (1, 130, 130, [65, 65], _box(0, 0, 130, 130)),
+}
+for _name, (_fr, _w, _h, _origin, _mask) in SCREEN_SPRITES.items():
+    EXPECTED_SPRITES[_name] = (_fr, _w, _h)
+    EXPECTED_GEOMETRY[_name] = (_origin, _mask)
+
+# Frames the game tints are drawn light, near grey, so the tint shows: name -> frames.
+LIGHT_FRAMES = {
+    "spr_MENU_Boton_Play": [1], "spr_MENU_Tile": [0], "spr_BOTON_ATRAS": [0],
+    "spr_SHOP_Glow": [0], "spr_RECOMPENSA_DIARIA_Glow": [0], "spr_SELECT_PLAYER_Glow": [0],
+    "spr_BOTON_NEXT": [0], "spr_ENEMIGO_A_Glow": [0], "spr_ENEMIGO_B_Glow": [0],
+    "spr_ENEMIGO_C_Glow": [0], "spr_BOSS_A_Glow": [0],
+}
+LIGHT_MAX_SPREAD = 24   # max - min of R, G, B where alpha >= 16
+LIGHT_MIN_PEAK = 200    # the brightest such pixel's value at least
+# Sprites whose frames the game cycles through under one tint (0xRRGGBB) must look the
+# same under it: the Play plate alternates its two frames under pure green.
+TINT_STEADY = {"spr_MENU_Boton_Play": 0x00FF00}
+TINT_STEADY_MAX_DIFF = 3  # levels of 255, tinted and premultiplied
+
+EXPECTED_SOUNDS = ["snd_shop", "snd_click", "snd_cannon_disparo", "snd_player_disparo", "snd_explosion",
                    "snd_monedas", "snd_musica_menu", "snd_musica_nivel", "snd_enemigo_b_disparo",
                    "snd_enemigo_c_disparo", "snd_enemigo_c_destroy", "snd_boss_disparo"]
 
@@ -128,6 +172,10 @@ def verify(assets=None):
         for i in range(s["frames"]):
             if a[:, i * s["width"]:(i + 1) * s["width"]].max() == 0:
                 errors.append(f"{name}: frame {i} is empty")
+    for name, frames in LIGHT_FRAMES.items():
+        errors += light_errors(name, man["sprites"].get(name), assets, frames)
+    for name, tint in TINT_STEADY.items():
+        errors += tint_steady_errors(name, man["sprites"].get(name), assets, tint)
     for name, s in man["sounds"].items():
         path = os.path.join(assets, s["file"])
         if not os.path.isfile(path):
@@ -164,4 +212,46 @@ def effect_errors(name, secs, samples):
         errors.append(f"{name}: all but silent ({rms:.1f} dBFS RMS)")
     if flat > EFFECT_MAX_FLATNESS:
         errors.append(f"{name}: a spectrum as flat as noise ({flat:.2f})")
+    return errors
+
+
+def _frames(s, assets):
+    """A sprite's frames as (h, w, 4) float arrays in 0..255 (none if it is missing)."""
+    if s is None or not os.path.isfile(os.path.join(assets, s["file"])):
+        return []
+    im = np.asarray(Image.open(os.path.join(assets, s["file"])).convert("RGBA"), np.float64)
+    w = s["width"]
+    return [im[:, i * w:(i + 1) * w] for i in range(im.shape[1] // w)]
+
+
+def light_errors(name, s, assets, frames):
+    strip = _frames(s, assets)
+    errors = []
+    for i in frames if strip else []:
+        if i >= len(strip):
+            errors.append(f"{name}: no frame {i} to be light")
+            continue
+        f = strip[i]
+        seen = f[..., 3] >= 16
+        if not seen.any():
+            continue
+        rgb = f[..., :3][seen]
+        spread = (rgb.max(axis=1) - rgb.min(axis=1)).max()
+        if spread > LIGHT_MAX_SPREAD:
+            errors.append(f"{name}[{i}]: coloured (channels {spread:.0f} apart), the game tints "
+                          f"it so it should be light")
+        if rgb.max() < LIGHT_MIN_PEAK:
+            errors.append(f"{name}[{i}]: too dark for a tint (brightest {rgb.max():.0f})")
+    return errors
+
+
+def tint_steady_errors(name, s, assets, tint):
+    k = np.array([(tint >> 16) & 255, (tint >> 8) & 255, tint & 255], np.float64) / 255
+    seen = [f[..., :3] * k * (f[..., 3:] / 255) for f in _frames(s, assets)]
+    errors = []
+    for i, f in enumerate(seen[1:], 1):
+        d = np.abs(f - seen[0]).max()
+        if d > TINT_STEADY_MAX_DIFF:
+            errors.append(f"{name}: frames 0 and {i} differ by {d:.0f} under the tint "
+                          f"#{tint:06X}, so it flickers as it cycles them")
     return errors

@@ -155,6 +155,28 @@ def make_enemy_sfx():
     add_sound("snd_boss_disparo", norm_peak(fades(x, 0.003, 0.12), -5.0))
 
 
+def make_screen_sfx():
+    rng = np.random.default_rng(515)
+
+    # A purchase: a bright metallic tick, then a rising C major chime (C6 E6 G6), the
+    # last note ringing on.
+    n, t = seconds(0.45)
+    x = np.zeros(n)
+    for f0, start, tau, g in ((1046.50, 0.0, 0.07, 0.7), (1318.51, 0.055, 0.08, 0.8),
+                              (1567.98, 0.11, 0.16, 1.0)):
+        s = int(start * SR)
+        tt = t[: n - s]
+        tone = (np.sin(2 * np.pi * f0 * tt) + 0.5 * np.sin(2 * np.pi * (f0 + 2.5) * tt)
+                + 0.35 * np.sin(2 * np.pi * 2 * f0 * tt) * np.exp(-tt / 0.04)
+                + 0.15 * np.sin(2 * np.pi * 2.76 * f0 * tt) * np.exp(-tt / 0.025))
+        env = np.minimum(1.0, tt / 0.003) * np.exp(-tt / tau)
+        x[s:] += tone * env * g
+    tick = fft_filter(rng.standard_normal(n), lo=3000, hi=9000, order=2) * np.exp(-t / 0.006)
+    x += tick * 0.35
+    x = fft_filter(x, lo=200, order=2)
+    add_sound("snd_shop", norm_peak(fades(x, 0.001, 0.06), -6.0))
+
+
 def spectrum_stats(x):
     """Measures for the self-check: peak (dBFS), RMS (dBFS), and over 60 Hz - 12 kHz the
     spectral flatness (near 0 for a tone, about 0.56 for white noise) and centroid (Hz)."""
