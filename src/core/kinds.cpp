@@ -17,6 +17,7 @@
 #include "level/player.h"
 #include "level/player_fire.h"
 #include "level/score.h"
+#include "screens/consumibles/consumibles.h"
 #include "screens/menu/menu.h"
 #include "screens/menu/menu_buttons.h"
 #include "screens/recompensa/boton_recompensa.h"
@@ -112,6 +113,12 @@ void register_kinds() {
     register_kind<SHOP_VIDA>();
     register_kind<SHOP_POWER>();
     register_kind<SHOP_SPEED>();
+    // The consumables screen and its four tiles.
+    register_kind<CONSUMIBLES>();
+    register_kind<CONSUMIBLES_CLON>();
+    register_kind<CONSUMIBLES_ESCUDO>();
+    register_kind<CONSUMIBLES_MONEDAS_X2>();
+    register_kind<CONSUMIBLES_SCORE_X2>();
     // The level.
     register_kind<NIVEL>();
     register_kind<PLAYER>();

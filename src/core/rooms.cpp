@@ -1,6 +1,7 @@
 #include "core/cargando.h"
 #include "core/game.h"
 #include "level/nivel.h"
+#include "screens/consumibles/consumibles.h"
 #include "screens/menu/menu.h"
 #include "screens/recompensa/recompensa_diaria.h"
 #include "screens/select/select_boss.h"
@@ -26,4 +27,5 @@ void register_rooms(World& w) {
     w.add_room({room_SELECT_PLAYER, eng::kScreenW, eng::kScreenH, enter_SELECT_PLAYER});
     w.add_room({room_SELECT_ENEMIGOS, eng::kScreenW, eng::kScreenH, enter_SELECT_ENEMIGOS});
     w.add_room({room_SELECT_BOSS, eng::kScreenW, eng::kScreenH, enter_SELECT_BOSS});
+    w.add_room({room_SELECT_CONSUMIBLES, eng::kScreenW, eng::kScreenH, enter_SELECT_CONSUMIBLES});
 }

@@ -92,8 +92,8 @@ struct ScreenPlace {
     double x, y;
 };
 
-// Where the Back button of a selection screen stands: the bottom-left corner, clear of the
-// banner strip below y 1160.
+// Where the Back button of a menu screen stands (the selection screens and the consumables):
+// the bottom-left corner, clear of the banner strip below y 1160.
 inline constexpr double kBackX = 70, kBackY = 1095;
 // Makes the Back button of a screen, where the game has that kind.
 void selection_back_button(World& w);

@@ -20,15 +20,14 @@ constexpr const char* kKinds[] = {SHOP_IMAN::Kind, SHOP_VIDA::Kind, SHOP_POWER::
 constexpr double kTop = 15;  // the last level
 constexpr eng::Rgb kRed{0xFF, 0x00, 0x00};
 constexpr eng::Rgb kGreen{0x00, 0xFF, 0x00};
-constexpr eng::Rgb kGrey{0x40, 0x40, 0x40};
+constexpr eng::Rgb kYellow{0xFF, 0xFF, 0x00};
 
 // Where a tile stands: its upgrade, the level it shows and the price of the next level.
 struct Standing {
     const ShopUpgrade& upgrade;
     double level;
     double price;
-    bool complete() const { return level >= kTop; }
-    bool affordable() const { return !complete() && global.monedas > price - 1; }
+    ShopLook look() const { return shop_look(level >= kTop, price); }
 };
 
 Standing standing(const SHOP& self) {
@@ -50,26 +49,28 @@ void SHOP::create() { script_SHOP_Create(*this); }
 void SHOP::step() { script_SHOP_Step(*this); }
 void SHOP::draw() { script_SHOP_Draw(*this); }
 
-void SHOP::vars(eng::Vars& v) const {
+void ShopTileBase::vars(eng::Vars& v) const {
     v("Coins", Coins);
     v("Index", Index);
     v("Index_Coins", Index_Coins);
 }
 
-void script_SHOP_Create(SHOP& self) {
+void shop_tile_create(ShopTileBase& self, double Coins) {
     self.sprite_index = &self.spr("spr_SHOP_Tile");
     self.image_speed = 0;
-    self.Coins = shop_upgrade(self.kind_name()).Coins;
+    self.Coins = Coins;
     self.Index = 0;
     self.Index_Coins = 0;
 }
+
+void script_SHOP_Create(SHOP& self) { shop_tile_create(self, shop_upgrade(self.kind_name()).Coins); }
 
 void script_SHOP_Step(SHOP& self) {
     self.Index_Coins += 0.5;
     self.Index += 0.5;
     if (!tap_released_on(self)) return;
     const Standing s = standing(self);
-    if (!s.affordable()) return;
+    if (s.look() != ShopLook::Affordable) return;
     play_sfx(self.world(), "snd_shop");
     global.monedas -= s.price;
     global.*s.upgrade.level += 1;
@@ -81,32 +82,32 @@ void script_SHOP_Draw(SHOP& self) {
     eng::Draw& d = self.world().draw();
     const Standing s = standing(self);
     const eng::Sprite& picture = self.spr(s.upgrade.picture);
-    const std::string title = s.upgrade.title + whole(s.level) + "/15";
-    const eng::Rgb accent = eng::rgb(global.draw_set_color);
+    const ShopTileView tile{s.look(), s.upgrade.title + whole(s.level) + "/15", s.price, self.Index_Coins, false, false};
+    shop_draw_tile(self, tile, [&](bool dark) {
+        d.sprite(picture, dark ? 0 : self.Index, self.x, self.y, 1, 1, 0, dark ? kShopDark : eng::c_white);
+    });
+}
+
+ShopLook shop_look(bool complete, double price) {
+    if (complete) return ShopLook::Complete;
+    return global.monedas > price - 1 ? ShopLook::Affordable : ShopLook::TooDear;
+}
+
+void shop_draw_tile(Entity& self, const ShopTileView& tile, const std::function<void(bool dark)>& picture) {
+    eng::Draw& d = self.world().draw();
     const double x = self.x, y = self.y;
+    const bool affordable = tile.look == ShopLook::Affordable, dear = tile.look == ShopLook::TooDear;
+    if (!affordable || tile.glow_when_affordable)
+        d.sprite(self.spr("spr_SHOP_Glow"), 0, x, y, 1, 1, 0, affordable ? kYellow : dear ? kRed : kGreen);
+    const eng::Rgb text = affordable ? eng::rgb(global.draw_set_color) : eng::c_white;
     d.set_font("fnt_20_unicode");
     d.set_halign(eng::HAlign::Center);
-    auto title_at = [&](eng::Rgb color) {
-        d.set_valign(eng::VAlign::Bottom);
-        d.text_color(x, y - 35, title, color, 1);
-        d.set_valign(eng::VAlign::Middle);
-    };
-    auto price_and_coin = [&](eng::Rgb color) {
-        d.text_color(x, y + 55, whole(s.price), color, 1);
-        d.sprite(self.spr("spr_Monedas"), self.Index_Coins, x, y + 100);
-    };
-    if (s.affordable()) {
-        title_at(accent);
-        d.sprite(picture, self.Index, x, y);
-        price_and_coin(accent);
-    } else if (!s.complete()) {
-        d.sprite(self.spr("spr_SHOP_Glow"), 0, x, y, 1, 1, 0, kRed);
-        title_at(eng::c_white);
-        d.sprite(picture, 0, x, y, 1, 1, 0, kGrey);
-        price_and_coin(eng::c_white);
-    } else {
-        d.sprite(self.spr("spr_SHOP_Glow"), 0, x, y, 1, 1, 0, kGreen);
-        title_at(eng::c_white);
-        d.sprite(picture, self.Index, x, y);
-    }
+    d.set_valign(eng::VAlign::Bottom);
+    d.text_color(x, y - 35, tile.title, text, 1);
+    d.set_valign(eng::VAlign::Middle);
+    picture(dear);
+    if (tile.look == ShopLook::Complete) return;
+    d.text_color(x, y + 55, whole(tile.price), text, 1);
+    d.sprite(self.spr("spr_Monedas"), tile.Index_Coins, x, y + 100, 1, 1, 0,
+             dear && tile.coin_greys ? kShopDark : eng::c_white);
 }

@@ -1,9 +1,22 @@
 // The four upgrade tiles of the shop. They share one set of routines and tell themselves apart
 // by their kind name, through the table shop_upgrade().
 #pragma once
+#include <functional>
+#include <string>
 #include <string_view>
 
 #include "core/game.h"
+
+// What an upgrade tile and a consumable tile have: the base price and two frame counters,
+// with spr_SHOP_Tile as the tap area.
+struct ShopTileBase : Entity {
+    double Coins = 0;        // base price
+    double Index = 0;        // frame counter of the picture
+    double Index_Coins = 0;  // frame counter of the coin icon
+    void vars(eng::Vars& v) const override;
+};
+// Sets a tile up: its tap area, its base price, both counters at 0.
+void shop_tile_create(ShopTileBase& self, double Coins);
 
 // What sets one upgrade apart.
 struct ShopUpgrade {
@@ -20,14 +33,10 @@ const ShopUpgrade& shop_upgrade(std::string_view kind);
 // A tile: the title with its level, the picture, the price and the coin; a tap buys the next
 // level. Its own sprite, spr_SHOP_Tile, is only its tap area. Its position is the picture's
 // centre: the title stands 35 px above, the price 55 px and the coin 100 px below.
-struct SHOP : Entity {
-    double Coins = 0;        // base price
-    double Index = 0;        // frame counter of the picture
-    double Index_Coins = 0;  // frame counter of the coin icon
+struct SHOP : ShopTileBase {
     void create() override;
     void step() override;
     void draw() override;
-    void vars(eng::Vars& v) const override;
 };
 
 struct SHOP_IMAN : SHOP {
@@ -48,3 +57,26 @@ void script_SHOP_Create(SHOP& self);
 void script_SHOP_Step(SHOP& self);
 // One of three looks: affordable, too dear (red glow, grey picture) or complete (green glow).
 void script_SHOP_Draw(SHOP& self);
+
+// What the upgrade tiles share with the consumable tiles: three looks, and one drawing of a
+// priced tile around its picture (the title 35 px above, bottom-aligned, its lines stacking
+// upward; the price 55 px and the coin icon 100 px below).
+enum class ShopLook { Affordable, TooDear, Complete };
+// Complete first; else affordable when the balance is above the price less one.
+ShopLook shop_look(bool complete, double price);
+
+struct ShopTileView {
+    ShopLook look;
+    std::string title;
+    double price;
+    double Index_Coins;
+    bool glow_when_affordable;  // a yellow glow in the affordable look (the consumables)
+    bool coin_greys;            // the coin icon tinted #404040 with the picture while too dear
+};
+// The glow (red too dear, green complete, yellow affordable where asked for), the title (accent
+// colour when affordable, else white), the picture (the caller's drawing, told whether it is
+// dark: a still frame tinted #404040 while too dear), then, unless complete, the price in the
+// title's colour and the coin icon.
+void shop_draw_tile(Entity& self, const ShopTileView& tile, const std::function<void(bool dark)>& picture);
+// The tint of a dark picture.
+inline constexpr eng::Rgb kShopDark{0x40, 0x40, 0x40};

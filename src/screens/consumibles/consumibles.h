@@ -1,0 +1,61 @@
+// The consumables screen: boosts bought with coins for the next run only (two wing-man clones,
+// shields, double coins, double score). Its controller draws the HUD and the heading; four
+// tiles, one per boost, show what is held and the next price, and buy on a tap.
+#pragma once
+#include <span>
+#include <string_view>
+
+#include "core/game.h"
+#include "screens/select/selection.h"
+#include "screens/shop/shop.h"
+
+// The controller: the backdrop, the frame services, the HUD and the heading.
+struct CONSUMIBLES : SelectController {
+    static constexpr const char* Kind = "CONSUMIBLES";
+    const char* title() const override { return "- BUY CONSUMABLES -"; }
+    const char* subtitle() const override { return "ONLY ONE USE"; }
+};
+
+// The screen's entities: the controller, the four tiles in a two-by-two grid and the Back
+// button in its corner.
+void enter_SELECT_CONSUMIBLES(World& w);
+
+// What each tile sells, by kind.
+struct Consumable {
+    const char* kind;
+    const char* title;           // the title's first line; the count and "/" and the cap follow
+    double GameState::*count;    // the global that holds how many are held
+    double cap;
+    double Coins;                // the base price
+    const char* picture;         // the picture's sprite; null for the chosen ship three times
+    double picture_scale;
+    bool makes_clones;           // a purchase sends out the two wing-men
+    bool coin_greys;             // the coin icon greys with the picture while too dear
+};
+std::span<const Consumable> consumables();
+// The row of a tile kind; null for a kind that is no consumable tile.
+const Consumable* consumable(std::string_view kind);
+
+// The four tiles share one set of routines and tell themselves apart by their kind name.
+struct ConsumibleTile : ShopTileBase {
+    const Consumable* item = nullptr;  // from the kind
+
+    double held() const { return global.*item->count; }
+    // The next one's price: the base price times the count it makes, so 500 for a single-use
+    // boost and 200, 400, ... 2000 for the shields.
+    double price() const { return Coins * (held() + 1); }
+    ShopLook look() const { return shop_look(held() >= item->cap, price()); }
+
+    void create() override;
+    void step() override;
+    void draw() override;
+};
+
+void script_CONSUMIBLES_Create(ConsumibleTile& self);
+void script_CONSUMIBLES_Step(ConsumibleTile& self);
+void script_CONSUMIBLES_Draw(ConsumibleTile& self);
+
+struct CONSUMIBLES_CLON : ConsumibleTile { static constexpr const char* Kind = "CONSUMIBLES_CLON"; };
+struct CONSUMIBLES_ESCUDO : ConsumibleTile { static constexpr const char* Kind = "CONSUMIBLES_ESCUDO"; };
+struct CONSUMIBLES_MONEDAS_X2 : ConsumibleTile { static constexpr const char* Kind = "CONSUMIBLES_MONEDAS_X2"; };
+struct CONSUMIBLES_SCORE_X2 : ConsumibleTile { static constexpr const char* Kind = "CONSUMIBLES_SCORE_X2"; };
