@@ -206,6 +206,7 @@ TEST_F(MenuTest, EachPictureTileLeadsToItsScreen) {
         const char* room;
     };
     const Row rows[] = {{"MENU_Select_Player", room_SELECT_PLAYER},
+                        {"MENU_Consumibles", room_SELECT_CONSUMIBLES},
                         {"MENU_Select_Enemigos", room_SELECT_ENEMIGOS},
                         {"MENU_Select_Boss", room_SELECT_BOSS}};
     for (const Row& r : rows) {

@@ -124,9 +124,7 @@ void MENU_Tile::draw_tile(const char* title) {
     label(x, y - 85, title);
 }
 
-void MENU_Tile::go(const char* room) {
-    if (world().has_room(room)) world().goto_room(room);
-}
+void MENU_Tile::go(const char* room) { world().goto_room(room); }
 
 void MENU_Consumibles::create() {
     MENU_Tile::create();
