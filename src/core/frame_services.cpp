@@ -41,8 +41,8 @@ void script_background(World& w) {
     back.y = 4096;
     back.image = &w.assets().sprite(image);
     const std::string& r = w.room();
-    if (r == room_RECOMPENSA_DIARIA || r == room_MENU || r == "room_SELECT_PLAYER" ||
-        r == "room_SELECT_ENEMIGOS" || r == "room_SELECT_BOSS" || r == "room_SELECT_CONSUMIBLES")
+    if (r == room_RECOMPENSA_DIARIA || r == room_MENU || r == room_SELECT_PLAYER ||
+        r == room_SELECT_ENEMIGOS || r == room_SELECT_BOSS || r == room_SELECT_CONSUMIBLES)
         back.x = -100;
     auto& stars = w.background[1];
     stars.visible = true;
