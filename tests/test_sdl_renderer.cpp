@@ -607,22 +607,30 @@ SDL_Event app_event(uint32_t type) {
 }
 
 // Each way of leaving the player's eyes is told once, in the frame it happened, and lets go of
-// the finger; coming back is no leaving.
+// the finger; coming back is no leaving, and neither is leaving and coming back inside one frame
+// (as a new window may seem to do).
 TEST(SdlInput, LeavingTheScreenIsToldOnceAndLetsGoOfTheFinger) {
     struct Case {
         const char* name;
-        SDL_Event event;
+        std::vector<SDL_Event> events;
         bool leaves, background;
     };
     const Case cases[] = {
-        {"focus lost", window_event(SDL_WINDOWEVENT_FOCUS_LOST), true, false},
-        {"minimised", window_event(SDL_WINDOWEVENT_MINIMIZED), true, false},
-        {"hidden", window_event(SDL_WINDOWEVENT_HIDDEN), true, false},
-        {"going to the background", app_event(SDL_APP_WILLENTERBACKGROUND), true, true},
-        {"in the background", app_event(SDL_APP_DIDENTERBACKGROUND), true, true},
-        {"focus gained", window_event(SDL_WINDOWEVENT_FOCUS_GAINED), false, false},
-        {"restored", window_event(SDL_WINDOWEVENT_RESTORED), false, false},
-        {"shown", window_event(SDL_WINDOWEVENT_SHOWN), false, false},
+        {"focus lost", {window_event(SDL_WINDOWEVENT_FOCUS_LOST)}, true, false},
+        {"minimised", {window_event(SDL_WINDOWEVENT_MINIMIZED)}, true, false},
+        {"hidden", {window_event(SDL_WINDOWEVENT_HIDDEN)}, true, false},
+        {"going to the background", {app_event(SDL_APP_WILLENTERBACKGROUND)}, true, true},
+        {"in the background", {app_event(SDL_APP_DIDENTERBACKGROUND)}, true, true},
+        {"focus gained", {window_event(SDL_WINDOWEVENT_FOCUS_GAINED)}, false, false},
+        {"restored", {window_event(SDL_WINDOWEVENT_RESTORED)}, false, false},
+        {"hidden and shown again",
+         {window_event(SDL_WINDOWEVENT_HIDDEN), window_event(SDL_WINDOWEVENT_SHOWN)}, false, false},
+        {"hidden and focus gained: still hidden",
+         {window_event(SDL_WINDOWEVENT_HIDDEN), window_event(SDL_WINDOWEVENT_FOCUS_GAINED)}, true, false},
+        {"minimised and restored, focus lost",
+         {window_event(SDL_WINDOWEVENT_MINIMIZED), window_event(SDL_WINDOWEVENT_RESTORED),
+          window_event(SDL_WINDOWEVENT_FOCUS_LOST)},
+         true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -631,15 +639,18 @@ TEST(SdlInput, LeavingTheScreenIsToldOnceAndLetsGoOfTheFinger) {
         in.handle(mouse_button(true, 600, 400));
         in.finish(f);
         ASSERT_TRUE(f.finger_down);
-        in.handle(c.event);
+        for (const SDL_Event& e : c.events) in.handle(e);
         in.finish(f);
         EXPECT_EQ(f.went_away, c.leaves);
         EXPECT_EQ(in.in_background(), c.background);
         EXPECT_EQ(f.finger_down, !c.leaves);
         in.finish(f);
         EXPECT_FALSE(f.went_away) << "told once";
-        // The mouse button let go later is no second lift.
+        EXPECT_EQ(f.finger_down, !c.leaves);
+        // The mouse button let go later lifts a finger still held, and is no second lift.
         in.handle(mouse_button(false, 600, 400));
+        in.finish(f);
+        EXPECT_FALSE(f.finger_down);
         in.finish(f);
         EXPECT_FALSE(f.finger_down);
         in.handle(app_event(SDL_APP_DIDENTERFOREGROUND));

@@ -159,13 +159,9 @@ void SdlInput::lift() {
     }
 }
 
-void SdlInput::leave() {
-    went_away_ = true;
-    // Whatever held the screen is gone; the pause keeps the game from taking it as a release.
-    if (owner_ != Owner::None) {
-        lift();
-        owner_ = Owner::None;
-    }
+void SdlInput::away(Away why, bool on) {
+    away_[size_t(why)] = on;
+    if (on) left_ = true;
 }
 
 void SdlInput::key(SDL_Keycode k, bool down, bool repeat) {
@@ -236,19 +232,20 @@ void SdlInput::handle(const SDL_Event& e) {
             break;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
-                case SDL_WINDOWEVENT_FOCUS_LOST:
-                case SDL_WINDOWEVENT_MINIMIZED:
-                case SDL_WINDOWEVENT_HIDDEN: leave(); break;
+                case SDL_WINDOWEVENT_FOCUS_LOST: away(Away::Unfocused, true); break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED: away(Away::Unfocused, false); break;
+                case SDL_WINDOWEVENT_MINIMIZED: away(Away::Minimised, true); break;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED: away(Away::Minimised, false); break;
+                case SDL_WINDOWEVENT_HIDDEN: away(Away::Hidden, true); break;
+                case SDL_WINDOWEVENT_SHOWN: away(Away::Hidden, false); break;
                 default: break;
             }
             break;
         case SDL_APP_WILLENTERBACKGROUND:
-        case SDL_APP_DIDENTERBACKGROUND:
-            background_ = true;
-            leave();
-            break;
+        case SDL_APP_DIDENTERBACKGROUND: away(Away::Background, true); break;
         case SDL_APP_WILLENTERFOREGROUND:
-        case SDL_APP_DIDENTERFOREGROUND: background_ = false; break;
+        case SDL_APP_DIDENTERFOREGROUND: away(Away::Background, false); break;
         default: break;
     }
 }
@@ -260,8 +257,14 @@ void SdlInput::finish(InputFrame& out) {
     released_.clear();
     out.quit = quit_;
     quit_ = false;
-    out.went_away = went_away_;
-    went_away_ = false;
+    // Gone and back within one poll (as a new window may seem to be) is not gone.
+    out.went_away = left_ && away_.any();
+    left_ = false;
+    // Whatever held the screen is gone; the pause keeps the game from taking it as a release.
+    if (out.went_away && owner_ != Owner::None) {
+        lift();
+        owner_ = Owner::None;
+    }
     out.resume = false;
     Finger f = live_;
     if (!queued_.empty()) {

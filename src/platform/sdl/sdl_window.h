@@ -3,6 +3,7 @@
 #pragma once
 #include <SDL.h>
 
+#include <bitset>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -69,7 +70,7 @@ public:
     void finish(InputFrame& out);
     ScreenMapper& mapper() { return map_; }
     // Between the app's going to the background and its coming back to the foreground.
-    bool in_background() const { return background_; }
+    bool in_background() const { return away_[size_t(Away::Background)]; }
 
 private:
     struct Finger {
@@ -77,12 +78,14 @@ private:
         float x = 0, y = 0;
     };
     enum class Owner { None, Touch, Mouse };
+    // The ways of being out of the player's eyes, each undone by its own way back.
+    enum class Away { Unfocused, Minimised, Hidden, Background, Count };
     void refresh_mapping();
     void press(float gx, float gy);
     void move(float gx, float gy);
     void lift();
-    // The app left the player's eyes: the finger is gone, the frame says so.
-    void leave();
+    // Out of the player's eyes in one way, or back from it.
+    void away(Away why, bool on);
     void key(SDL_Keycode k, bool down, bool repeat);
 
     SDL_Window* window_;
@@ -96,8 +99,8 @@ private:
     SDL_FingerID finger_id_ = 0;
     std::vector<Key> pressed_, released_;
     bool quit_ = false;
-    bool went_away_ = false;
-    bool background_ = false;
+    std::bitset<size_t(Away::Count)> away_;
+    bool left_ = false;  // went out of sight in some way since the last frame
 };
 
 class SdlSystem : public System {
