@@ -45,13 +45,16 @@ bool Pause::begin_frame(eng::World& world, plat::InputFrame& in) {
         }
     }
     if (!in.finger_down) hide_finger_ = false;
+    if (world_paused_) {
+        for (plat::Key k : in.released) held_keys_.reset(size_t(k));
+        return false;
+    }
     // A key pressed during the pause is released into nothing.
     std::erase_if(in.released, [&](plat::Key k) {
         if (!held_keys_[size_t(k)]) return false;
         held_keys_.reset(size_t(k));
         return true;
     });
-    if (world_paused_) return false;
     if (hide_finger_) in.finger_down = false;
     world.set_input(in);
     return true;

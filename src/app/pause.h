@@ -31,7 +31,7 @@ public:
     // go, the finger dropped without a release. When the world runs, `in` is left as the game
     // may see it (a finger held since the pause stays hidden until it lifts; a key pressed
     // during the pause is not released into the game) and set as the world's input, and the
-    // answer is true.
+    // answer is true. In a paused frame `in` is left as it came, for whatever the pause shows.
     bool begin_frame(eng::World& world, plat::InputFrame& in);
 
 private:
