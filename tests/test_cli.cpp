@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include "png_image.h"
+
 namespace fs = std::filesystem;
 
 class Cli : public ::testing::Test {
@@ -144,6 +146,42 @@ TEST_F(Cli, DumpStateDescribesTheWholeGame) {
     EXPECT_EQ(nlohmann::json::parse(slurp(mid))["frame"], 120);
     EXPECT_GT(fs::file_size(shot), 10000u);
     EXPECT_TRUE(fs::exists(dir / "data.ini")) << "the level start saves";
+}
+
+// Script frames, --dump-at and --frames count the runner's frames, paused or not; the game's own
+// frames (game_frame) stand still from PAUSE to RESUME, and so does everything in the game.
+TEST_F(Cli, AScriptedPauseStopsTheGameButNotTheRunnersFrames) {
+    std::ofstream(dir / "in.txt") << "100 down 360 1000\n200 key PAUSE\n230 move 100 600\n260 up\n300 key resume\n";
+    auto dump = [&](int f) { return " --dump-at " + std::to_string(f) + ":" + (dir / (std::to_string(f) + ".json")).string(); };
+    ASSERT_EQ(run("--headless --frames 400 --seed 3 --room room_NIVEL " + d() + " --input " + (dir / "in.txt").string() +
+                  dump(199) + dump(250) + dump(299) + dump(300) + " --dump-state " + (dir / "end.json").string() +
+                  " --screenshot-at 250:" + (dir / "paused.png").string()),
+              0)
+        << err;
+    auto at = [&](const std::string& name) { return nlohmann::json::parse(slurp(dir / (name + ".json"))); };
+    struct Row {
+        const char* file;
+        int frame, game_frame;
+        bool paused;
+    };
+    const Row rows[] = {{"199", 199, 199, false}, {"250", 250, 199, true}, {"299", 299, 199, true},
+                        {"300", 300, 200, false}, {"end", 400, 300, false}};
+    for (const Row& r : rows) {
+        const auto j = at(r.file);
+        EXPECT_EQ(j["frame"], r.frame) << r.file;
+        EXPECT_EQ(j["game_frame"], r.game_frame) << r.file;
+        EXPECT_EQ(j["paused"], r.paused) << r.file;
+    }
+    const auto before = at("199"), inside = at("299");
+    EXPECT_EQ(inside["entities"], before["entities"]);
+    EXPECT_EQ(inside["global"], before["global"]);
+    EXPECT_NE(at("300")["entities"], before["entities"]) << "the frame of the RESUME runs";
+    const Image shot((dir / "paused.png").string());
+    ASSERT_TRUE(shot.s);
+    int white = 0;  // PAUSED, in big white letters across the middle
+    for (int y = 520; y < 640; ++y)
+        for (int x = 0; x < 720; ++x) white += near(shot.at(x, y), {255, 255, 255}, 16);
+    EXPECT_GT(white, 8000);
 }
 
 TEST_F(Cli, SameSeedSameScriptSameRun) {

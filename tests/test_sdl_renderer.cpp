@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "platform/sdl/sdl_renderer.h"
+#include "png_image.h"
 #include "platform/sdl/sdl_window.h"
+#include <SDL_mixer.h>
 
 namespace fs = std::filesystem;
 using plat::HAlign;
@@ -37,33 +39,6 @@ struct TempDir {
         fs::remove_all(path, ec);
     }
 };
-
-// A loaded frame with pixel access.
-struct Image {
-    SDL_Surface* s = nullptr;
-    explicit Image(const std::string& png) {
-        if (SDL_Surface* raw = IMG_Load(png.c_str())) {
-            s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
-            SDL_FreeSurface(raw);
-        }
-    }
-    ~Image() {
-        if (s) SDL_FreeSurface(s);
-    }
-    Rgb at(int x, int y) const {
-        const uint32_t p =
-            reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch)[x];
-        return Rgb{uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)};
-    }
-};
-
-bool near(Rgb a, Rgb b, int tol) {
-    return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
-}
-
-std::string str(Rgb c) {
-    return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
-}
 
 // An 8 x 8 design of cells, each cell 2 x 2 texels (so filtering inside a cell changes nothing):
 // a transparent border around yellow, with the top-left inner cell (1, 1) blue.
@@ -384,6 +359,32 @@ TEST_F(SoftwareRenderer, ScreenshotIsTheLastFinishedFrame) {
     EXPECT_TRUE(near(Image(png).at(360, 640), {0, 200, 0}, 0));
 }
 
+// The kept frame is a picture of its own: drawing over it later (even frames drawn since) leaves
+// it as it was kept, and keeping again takes the newest finished frame.
+TEST_F(SoftwareRenderer, TheLastFrameKeptIsAPictureToDrawUnderAnotherScreen) {
+    EXPECT_EQ(r->keep_last_frame(), -1) << "nothing finished yet";
+    r->begin_frame({200, 0, 0});
+    r->end_frame();
+    const int kept = r->keep_last_frame();
+    ASSERT_GE(kept, 0);
+    auto draw_kept = [&] {
+        r->draw_texture(kept, 0, 0, 720, 1280, 0, 0, 720, 1280, 0, 0, 0, false, false, {255, 255, 255}, 1, false);
+    };
+    for (int i = 0; i < 2; ++i) {
+        auto img = frame([&] {
+            draw_kept();
+            r->draw_triangles({{0, 0, {0, 0, 255}, 1}, {100, 0, {0, 0, 255}, 1}, {0, 100, {0, 0, 255}, 1}});
+        });
+        EXPECT_TRUE(near(img->at(360, 640), {200, 0, 0}, 0)) << str(img->at(360, 640));
+        EXPECT_TRUE(near(img->at(10, 10), {0, 0, 255}, 0)) << str(img->at(10, 10));
+    }
+    r->begin_frame({0, 0, 90});
+    r->end_frame();
+    EXPECT_EQ(r->keep_last_frame(), kept) << "the same picture, its pixels replaced";
+    auto img = frame(draw_kept);
+    EXPECT_TRUE(near(img->at(360, 640), {0, 0, 90}, 0)) << str(img->at(360, 640));
+}
+
 struct BoxCase {
     int w, h;
     SDL_Rect want;
@@ -593,6 +594,70 @@ TEST(SdlInput, ClosingTheWindowAsksToQuit) {
     EXPECT_TRUE(f.quit);
 }
 
+SDL_Event window_event(uint8_t what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    return e;
+}
+SDL_Event app_event(uint32_t type) {
+    SDL_Event e{};
+    e.type = type;
+    return e;
+}
+
+// Each way of leaving the player's eyes is told once, in the frame it happened, and lets go of
+// the finger; coming back is no leaving, and neither is leaving and coming back inside one frame
+// (as a new window may seem to do).
+TEST(SdlInput, LeavingTheScreenIsToldOnceAndLetsGoOfTheFinger) {
+    struct Case {
+        const char* name;
+        std::vector<SDL_Event> events;
+        bool leaves, background;
+    };
+    const Case cases[] = {
+        {"focus lost", {window_event(SDL_WINDOWEVENT_FOCUS_LOST)}, true, false},
+        {"minimised", {window_event(SDL_WINDOWEVENT_MINIMIZED)}, true, false},
+        {"hidden", {window_event(SDL_WINDOWEVENT_HIDDEN)}, true, false},
+        {"going to the background", {app_event(SDL_APP_WILLENTERBACKGROUND)}, true, true},
+        {"in the background", {app_event(SDL_APP_DIDENTERBACKGROUND)}, true, true},
+        {"focus gained", {window_event(SDL_WINDOWEVENT_FOCUS_GAINED)}, false, false},
+        {"restored", {window_event(SDL_WINDOWEVENT_RESTORED)}, false, false},
+        {"hidden and shown again",
+         {window_event(SDL_WINDOWEVENT_HIDDEN), window_event(SDL_WINDOWEVENT_SHOWN)}, false, false},
+        {"hidden and focus gained: still hidden",
+         {window_event(SDL_WINDOWEVENT_HIDDEN), window_event(SDL_WINDOWEVENT_FOCUS_GAINED)}, true, false},
+        {"minimised and restored, focus lost",
+         {window_event(SDL_WINDOWEVENT_MINIMIZED), window_event(SDL_WINDOWEVENT_RESTORED),
+          window_event(SDL_WINDOWEVENT_FOCUS_LOST)},
+         true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        plat::SdlInput in = landscape_input();
+        plat::InputFrame f;
+        in.handle(mouse_button(true, 600, 400));
+        in.finish(f);
+        ASSERT_TRUE(f.finger_down);
+        for (const SDL_Event& e : c.events) in.handle(e);
+        in.finish(f);
+        EXPECT_EQ(f.went_away, c.leaves);
+        EXPECT_EQ(in.in_background(), c.background);
+        EXPECT_EQ(f.finger_down, !c.leaves);
+        in.finish(f);
+        EXPECT_FALSE(f.went_away) << "told once";
+        EXPECT_EQ(f.finger_down, !c.leaves);
+        // The mouse button let go later lifts a finger still held, and is no second lift.
+        in.handle(mouse_button(false, 600, 400));
+        in.finish(f);
+        EXPECT_FALSE(f.finger_down);
+        in.finish(f);
+        EXPECT_FALSE(f.finger_down);
+        in.handle(app_event(SDL_APP_DIDENTERFOREGROUND));
+        EXPECT_FALSE(in.in_background());
+    }
+}
+
 // ---- sound through SDL_mixer on SDL's silent "dummy" output (no sound card needed)
 
 void put16(std::string& b, uint16_t v) { b.push_back(char(v & 0xFF)); b.push_back(char(v >> 8)); }
@@ -652,8 +717,66 @@ TEST(SdlMixerDevice, LoadsPlaysLoopsAndHalts) {
         dev->play(0, 7, false);
         EXPECT_FALSE(dev->busy(0));
         EXPECT_FALSE(dev->busy(32));
+        // Held and let go, every channel at once; a held sound still holds its channel.
+        dev->pause_all();
+        EXPECT_EQ(Mix_Paused(31), 1);
+        EXPECT_TRUE(dev->busy(31));
+        EXPECT_EQ(Mix_PausedMusic(), 1);
+        dev->resume_all();
+        EXPECT_EQ(Mix_Paused(31), 0);
+        EXPECT_EQ(Mix_PausedMusic(), 0);
+        EXPECT_TRUE(dev->busy(31));
     }
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+// ---- frame timing, on a counter of 6000 ticks a second (100 ticks a frame)
+
+TEST(FrameSchedule, FramesComeEverySixtiethOfASecondWithoutDrift) {
+    plat::FrameSchedule s(6000);
+    s.restart(1000);
+    uint64_t now = 1000;
+    for (int n = 1; n <= 600; ++n) {
+        const uint64_t due = s.next(now + 30);  // each frame takes 30 ticks
+        ASSERT_EQ(due, 1000u + uint64_t(n) * 100) << "frame " << n;
+        now = due;
+    }
+}
+
+TEST(FrameSchedule, TimeLostIsNeverMadeUp) {
+    struct Case {
+        const char* name;
+        uint64_t late;  // ticks past the next frame's due moment at which this one finished
+        bool afresh;    // counted afresh from then on (no burst of frames to make up)
+    };
+    const Case cases[] = {
+        {"a little late: the next frame keeps the beat", 250, false},
+        {"four frames late, the most that is made up", 400, false},
+        {"a stall", 401, true},
+        {"ten seconds in the background", 60000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        plat::FrameSchedule s(6000);
+        s.restart(0);
+        s.next(0);                          // frame 1 due at 100
+        const uint64_t now = 200 + c.late;  // frame 2 was due at 200
+        const uint64_t due = s.next(now);
+        if (c.afresh) {
+            EXPECT_EQ(due, now) << "at once, then";
+            EXPECT_EQ(s.next(due), now + 100) << "one frame later, not at once";
+            EXPECT_EQ(s.next(now + 100), now + 200);
+        } else {
+            EXPECT_EQ(due, 200u) << "at once, since it is past";
+            EXPECT_EQ(s.next(now), 300u) << "and the beat goes on";
+        }
+    }
+    // After a pause the count starts at the moment of going on.
+    plat::FrameSchedule s(6000);
+    s.restart(0);
+    s.next(0);
+    s.restart(5000);
+    EXPECT_EQ(s.next(5000), 5100u);
 }
 
 }  // namespace

@@ -130,9 +130,9 @@ int zentrix_main(int argc, char** argv) {
                     if (!s.save_screenshot(path)) return fail("cannot write screenshot " + path);
             if (auto d = dumps_by_frame.find(i); d != dumps_by_frame.end())
                 for (auto& path : d->second)
-                    if (!write_json(path, dump_state(s.world()))) return fail("cannot write " + path);
+                    if (!write_json(path, dump_state(s))) return fail("cannot write " + path);
         }
-        if (!dump_path.empty() && !write_json(dump_path, dump_state(s.world())))
+        if (!dump_path.empty() && !write_json(dump_path, dump_state(s)))
             return fail("cannot write " + dump_path);
     } catch (const eng::AssetError& e) {
         return fail(e.what());

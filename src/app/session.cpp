@@ -26,17 +26,25 @@ Session::Session(const SessionConfig& c) : clock_(c.clock) {
     register_rooms(*world_);
     if (!c.first_room.empty() && !world_->has_room(c.first_room))
         throw eng::AssetError(unknown_room_message(*world_, c.first_room));
+    pause_screen_ = std::make_unique<PauseScreen>(renderer_.get(), c.asset_dir);
     world_->start(room_CARGANDO);
 }
 
 Session::~Session() = default;
 
 void Session::step(bool render) {
+    ++runner_frame_;
     plat::InputFrame in;
-    script_.poll(frame() + 1, in);
-    world_->set_input(in);
+    script_.poll(runner_frame_, in);
     system_.set_frame(frame() + 1);
-    world_->frame(render && renderer_);
+    if (pause_.begin_frame(*world_, in)) {
+        // The frame before a scripted pause is drawn, for the PAUSED screen to show behind it.
+        world_->frame((render || script_.pauses_at(runner_frame_ + 1)) && renderer_);
+        return;
+    }
+    // The set clock stands for real time: it runs on through a pause.
+    clock_.frame();
+    if (render && pause_.on(Pause::Focus)) pause_screen_->draw(pause_);
 }
 
 void Session::run(long frames) {
@@ -60,6 +68,7 @@ nlohmann::json dump_state(World& w) {
     using nlohmann::json;
     json j;
     j["frame"] = w.frame_number();
+    j["game_frame"] = w.frame_number();
     j["room"] = w.room();
     json g = json::object();
     for (const auto& f : game_fields()) g[f.name] = global.*(f.field);
@@ -97,5 +106,12 @@ nlohmann::json dump_state(World& w) {
     if (const auto* system = dynamic_cast<const plat::NullSystem*>(w.services().system))
         for (const auto& o : system->opened) opened.push_back({{"frame", o.frame}, {"url", o.url}});
     j["opened_urls"] = opened;
+    return j;
+}
+
+nlohmann::json dump_state(Session& s) {
+    nlohmann::json j = dump_state(s.world());
+    j["frame"] = s.runner_frame();
+    j["paused"] = s.pause().paused();
     return j;
 }

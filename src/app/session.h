@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/pause.h"
 #include "engine/assets.h"
 #include "engine/world.h"
 #include "platform/headless/headless.h"
@@ -29,7 +30,8 @@ struct SessionConfig {
     bool record_sounds = false;
 };
 
-// A headless game: scripted input, a set clock, silent timed audio, pixels on request.
+// A headless game: scripted input, a set clock, silent timed audio, pixels on request. The
+// runner counts its own frames, paused or not; the game's frames run only while not paused.
 class Session {
 public:
     // Throws eng::AssetError when an asset is missing.
@@ -40,17 +42,23 @@ public:
     plat::ScriptInput& script() { return script_; }
     plat::SetClock& clock() { return clock_; }
     plat::NullSystem& system() { return system_; }
+    plat::SilentAudioDevice& audio() { return audio_; }
+    Pause& pause() { return pause_; }
+    // The game's frames so far (the world's frame_number()).
     long frame() const { return world_->frame_number(); }
+    // The runner's frames so far, paused or not: the frames of scripts, screenshots and dumps.
+    long runner_frame() const { return runner_frame_; }
 
-    // Runs one frame: the script's input for it, then the world. render draws pixels.
+    // Runs one runner frame: the script's input for it, then the world unless paused (or else the
+    // PAUSED screen when pixels are asked for). render draws pixels.
     void step(bool render = false);
     void run(long frames);
 
-    // Touches for tests, applied before the next frame.
-    void touch_down(float x, float y) { script_.add(frame() + 1, {plat::ScriptEvent::Down, x, y}); }
-    void touch_move(float x, float y) { script_.add(frame() + 1, {plat::ScriptEvent::Move, x, y}); }
-    void touch_up() { script_.add(frame() + 1, {plat::ScriptEvent::Up}); }
-    void tap_key(plat::Key k) { script_.add(frame() + 1, {plat::ScriptEvent::KeyTap, 0, 0, k}); }
+    // Events for tests, applied before the next frame.
+    void touch_down(float x, float y) { add({plat::ScriptEvent::Down, x, y}); }
+    void touch_move(float x, float y) { add({plat::ScriptEvent::Move, x, y}); }
+    void touch_up() { add({plat::ScriptEvent::Up}); }
+    void tap_key(plat::Key k) { add({plat::ScriptEvent::KeyTap, 0, 0, k}); }
 
     bool save_screenshot(const std::string& path);
 
@@ -62,12 +70,19 @@ private:
     plat::NullSystem system_;
     plat::ScriptInput script_;
     std::unique_ptr<World> world_;
+    Pause pause_;
+    std::unique_ptr<PauseScreen> pause_screen_;
+    long runner_frame_ = 0;
+
+    void add(plat::ScriptEvent e) { script_.add(runner_frame_ + 1, e); }
 };
 
-// The state of a game as JSON: frame, room, every game-state field, the camera, every live
-// entity with its named variables, every sound started and (headless) every outside page
-// asked for, with its frame.
+// The state of a game as JSON: frame and game_frame (both the world's), room, every game-state
+// field, the camera, every live entity with its named variables, every sound started and
+// (headless) every outside page asked for, each with the game frame it came in.
 nlohmann::json dump_state(World& w);
+// The same, with `frame` the runner's frame and `paused` whether the game is paused.
+nlohmann::json dump_state(Session& s);
 
 // Builds a pixel renderer that needs no display.
 std::unique_ptr<plat::Renderer> make_headless_renderer();

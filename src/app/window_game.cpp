@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/pause.h"
 #include "app/session.h"
 #include "core/game.h"
 #include "core/save.h"
@@ -46,13 +47,22 @@ int run_window_game(const WindowOptions& o) {
         return 2;
     }
     try {
+        PauseScreen pause_screen(&platform.renderer(), default_asset_dir());
+        Pause pause;
         world.start(room_CARGANDO);
         plat::InputFrame in;
+        bool ran = true;
         for (long f = 1; !world.ended() && (o.frames < 0 || f <= o.frames); ++f) {
             platform.input().poll(f, in);
             if (in.quit) break;
-            world.set_input(in);
-            world.frame(true);
+            const bool runs = pause.begin_frame(world, in);
+            if (runs)
+                world.frame(true);
+            else if (pause.on(Pause::Focus) && platform.showing())
+                pause_screen.draw(pause);
+            // Pausing or going on, the next frame is timed from now: no paused time to make up.
+            if (runs != ran) platform.restart_pacing();
+            ran = runs;
             platform.wait_for_next_frame();
         }
     } catch (const eng::AssetError& e) {

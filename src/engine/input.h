@@ -10,6 +10,9 @@ using plat::Key;
 class Input {
 public:
     void begin_frame(const plat::InputFrame& f);
+    // The finger is gone without being lifted (the game paused under it): the next frame sees
+    // it neither held nor released, so nothing under it is tapped.
+    void drop_finger() { held_ = was_held_ = false; }
 
     bool finger_held() const { return held_; }
     bool finger_pressed() const { return held_ && !was_held_; }

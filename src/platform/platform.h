@@ -45,6 +45,10 @@ public:
     virtual void end_frame() = 0;
     // Saves the last finished frame as a PNG file.
     virtual bool save_png(const std::string& path) = 0;
+    // Copies the last finished frame into a picture of its own, for draw_texture to draw under
+    // a screen laid over the game (the same id every call, its pixels replaced); -1 when there
+    // is no finished frame or the renderer cannot keep one.
+    virtual int keep_last_frame() { return -1; }
 };
 
 // Sound playback on a fixed number of channels; the engine decides which channel a sound takes.
@@ -59,6 +63,9 @@ public:
     virtual bool busy(int channel) const = 0;
     // Called once per game frame (the headless device lets time pass here).
     virtual void frame() {}
+    // Holds every sound (and the music) where it is, and lets them all go on from there.
+    virtual void pause_all() = 0;
+    virtual void resume_all() = 0;
 };
 
 enum class Key { M, H, Backspace, Space, Up, Down, Left, Right, F1, Count };
@@ -70,6 +77,12 @@ struct InputFrame {
     std::vector<Key> pressed;
     std::vector<Key> released;
     bool quit = false;
+    // The app left the player's eyes in this frame: the window lost the focus, was minimised or
+    // hidden, or the app went to the background (the headless PAUSE).
+    bool went_away = false;
+    // The player asked to go on after a pause (the headless RESUME; in the window a tap on the
+    // PAUSED screen does it).
+    bool resume = false;
 };
 
 class InputSource {

@@ -31,9 +31,18 @@ void SilentAudioDevice::play(int channel, int sound, bool loop) {
 bool SilentAudioDevice::busy(int channel) const { return channels_[size_t(channel)].frames_left != 0; }
 
 void SilentAudioDevice::frame() {
+    if (paused_) return;
     for (auto& c : channels_)
         if (c.frames_left > 0) --c.frames_left;
 }
+
+namespace {
+std::string upper_case(const std::string& s) {
+    std::string upper;
+    for (char c : s) upper += char(std::toupper(static_cast<unsigned char>(c)));
+    return upper;
+}
+}  // namespace
 
 bool key_from_name(const std::string& name, Key& out) {
     static const std::pair<const char*, Key> names[] = {
@@ -41,8 +50,7 @@ bool key_from_name(const std::string& name, Key& out) {
         {"SPACE", Key::Space}, {"UP", Key::Up},   {"DOWN", Key::Down},
         {"LEFT", Key::Left},   {"RIGHT", Key::Right}, {"F1", Key::F1},
     };
-    std::string upper;
-    for (char c : name) upper += char(std::toupper(static_cast<unsigned char>(c)));
+    const std::string upper = upper_case(name);
     for (auto& [n, k] : names)
         if (upper == n) { out = k; return true; }
     return false;
@@ -78,8 +86,14 @@ bool ScriptInput::parse(const std::string& text, std::string* error) {
             e.type = ScriptEvent::Up;
         } else if (what == "key") {
             std::string name;
-            if (!(words >> name) || !key_from_name(name, e.key)) return fail("unknown key '" + name + "'");
-            e.type = ScriptEvent::KeyTap;
+            words >> name;
+            const std::string upper = upper_case(name);
+            if (upper == "PAUSE" || upper == "RESUME")
+                e.type = upper == "PAUSE" ? ScriptEvent::Pause : ScriptEvent::Resume;
+            else if (key_from_name(name, e.key))
+                e.type = ScriptEvent::KeyTap;
+            else
+                return fail("unknown key '" + name + "'");
         } else {
             return fail("unknown event '" + what + "'");
         }
@@ -101,10 +115,20 @@ bool ScriptInput::load_file(const std::string& path, std::string* error) {
     return parse(ss.str(), error);
 }
 
+bool ScriptInput::pauses_at(long frame) const {
+    auto it = events_.find(frame);
+    if (it == events_.end()) return false;
+    for (const ScriptEvent& e : it->second)
+        if (e.type == ScriptEvent::Pause) return true;
+    return false;
+}
+
 void ScriptInput::poll(long frame, InputFrame& out) {
     out.pressed.clear();
     out.released.clear();
     out.quit = false;
+    out.went_away = false;
+    out.resume = false;
     auto it = events_.find(frame);
     if (it != events_.end())
         for (const ScriptEvent& e : it->second) switch (e.type) {
@@ -115,6 +139,8 @@ void ScriptInput::poll(long frame, InputFrame& out) {
                     out.pressed.push_back(e.key);
                     out.released.push_back(e.key);
                     break;
+                case ScriptEvent::Pause: out.went_away = true; break;
+                case ScriptEvent::Resume: out.resume = true; break;
             }
     out.finger_down = down_;
     out.finger_x = x_;

@@ -28,7 +28,8 @@ public:
     DateTime now() const override;
 };
 
-// No sound comes out, but every sound takes its real length: a loop plays until halted.
+// No sound comes out, but every sound takes its real length: a loop plays until halted. While
+// paused no time passes for any channel.
 class SilentAudioDevice : public AudioDevice {
 public:
     explicit SilentAudioDevice(int channels = 32) : channels_(size_t(channels)) {}
@@ -38,22 +39,30 @@ public:
     void halt(int channel) override { channels_[size_t(channel)].frames_left = 0; }
     bool busy(int channel) const override;
     void frame() override;
+    void pause_all() override { paused_ = true; }
+    void resume_all() override { paused_ = false; }
+    bool paused() const { return paused_; }
+    // Frames of sound still to play on a channel: 0 when silent, -1 while looping.
+    long frames_left(int channel) const { return channels_[size_t(channel)].frames_left; }
 
 private:
     struct Channel {
         long frames_left = 0;  // -1 while looping
     };
     std::vector<Channel> channels_;
+    bool paused_ = false;
     std::vector<long> lengths_;
 };
 
 struct ScriptEvent {
-    enum Type { Down, Move, Up, KeyTap } type;
+    enum Type { Down, Move, Up, KeyTap, Pause, Resume } type;
     float x = 0, y = 0;
     Key key = Key::Count;
 };
 
 // One event a line: `F down X Y`, `F move X Y`, `F up`, `F key NAME`; `#` starts a comment.
+// `F key PAUSE` is the app leaving the screen (the game pauses), `F key RESUME` the player going
+// on after it.
 class ScriptInput : public InputSource {
 public:
     // Returns false with a one-line reason for a line it cannot read.
@@ -61,6 +70,8 @@ public:
     bool load_file(const std::string& path, std::string* error);
     void add(long frame, ScriptEvent e) { events_[frame].push_back(e); }
     void poll(long frame, InputFrame& out) override;
+    // Whether the app leaves the screen before that frame.
+    bool pauses_at(long frame) const;
 
 private:
     std::map<long, std::vector<ScriptEvent>> events_;

@@ -165,7 +165,8 @@ void SdlRenderer::draw_texture(int texture, int sx, int sy, int sw, int sh, floa
     if (texture < 0 || size_t(texture) >= textures_.size()) return;
     const uint8_t a = unit_to_byte(alpha);
     if (a == 0) return;
-    SDL_Texture* t = silhouette ? textures_[size_t(texture)].white : textures_[size_t(texture)].normal;
+    SDL_Texture* t = textures_[size_t(texture)].normal;
+    if (silhouette && textures_[size_t(texture)].white) t = textures_[size_t(texture)].white;
     SDL_SetTextureColorMod(t, tint.r, tint.g, tint.b);
     SDL_SetTextureAlphaMod(t, a);
     const SDL_Rect src{sx, sy, sw, sh};
@@ -305,6 +306,25 @@ SDL_Surface* SdlRenderer::read_frame() {
                                         readback_->pitch);
     SDL_SetRenderTarget(r_, keep);
     return rc == 0 ? readback_ : nullptr;
+}
+
+int SdlRenderer::keep_last_frame() {
+    if (!ok() || !finished_any_) return -1;
+    if (kept_ < 0) {
+        SDL_Texture* t = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                           kGameScreenW, kGameScreenH);
+        if (!t) return -1;
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
+        // The copy has no silhouette: one asked of it draws the copy itself.
+        textures_.push_back(Texture{t, nullptr});
+        kept_ = int(textures_.size()) - 1;
+    }
+    SDL_Texture* copy = textures_[size_t(kept_)].normal;
+    SDL_Texture* keep = SDL_GetRenderTarget(r_);
+    SDL_SetRenderTarget(r_, copy);
+    SDL_RenderCopy(r_, targets_[drawing_ ^ 1], nullptr, nullptr);
+    SDL_SetRenderTarget(r_, keep);
+    return kept_;
 }
 
 bool SdlRenderer::save_png(const std::string& path) {

@@ -48,6 +48,7 @@ public:
     void text_size(int font, const std::string& utf8, int* w, int* h) override;
     void end_frame() override;
     bool save_png(const std::string& path) override;
+    int keep_last_frame() override;
 
     // The last finished frame as a 720 x 1280 ARGB8888 surface owned by the renderer (valid until
     // the next call), or nullptr.
@@ -83,6 +84,7 @@ private:
     SDL_Texture* targets_[2] = {nullptr, nullptr};
     int drawing_ = 0;
     bool finished_any_ = false;
+    int kept_ = -1;  // the texture id of keep_last_frame()'s copy
 
     std::vector<Texture> textures_;
     std::vector<_TTF_Font*> fonts_;

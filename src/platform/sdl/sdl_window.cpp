@@ -89,6 +89,16 @@ bool SdlMixerDevice::busy(int channel) const {
     return channel >= 0 && channel < kChannels && Mix_Playing(channel) != 0;
 }
 
+void SdlMixerDevice::pause_all() {
+    Mix_Pause(-1);
+    Mix_PauseMusic();
+}
+
+void SdlMixerDevice::resume_all() {
+    Mix_Resume(-1);
+    Mix_ResumeMusic();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Input
 
@@ -147,6 +157,11 @@ void SdlInput::lift() {
         queued_.pop_front();
         queued_.pop_front();
     }
+}
+
+void SdlInput::away(Away why, bool on) {
+    away_[size_t(why)] = on;
+    if (on) left_ = true;
 }
 
 void SdlInput::key(SDL_Keycode k, bool down, bool repeat) {
@@ -216,18 +231,21 @@ void SdlInput::handle(const SDL_Event& e) {
             owner_ = Owner::None;
             break;
         case SDL_WINDOWEVENT:
-            // Whatever held the screen is gone when the window loses focus.
-            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && owner_ != Owner::None) {
-                lift();
-                owner_ = Owner::None;
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_FOCUS_LOST: away(Away::Unfocused, true); break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED: away(Away::Unfocused, false); break;
+                case SDL_WINDOWEVENT_MINIMIZED: away(Away::Minimised, true); break;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED: away(Away::Minimised, false); break;
+                case SDL_WINDOWEVENT_HIDDEN: away(Away::Hidden, true); break;
+                case SDL_WINDOWEVENT_SHOWN: away(Away::Hidden, false); break;
+                default: break;
             }
             break;
         case SDL_APP_WILLENTERBACKGROUND:
-            if (owner_ != Owner::None) {
-                lift();
-                owner_ = Owner::None;
-            }
-            break;
+        case SDL_APP_DIDENTERBACKGROUND: away(Away::Background, true); break;
+        case SDL_APP_WILLENTERFOREGROUND:
+        case SDL_APP_DIDENTERFOREGROUND: away(Away::Background, false); break;
         default: break;
     }
 }
@@ -239,6 +257,15 @@ void SdlInput::finish(InputFrame& out) {
     released_.clear();
     out.quit = quit_;
     quit_ = false;
+    // Gone and back within one poll (as a new window may seem to be) is not gone.
+    out.went_away = left_ && away_.any();
+    left_ = false;
+    // Whatever held the screen is gone; the pause keeps the game from taking it as a release.
+    if (out.went_away && owner_ != Owner::None) {
+        lift();
+        owner_ = Owner::None;
+    }
+    out.resume = false;
     Finger f = live_;
     if (!queued_.empty()) {
         f = queued_.front();
@@ -259,18 +286,38 @@ void SdlSystem::hide_keyboard() { SDL_StopTextInput(); }
 // ---------------------------------------------------------------------------------------------
 // Frame pacing
 
-void FramePacer::start(bool vsync_60hz) {
-    freq_ = std::max<uint64_t>(SDL_GetPerformanceFrequency(), 1);
-    timed_ = !vsync_60hz;
-    quick_frames_ = 0;
-    const uint64_t now = SDL_GetPerformanceCounter();
-    last_ = now;
-    resync(now);
-}
-
-void FramePacer::resync(uint64_t now) {
+void FrameSchedule::restart(uint64_t now) {
     base_ = now;
     n_ = 0;
+}
+
+uint64_t FrameSchedule::next(uint64_t now) {
+    ++n_;
+    const uint64_t deadline = base_ + n_ * freq_ / 60;
+    if (n_ == 60) {
+        base_ += freq_;
+        n_ = 0;
+    }
+    if (now > deadline + kMaxLate * freq_ / 60) {
+        // Far behind: start afresh instead of racing to catch up.
+        restart(now);
+        return now;
+    }
+    return deadline;
+}
+
+void FramePacer::start(bool vsync_60hz) {
+    freq_ = std::max<uint64_t>(SDL_GetPerformanceFrequency(), 1);
+    schedule_ = FrameSchedule(freq_);
+    timed_ = !vsync_60hz;
+    quick_frames_ = 0;
+    restart();
+}
+
+void FramePacer::restart() {
+    const uint64_t now = SDL_GetPerformanceCounter();
+    last_ = now;
+    schedule_.restart(now);
 }
 
 void FramePacer::wait() {
@@ -283,27 +330,14 @@ void FramePacer::wait() {
         if (interval * 60 * 4 < freq_ * 3) {
             if (++quick_frames_ >= 10) {
                 timed_ = true;
-                resync(now);
+                schedule_.restart(now);
             }
         } else {
             quick_frames_ = 0;
         }
         return;
     }
-    ++n_;
-    // Deadlines are base + n/60 s computed exactly; every second the base moves on by exactly
-    // one second, so rounding never adds up.
-    const uint64_t deadline = base_ + n_ * freq_ / 60;
-    if (n_ == 60) {
-        base_ += freq_;
-        n_ = 0;
-    }
-    if (now > deadline + 4 * freq_ / 60) {
-        // Far behind (a stall, a dragged window): start afresh instead of racing to catch up.
-        resync(now);
-        last_ = now;
-        return;
-    }
+    const uint64_t deadline = schedule_.next(now);
     if (now < deadline) {
         const uint64_t spin = freq_ / 500;  // the last 2 ms are spun for precision
         if (deadline - now > spin) {
@@ -449,6 +483,11 @@ void SdlWindowPlatform::wait_for_next_frame() {
             apply_refresh();
         }
     }
+}
+
+bool SdlWindowPlatform::showing() const {
+    if (!window_ || (input_ && input_->in_background())) return false;
+    return !(SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED));
 }
 
 std::string SdlWindowPlatform::user_data_dir() {

@@ -3,6 +3,7 @@
 #pragma once
 #include <SDL.h>
 
+#include <bitset>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -30,6 +31,8 @@ public:
     void play(int channel, int sound, bool loop) override;
     void halt(int channel) override;
     bool busy(int channel) const override;
+    void pause_all() override;
+    void resume_all() override;
 
 private:
     SdlMixerDevice() = default;
@@ -66,6 +69,8 @@ public:
     // Fills `out` from what handle() saw since the last call.
     void finish(InputFrame& out);
     ScreenMapper& mapper() { return map_; }
+    // Between the app's going to the background and its coming back to the foreground.
+    bool in_background() const { return away_[size_t(Away::Background)]; }
 
 private:
     struct Finger {
@@ -73,10 +78,14 @@ private:
         float x = 0, y = 0;
     };
     enum class Owner { None, Touch, Mouse };
+    // The ways of being out of the player's eyes, each undone by its own way back.
+    enum class Away { Unfocused, Minimised, Hidden, Background, Count };
     void refresh_mapping();
     void press(float gx, float gy);
     void move(float gx, float gy);
     void lift();
+    // Out of the player's eyes in one way, or back from it.
+    void away(Away why, bool on);
     void key(SDL_Keycode k, bool down, bool repeat);
 
     SDL_Window* window_;
@@ -90,6 +99,8 @@ private:
     SDL_FingerID finger_id_ = 0;
     std::vector<Key> pressed_, released_;
     bool quit_ = false;
+    std::bitset<size_t(Away::Count)> away_;
+    bool left_ = false;  // went out of sight in some way since the last frame
 };
 
 class SdlSystem : public System {
@@ -99,19 +110,38 @@ public:
     void hide_keyboard() override;
 };
 
+// When each frame is due, in ticks of a counter running at freq a second: frame n after a start
+// at base is due at base + n/60 s, computed exactly; every second the base moves on by exactly one
+// second, so rounding never adds up. Time lost (a stall, a pause, an app in the background) is
+// never made up: a frame found more than kMaxLate frames late starts the count afresh.
+class FrameSchedule {
+public:
+    static constexpr uint64_t kMaxLate = 4;
+    explicit FrameSchedule(uint64_t freq = 1) : freq_(freq ? freq : 1) {}
+    // The next frame is due 1/60 s after now.
+    void restart(uint64_t now);
+    // A frame has just finished at `now`: when the next one may start (at once when the value
+    // is not after now).
+    uint64_t next(uint64_t now);
+
+private:
+    uint64_t freq_, base_ = 0, n_ = 0;
+};
+
 // Holds the game at 60 frames a second. With vsync on a 60 Hz display the present already
 // waits; otherwise (or when the present turns out not to wait) it sleeps to the next 1/60 s.
 class FramePacer {
 public:
     void start(bool vsync_60hz);
     void wait();
+    // Counts the next frame from now on (after a pause or a stall: no frames to make up).
+    void restart();
     bool timed() const { return timed_; }
 
 private:
-    void resync(uint64_t now);
     bool timed_ = true;
-    uint64_t freq_ = 1, base_ = 0, last_ = 0;
-    uint64_t n_ = 0;
+    uint64_t freq_ = 1, last_ = 0;
+    FrameSchedule schedule_;
     int quick_frames_ = 0;
 };
 
@@ -129,6 +159,10 @@ public:
     InputSource& input() { return *input_; }
     System& system() { return system_; }
     void wait_for_next_frame();
+    // The next frame comes 1/60 s from now, however long the last one took.
+    void restart_pacing() { pacer_.restart(); }
+    // Whether the player can see the window: shown, not minimised, the app in the foreground.
+    bool showing() const;
 
     SDL_Window* window() const { return window_; }
     SdlRenderer& sdl_renderer() { return *renderer_; }
