@@ -70,6 +70,9 @@ struct InputFrame {
     std::vector<Key> pressed;
     std::vector<Key> released;
     bool quit = false;
+    // The touch the game held until now was taken by something over the game: it ends without
+    // a release (no tap).
+    bool touch_cancelled = false;
 };
 
 class InputSource {
