@@ -10,14 +10,16 @@ std::string default_asset_dir() {
     return env && *env ? env : ZENTRIX_ASSET_DIR;
 }
 
-Session::Session(const SessionConfig& c) : clock_(c.clock) {
+Session::Session(const SessionConfig& c) : clock_(c.clock), ads_(c.ads) {
     if (c.pixels) renderer_ = make_headless_renderer();
-    assets_.load(c.asset_dir, renderer_.get(), &audio_);
+    if (renderer_) overlay_ = std::make_unique<plat::AdsOverlayRenderer>(*renderer_, ads_, c.asset_dir + "/fonts");
+    assets_.load(c.asset_dir, overlay_.get(), &audio_);
     eng::Services services;
-    services.renderer = renderer_.get();
+    services.renderer = overlay_.get();
     services.audio = &audio_;
     services.clock = &clock_;
     services.system = &system_;
+    services.ads = &ads_;
     world_ = std::make_unique<World>(assets_, services, c.seed);
     world_->audio().record(c.record_sounds);
     reset_game_state();
@@ -32,10 +34,18 @@ Session::Session(const SessionConfig& c) : clock_(c.clock) {
 Session::~Session() = default;
 
 void Session::step(bool render) {
-    plat::InputFrame in;
-    script_.poll(frame() + 1, in);
+    plat::InputFrame raw, in;
+    ++ticks_;
+    script_.poll(ticks_, raw);
+    ads_.frame(raw, in);
+    // The game underneath an interstitial does not advance; the clock goes on.
+    if (ads_.covers_screen()) {
+        clock_.frame();
+        if (render && overlay_) overlay_->overlay_only_frame();
+        return;
+    }
     world_->set_input(in);
-    system_.set_frame(frame() + 1);
+    system_.set_frame(ticks_);
     world_->frame(render && renderer_);
 }
 
@@ -97,5 +107,6 @@ nlohmann::json dump_state(World& w) {
     if (const auto* system = dynamic_cast<const plat::NullSystem*>(w.services().system))
         for (const auto& o : system->opened) opened.push_back({{"frame", o.frame}, {"url", o.url}});
     j["opened_urls"] = opened;
+    if (const auto* ads = dynamic_cast<const plat::AdsSim*>(w.services().ads)) j["ads"] = ads->dump();
     return j;
 }

@@ -8,6 +8,8 @@
 
 #include "engine/assets.h"
 #include "engine/world.h"
+#include "platform/ads_overlay.h"
+#include "platform/ads_sim.h"
 #include "platform/headless/headless.h"
 
 using eng::World;
@@ -27,6 +29,7 @@ struct SessionConfig {
     bool pixels = false;            // draw real pixels (screenshots)
     std::string first_room;         // after start-up, instead of the hourly reward
     bool record_sounds = false;
+    plat::AdsSimConfig ads;         // the advertising stand-in
 };
 
 // A headless game: scripted input, a set clock, silent timed audio, pixels on request.
@@ -40,9 +43,12 @@ public:
     plat::ScriptInput& script() { return script_; }
     plat::SetClock& clock() { return clock_; }
     plat::NullSystem& system() { return system_; }
-    long frame() const { return world_->frame_number(); }
+    plat::AdsSim& ads() { return ads_; }
+    // Frames run so far. The world's own count stands still while an interstitial covers it.
+    long frame() const { return ticks_; }
 
-    // Runs one frame: the script's input for it, then the world. render draws pixels.
+    // Runs one frame: the script's input for it through the advertising stand-in, then the
+    // world, unless an interstitial covers the screen. render draws pixels.
     void step(bool render = false);
     void run(long frames);
 
@@ -61,12 +67,15 @@ private:
     plat::SetClock clock_;
     plat::NullSystem system_;
     plat::ScriptInput script_;
+    plat::AdsSim ads_;
+    std::unique_ptr<plat::AdsOverlayRenderer> overlay_;
+    long ticks_ = 0;
     std::unique_ptr<World> world_;
 };
 
 // The state of a game as JSON: frame, room, every game-state field, the camera, every live
 // entity with its named variables, every sound started and (headless) every outside page
-// asked for, with its frame.
+// asked for, with its frame; with the advertising stand-in, `ads`.
 nlohmann::json dump_state(World& w);
 
 // Builds a pixel renderer that needs no display.

@@ -7,6 +7,7 @@
 #include "app/session.h"
 #include "core/game.h"
 #include "core/save.h"
+#include "platform/ads_overlay.h"
 #include "platform/headless/headless.h"
 #include "platform/sdl/sdl_renderer.h"
 #include "platform/sdl/sdl_window.h"
@@ -26,14 +27,17 @@ int run_window_game(const WindowOptions& o) {
     plat::SilentAudioDevice silent;
     plat::AudioDevice* audio = platform.audio() ? platform.audio() : &silent;
     plat::SystemClock clock;
+    // The advertising stand-in, drawn over the game and taking the touches that land on it.
+    plat::AdsSim ads(o.ads);
+    plat::AdsOverlayRenderer renderer(platform.renderer(), ads, default_asset_dir() + "/fonts");
     eng::Assets assets;
     try {
-        assets.load(default_asset_dir(), &platform.renderer(), audio);
+        assets.load(default_asset_dir(), &renderer, audio);
     } catch (const eng::AssetError& e) {
         std::fprintf(stderr, "zentrix: %s\n", e.what());
         return 2;
     }
-    eng::Services services{&platform.renderer(), audio, &clock, &platform.system()};
+    eng::Services services{&renderer, audio, &clock, &platform.system(), &ads};
     const uint64_t seed =
         o.seed ? o.seed : uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
     World world(assets, services, seed);
@@ -47,12 +51,18 @@ int run_window_game(const WindowOptions& o) {
     }
     try {
         world.start(room_CARGANDO);
-        plat::InputFrame in;
+        plat::InputFrame raw, in;
         for (long f = 1; !world.ended() && (o.frames < 0 || f <= o.frames); ++f) {
-            platform.input().poll(f, in);
-            if (in.quit) break;
-            world.set_input(in);
-            world.frame(true);
+            platform.input().poll(f, raw);
+            if (raw.quit) break;
+            ads.frame(raw, in);
+            if (ads.covers_screen()) {
+                // The game underneath an interstitial does not advance.
+                renderer.overlay_only_frame();
+            } else {
+                world.set_input(in);
+                world.frame(true);
+            }
             platform.wait_for_next_frame();
         }
     } catch (const eng::AssetError& e) {
