@@ -15,6 +15,7 @@
 
 #include "platform/sdl/sdl_renderer.h"
 #include "platform/sdl/sdl_window.h"
+#include "png_image.h"
 
 namespace fs = std::filesystem;
 using plat::HAlign;
@@ -37,33 +38,6 @@ struct TempDir {
         fs::remove_all(path, ec);
     }
 };
-
-// A loaded frame with pixel access.
-struct Image {
-    SDL_Surface* s = nullptr;
-    explicit Image(const std::string& png) {
-        if (SDL_Surface* raw = IMG_Load(png.c_str())) {
-            s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
-            SDL_FreeSurface(raw);
-        }
-    }
-    ~Image() {
-        if (s) SDL_FreeSurface(s);
-    }
-    Rgb at(int x, int y) const {
-        const uint32_t p =
-            reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch)[x];
-        return Rgb{uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)};
-    }
-};
-
-bool near(Rgb a, Rgb b, int tol) {
-    return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
-}
-
-std::string str(Rgb c) {
-    return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
-}
 
 // An 8 x 8 design of cells, each cell 2 x 2 texels (so filtering inside a cell changes nothing):
 // a transparent border around yellow, with the top-left inner cell (1, 1) blue.
