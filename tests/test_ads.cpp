@@ -36,13 +36,7 @@ constexpr float kFreeX = 660, kFreeY = 420;
 class AdsTest : public GameTest {
 protected:
     void start_ads(const AdsSimConfig& a, const std::string& room = room_MENU, bool pixels = false) {
-        SessionConfig c;
-        c.data_dir = dir.string();
-        c.first_room = room;
-        c.pixels = pixels;
-        c.record_sounds = true;
-        c.ads = a;
-        game = std::make_unique<Session>(c);
+        start(room, pixels, 1, a);
     }
     plat::AdsSim& ads() { return game->ads(); }
     std::vector<std::string> ops() const {
@@ -73,6 +67,21 @@ protected:
         const long armed = first_call("create_banner");
         ASSERT_GE(armed, 0);
         while ((game->frame() + 1 - armed) % 60 == 0) game->step();
+    }
+    // With one ready, a press at (x, y) when 46 seconds are counted.
+    void press_when_due(float x, float y) {
+        clear_of_second();
+        global.tiempo = 46;
+        game->touch_down(x, y);
+        game->step();
+    }
+    // The game on the menu with an interstitial ready; a press on the sounds switch brings it up.
+    void interstitial_over_sounds_switch(double dismiss_s) {
+        AdsSimConfig a;
+        a.dismiss_s = dismiss_s;
+        start_ads(a);
+        until_ready();
+        press_when_due(360, 880);
     }
     void tap(float x, float y) {
         game->touch_down(x, y);
@@ -224,10 +233,7 @@ TEST_F(AdsTest, FortyFiveSecondsShowNothingFortySixShowTheInterstitialAndStartAg
     EXPECT_EQ(global.tiempo, 45);
     game->touch_up();
     game->step();
-    clear_of_second();
-    global.tiempo = 46;
-    game->touch_down(kFreeX, kFreeY);
-    game->step();  // on the press itself
+    press_when_due(kFreeX, kFreeY);  // shown on the press itself
     EXPECT_EQ(ads().shown(), 1);
     EXPECT_EQ(global.tiempo, 0);
     EXPECT_TRUE(ads().covers_screen());
@@ -311,15 +317,7 @@ TEST_F(AdsTest, ATouchOnTheEndOfRunTableShowsADueInterstitial) {
 // taken from the game without a tap, and a touch on the advertisement never reaches the game.
 // After the dismissal the game goes on and another interstitial is requested at once.
 TEST_F(AdsTest, TheGameStandsStillUnderTheInterstitialAndGetsNoTapFromIt) {
-    AdsSimConfig a;
-    a.dismiss_s = 3;
-    start_ads(a);
-    until_ready();
-    clear_of_second();
-    global.tiempo = 46;
-    const double sounds = global.sonidos;
-    game->touch_down(360, 880);  // on the sounds switch
-    game->step();
+    interstitial_over_sounds_switch(3);
     ASSERT_TRUE(ads().covers_screen());
     const long world_frame = w().frame_number();
     const long shown_at = game->frame();
@@ -337,32 +335,25 @@ TEST_F(AdsTest, TheGameStandsStillUnderTheInterstitialAndGetsNoTapFromIt) {
     EXPECT_EQ(ads().calls().back().frame, game->frame());
     run(5);
     EXPECT_EQ(w().frame_number(), world_frame + 6);
-    EXPECT_EQ(global.sonidos, sounds);
+    EXPECT_EQ(global.sonidos, 1);
     EXPECT_EQ(w().room(), room_MENU);
     EXPECT_EQ(marker->x, -50);
     run(150);
     EXPECT_TRUE(ads().loaded());
     tap(360, 880);
-    EXPECT_NE(global.sonidos, sounds) << "the control tap";
+    EXPECT_EQ(global.sonidos, 0) << "the control tap";
 }
 
 // A finger still held when the interstitial goes away belongs to the advertisement, not to the
 // game: lifting it afterwards taps nothing.
 TEST_F(AdsTest, AFingerHeldThroughTheInterstitialIsNoLongerTheGames) {
-    AdsSimConfig a;
-    a.dismiss_s = 1;
-    start_ads(a);
-    until_ready();
-    clear_of_second();
-    global.tiempo = 46;
-    const double sounds = global.sonidos;
-    game->touch_down(360, 880);  // on the sounds switch
+    interstitial_over_sounds_switch(1);
     run_until([&] { return ads().shown() == 1 && !ads().covers_screen(); });
     run(5);
     EXPECT_EQ(w().first("virtual_keyboard")->x, -50);
     game->touch_up();
     run(2);
-    EXPECT_EQ(global.sonidos, sounds);
+    EXPECT_EQ(global.sonidos, 1);
 }
 
 TEST_F(AdsTest, TheCloseButtonWorksOnlyAfterItsSeconds) {
@@ -371,10 +362,7 @@ TEST_F(AdsTest, TheCloseButtonWorksOnlyAfterItsSeconds) {
     a.dismiss_s = 2;
     start_ads(a);
     until_ready();
-    clear_of_second();
-    global.tiempo = 46;
-    game->touch_down(kFreeX, kFreeY);
-    game->step();
+    press_when_due(kFreeX, kFreeY);
     ASSERT_TRUE(ads().covers_screen());
     game->touch_up();
     run(10);
@@ -397,10 +385,7 @@ TEST_F(AdsTest, AFailedShowStartsTheSecondsAgainAndRequestsAnother) {
     a.show_ok = false;
     start_ads(a);
     until_ready();
-    clear_of_second();
-    global.tiempo = 46;
-    game->touch_down(kFreeX, kFreeY);
-    game->step();
+    press_when_due(kFreeX, kFreeY);
     EXPECT_EQ(count("show_interstitial"), 1);
     EXPECT_FALSE(ads().covers_screen());
     EXPECT_EQ(global.tiempo, 0);
@@ -582,16 +567,9 @@ TEST(AdsSimSettings, GoodSettingsReadAndBadOnesRefusedInOneLine) {
     }
 }
 
-class AdsCli : public ::testing::Test {
+// The command line, in the fixture's fresh data folder.
+class AdsCli : public GameTest {
 protected:
-    void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("zentrix_ads_cli_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
     int run(const std::string& args) {
         const std::string cmd = std::string(ZENTRIX_BINARY) + " --data-dir " + dir.string() + " " + args + " 2>" +
                                 (dir / "err").string() + " >/dev/null";
@@ -602,12 +580,11 @@ protected:
         err = ss.str();
         return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
     }
-    std::filesystem::path dir;
     std::string err;
 };
 
 TEST_F(AdsCli, ABadSettingExitsTwoWithOneLineAndLeavesTheSaveAlone) {
-    std::ofstream(dir / "data.ini") << "[005]\nglobal.monedas=77\n";
+    write_save("[005]\nglobal.monedas=77\n");
     for (const char* mode : {"--headless --frames 10", "--frames 10"})
         for (const char* setting : {"consent=maybe", "init_s=-1", "volume=3", "''"}) {
             const std::string args = std::string(mode) + " --ads-sim " + setting;
@@ -615,10 +592,7 @@ TEST_F(AdsCli, ABadSettingExitsTwoWithOneLineAndLeavesTheSaveAlone) {
             EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << args << ": " << err;
             EXPECT_EQ(err.rfind("zentrix: --ads-sim: ", 0), 0u) << args << ": " << err;
         }
-    std::ifstream in(dir / "data.ini");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    EXPECT_EQ(ss.str(), "[005]\nglobal.monedas=77\n");
+    EXPECT_EQ(read_save(), "[005]\nglobal.monedas=77\n");
 }
 
 TEST_F(AdsCli, DumpsCarryTheAdvertisingState) {
