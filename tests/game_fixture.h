@@ -25,13 +25,15 @@ protected:
         std::filesystem::remove_all(dir);
     }
     // Starts the game; with a room, start-up leads there instead of the hourly reward.
-    void start(const std::string& room = "", bool pixels = false, uint64_t seed = 1) {
+    void start(const std::string& room = "", bool pixels = false, uint64_t seed = 1,
+               const plat::AdsSimConfig& ads = {}) {
         SessionConfig c;
         c.data_dir = dir.string();
         c.first_room = room;
         c.pixels = pixels;
         c.seed = seed;
         c.record_sounds = true;
+        c.ads = ads;
         game = std::make_unique<Session>(c);
     }
     // Starts straight into the level and runs its first frame.

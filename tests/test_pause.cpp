@@ -53,7 +53,12 @@ TEST_F(PauseTest, APauseStopsTheWorldWhileTheRunnerCountsItsFrames) {
     EXPECT_TRUE(game->pause().paused());
     EXPECT_EQ(game->runner_frame(), runner + 300);
     EXPECT_EQ(game->frame(), game_frame) << "the world ran no frame";
-    EXPECT_EQ(dump_state(w()), before) << "no entity, variable or game-state field changed";
+    // The advertising stand-in keeps its own time, as a service outside the game would.
+    auto game_only = [](nlohmann::json j) {
+        j.erase("ads");
+        return j;
+    };
+    EXPECT_EQ(game_only(dump_state(w())), game_only(before)) << "no entity, variable or game-state field changed";
     EXPECT_EQ(timers_of(w()), timers) << "no timer counted down";
     const nlohmann::json dump = dump_state(*game);
     EXPECT_EQ(dump["frame"], runner + 300);

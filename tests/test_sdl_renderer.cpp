@@ -17,6 +17,7 @@
 #include "png_image.h"
 #include "platform/sdl/sdl_window.h"
 #include <SDL_mixer.h>
+#include "png_image.h"
 
 namespace fs = std::filesystem;
 using plat::HAlign;

@@ -49,7 +49,7 @@ int zentrix_main(int argc, char** argv) {
     long frames = -1;
     uint64_t seed = 0;
     bool seed_given = false;
-    std::string data_dir, clock_text, input_path, dump_path, room;
+    std::string data_dir, clock_text, input_path, dump_path, room, ads_text;
     std::vector<std::string> shots, dumps;
     app.add_flag("--headless", headless, "Run without a window, sound device or real clock");
     app.add_option("--frames", frames, "Run this many frames, then stop")->check(CLI::NonNegativeNumber);
@@ -62,6 +62,9 @@ int zentrix_main(int argc, char** argv) {
     app.add_option("--dump-at", dumps, "F:PATH - write the game state after frame F")->take_all();
     app.add_option("--dump-state", dump_path, "Write the game state after the last frame");
     app.add_option("--room", room, "Screen to go to after start-up");
+    CLI::Option* ads_option = app.add_option(
+        "--ads-sim", ads_text,
+        "The advertising stand-in, KEY=VALUE,... (consent, init_s, consent_s, load_s, dismiss_s, load, show)");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -83,6 +86,11 @@ int zentrix_main(int argc, char** argv) {
         dump_at.push_back(f);
     }
     if (data_dir.empty()) data_dir = user_data_dir();
+    plat::AdsSimConfig ads = headless ? plat::AdsSimConfig{} : plat::window_ads_sim_defaults();
+    if (ads_option->count() > 0) {
+        std::string error;
+        if (!plat::parse_ads_sim(ads_text, ads, &error)) return fail(error);
+    }
 
     if (!headless) {
         // The window plays live: a script, a set clock and pixel or state outputs are the
@@ -99,6 +107,7 @@ int zentrix_main(int argc, char** argv) {
         w.frames = frames;
         w.seed = seed_given ? seed : 0;
         w.room = room;
+        w.ads = ads;
         return run_window_game(w);
     }
 
@@ -106,6 +115,7 @@ int zentrix_main(int argc, char** argv) {
     config.data_dir = data_dir;
     config.seed = seed_given ? seed : 1;
     config.first_room = room;
+    config.ads = ads;
     config.pixels = true;  // screenshots, by option or by the Space key
     config.record_sounds = !dump_path.empty() || !dump_at.empty();
     if (!clock_text.empty() && !eng::parse_datetime(clock_text.c_str(), config.clock))

@@ -10,14 +10,16 @@ std::string default_asset_dir() {
     return env && *env ? env : ZENTRIX_ASSET_DIR;
 }
 
-Session::Session(const SessionConfig& c) : clock_(c.clock) {
+Session::Session(const SessionConfig& c) : clock_(c.clock), ads_(c.ads) {
     if (c.pixels) renderer_ = make_headless_renderer();
-    assets_.load(c.asset_dir, renderer_.get(), &audio_);
+    if (renderer_) overlay_ = std::make_unique<plat::AdsOverlayRenderer>(*renderer_, ads_, c.asset_dir + "/fonts");
+    assets_.load(c.asset_dir, overlay_.get(), &audio_);
     eng::Services services;
-    services.renderer = renderer_.get();
+    services.renderer = overlay_.get();
     services.audio = &audio_;
     services.clock = &clock_;
     services.system = &system_;
+    services.ads = &ads_;
     world_ = std::make_unique<World>(assets_, services, c.seed);
     world_->audio().record(c.record_sounds);
     reset_game_state();
@@ -34,8 +36,13 @@ Session::~Session() = default;
 
 void Session::step(bool render) {
     ++runner_frame_;
-    plat::InputFrame in;
-    script_.poll(runner_frame_, in);
+    plat::InputFrame raw, in;
+    script_.poll(runner_frame_, raw);
+    // The advertising stand-in sees the touch first: what its overlays take never reaches the
+    // game. An interstitial on the screen pauses the game as leaving the screen does.
+    ads_.frame(raw, in);
+    // The stand-in switches its reason to pause when its interstitial comes up or goes.
+    if (ads_.covers_screen() != ads_covered_) pause_.set(Pause::Interstitial, ads_covered_ = ads_.covers_screen());
     system_.set_frame(frame() + 1);
     if (pause_.begin_frame(*world_, in)) {
         // The frame before a scripted pause is drawn, for the PAUSED screen to show behind it.
@@ -44,7 +51,11 @@ void Session::step(bool render) {
     }
     // The set clock stands for real time: it runs on through a pause.
     clock_.frame();
-    if (render && pause_.on(Pause::Focus)) pause_screen_->draw(pause_);
+    if (!render) return;
+    if (pause_.on(Pause::Focus))
+        pause_screen_->draw(pause_);
+    else if (overlay_)
+        overlay_->overlay_only_frame();
 }
 
 void Session::run(long frames) {
@@ -106,6 +117,7 @@ nlohmann::json dump_state(World& w) {
     if (const auto* system = dynamic_cast<const plat::NullSystem*>(w.services().system))
         for (const auto& o : system->opened) opened.push_back({{"frame", o.frame}, {"url", o.url}});
     j["opened_urls"] = opened;
+    if (const auto* ads = dynamic_cast<const plat::AdsSim*>(w.services().ads)) j["ads"] = ads->dump();
     return j;
 }
 

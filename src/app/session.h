@@ -9,6 +9,8 @@
 #include "app/pause.h"
 #include "engine/assets.h"
 #include "engine/world.h"
+#include "platform/ads_overlay.h"
+#include "platform/ads_sim.h"
 #include "platform/headless/headless.h"
 
 using eng::World;
@@ -28,6 +30,7 @@ struct SessionConfig {
     bool pixels = false;            // draw real pixels (screenshots)
     std::string first_room;         // after start-up, instead of the hourly reward
     bool record_sounds = false;
+    plat::AdsSimConfig ads;         // the advertising stand-in
 };
 
 // A headless game: scripted input, a set clock, silent timed audio, pixels on request. The
@@ -44,13 +47,15 @@ public:
     plat::NullSystem& system() { return system_; }
     plat::SilentAudioDevice& audio() { return audio_; }
     Pause& pause() { return pause_; }
+    plat::AdsSim& ads() { return ads_; }
     // The game's frames so far (the world's frame_number()).
     long frame() const { return world_->frame_number(); }
     // The runner's frames so far, paused or not: the frames of scripts, screenshots and dumps.
     long runner_frame() const { return runner_frame_; }
 
-    // Runs one runner frame: the script's input for it, then the world unless paused (or else the
-    // PAUSED screen when pixels are asked for). render draws pixels.
+    // Runs one runner frame: the script's input for it through the advertising stand-in, then the
+    // world unless paused by the app leaving the screen or by an interstitial (or else what
+    // covers the game, when pixels are asked for). render draws pixels.
     void step(bool render = false);
     void run(long frames);
 
@@ -69,17 +74,21 @@ private:
     plat::SetClock clock_;
     plat::NullSystem system_;
     plat::ScriptInput script_;
+    plat::AdsSim ads_;
+    std::unique_ptr<plat::AdsOverlayRenderer> overlay_;
     std::unique_ptr<World> world_;
     Pause pause_;
     std::unique_ptr<PauseScreen> pause_screen_;
     long runner_frame_ = 0;
+    bool ads_covered_ = false;  // the stand-in's interstitial, as the pause last heard of it
 
     void add(plat::ScriptEvent e) { script_.add(runner_frame_ + 1, e); }
 };
 
 // The state of a game as JSON: frame and game_frame (both the world's), room, every game-state
-// field, the camera, every live entity with its named variables, every sound started and
-// (headless) every outside page asked for, each with the game frame it came in.
+// field, the camera, every live entity with its named variables, every sound started,
+// (headless) every outside page asked for, each with the game frame it came in, and, with the
+// advertising stand-in, `ads`.
 nlohmann::json dump_state(World& w);
 // The same, with `frame` the runner's frame and `paused` whether the game is paused.
 nlohmann::json dump_state(Session& s);

@@ -8,6 +8,7 @@
 #include "app/session.h"
 #include "core/game.h"
 #include "core/save.h"
+#include "platform/ads_overlay.h"
 #include "platform/headless/headless.h"
 #include "platform/sdl/sdl_renderer.h"
 #include "platform/sdl/sdl_window.h"
@@ -27,14 +28,17 @@ int run_window_game(const WindowOptions& o) {
     plat::SilentAudioDevice silent;
     plat::AudioDevice* audio = platform.audio() ? platform.audio() : &silent;
     plat::SystemClock clock;
+    // The advertising stand-in, drawn over the game and taking the touches that land on it.
+    plat::AdsSim ads(o.ads);
+    plat::AdsOverlayRenderer renderer(platform.renderer(), ads, default_asset_dir() + "/fonts");
     eng::Assets assets;
     try {
-        assets.load(default_asset_dir(), &platform.renderer(), audio);
+        assets.load(default_asset_dir(), &renderer, audio);
     } catch (const eng::AssetError& e) {
         std::fprintf(stderr, "zentrix: %s\n", e.what());
         return 2;
     }
-    eng::Services services{&platform.renderer(), audio, &clock, &platform.system()};
+    eng::Services services{&renderer, audio, &clock, &platform.system(), &ads};
     const uint64_t seed =
         o.seed ? o.seed : uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
     World world(assets, services, seed);
@@ -50,16 +54,22 @@ int run_window_game(const WindowOptions& o) {
         PauseScreen pause_screen(&platform.renderer(), default_asset_dir());
         Pause pause;
         world.start(room_CARGANDO);
-        plat::InputFrame in;
-        bool ran = true;
+        plat::InputFrame raw, in;
+        bool ran = true, ads_covered = false;
         for (long f = 1; !world.ended() && (o.frames < 0 || f <= o.frames); ++f) {
-            platform.input().poll(f, in);
-            if (in.quit) break;
+            platform.input().poll(f, raw);
+            if (raw.quit) break;
+            // The advertising stand-in sees the touch first; an interstitial pauses the game.
+            ads.frame(raw, in);
+            if (ads.covers_screen() != ads_covered) pause.set(Pause::Interstitial, ads_covered = ads.covers_screen());
             const bool runs = pause.begin_frame(world, in);
-            if (runs)
+            if (runs) {
                 world.frame(true);
-            else if (pause.on(Pause::Focus) && platform.showing())
-                pause_screen.draw(pause);
+            } else if (pause.on(Pause::Focus)) {
+                if (platform.showing()) pause_screen.draw(pause);
+            } else {
+                renderer.overlay_only_frame();  // the interstitial over the standing game
+            }
             // Pausing or going on, the next frame is timed from now: no paused time to make up.
             if (runs != ran) platform.restart_pacing();
             ran = runs;

@@ -3,11 +3,14 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/ads_sim.h"
+
 struct WindowOptions {
     std::string data_dir;
     long frames = -1;   // stop after this many frames (-1: play until closed)
     uint64_t seed = 0;  // 0: a new seed every launch
     std::string room;
+    plat::AdsSimConfig ads = plat::window_ads_sim_defaults();
 };
 
 int run_window_game(const WindowOptions& options);

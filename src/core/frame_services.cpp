@@ -1,5 +1,6 @@
 #include "core/frame_services.h"
 
+#include "ads/ads_manager.h"
 #include "core/save.h"
 #include "core/settings.h"
 #include "engine/assets.h"
@@ -96,6 +97,13 @@ void tiempo::timer(int i) {
 }
 
 void tiempo::step() {
+    cycle_colours();
+    // The advertising trigger: a finger held on a menu screen or on the end-of-run table.
+    World& w = world();
+    if (w.input().finger_held() && ads_trigger_screen(w)) script_ads(w);
+}
+
+void tiempo::cycle_colours() {
     // With reduced flashing the cycles step on one frame in 15 and wait through the others.
     if (settings.reduce_flashing == 1 && CNT_Espera > 0) {
         CNT_Espera -= 1;

@@ -10,8 +10,8 @@ void script_background(World& w);
 // The HUD: coins, hits, shields, and the score when the caller is the level director.
 void script_DRAW_INTERFACE(Entity& self, double Index_Coins);
 
-// Cycles the accent and player colours every frame (every 15 frames with reduced flashing)
-// and flips CNT_HSPEED every second.
+// Cycles the accent and player colours every frame (every 15 frames with reduced flashing),
+// flips CNT_HSPEED every second, and runs script_ads while a finger is held on a menu screen.
 struct tiempo : Entity {
     static constexpr const char* Kind = "tiempo";
     enum Timer { kSway = 1 };  // flips CNT_HSPEED
@@ -22,6 +22,9 @@ struct tiempo : Entity {
     void step() override;
     void draw() override;
     void vars(eng::Vars& v) const override;
+
+private:
+    void cycle_colours();
 };
 
 // The touch marker: a small square that follows the finger.

@@ -34,6 +34,7 @@ void register_kinds() {
     register_kind<tiempo>();
     register_kind<virtual_keyboard>();
     register_kind<ads_manager>();
+    register_kind<ads_banner>();
     // The main menu and its buttons; the Back button that the other screens place.
     register_kind<MENU>();
     register_kind<MENU_Boton_Play>();

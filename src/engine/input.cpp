@@ -3,7 +3,7 @@
 namespace eng {
 
 void Input::begin_frame(const plat::InputFrame& f) {
-    was_held_ = held_;
+    was_held_ = held_ && !f.touch_cancelled;
     held_ = f.finger_down;
     // The platform reports the last known point even while no finger is down.
     x_ = f.finger_x;

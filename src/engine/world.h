@@ -16,6 +16,8 @@
 #include "engine/particles.h"
 #include "engine/random.h"
 
+namespace plat { class Ads; }
+
 namespace eng {
 
 constexpr int kTickRate = 60;
@@ -47,6 +49,7 @@ struct Services {
     plat::AudioDevice* audio = nullptr;
     plat::Clock* clock = nullptr;
     plat::System* system = nullptr;
+    plat::Ads* ads = nullptr;
 };
 
 class World {

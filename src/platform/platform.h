@@ -83,6 +83,9 @@ struct InputFrame {
     // The player asked to go on after a pause (the headless RESUME; in the window a tap on the
     // PAUSED screen does it).
     bool resume = false;
+    // The touch the game held until now was taken by something over the game: it ends without
+    // a release (no tap).
+    bool touch_cancelled = false;
 };
 
 class InputSource {

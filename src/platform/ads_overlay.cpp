@@ -1,0 +1,176 @@
+#include "platform/ads_overlay.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+namespace {
+
+// The game's colours: the tiles' blue, the Play plate's green, the accent yellow and orange.
+constexpr Rgb kBlue{0x00, 0x80, 0xFF};
+constexpr Rgb kGreen{0x00, 0xFF, 0x00};
+constexpr Rgb kYellow{0xFF, 0xFF, 0x00};
+constexpr Rgb kOrange{0xFF, 0xA0, 0x40};
+constexpr Rgb kWhite{0xFF, 0xFF, 0xFF};
+constexpr Rgb kGrey{0x90, 0x90, 0xA8};
+constexpr Rgb kNight{0x08, 0x08, 0x20};
+constexpr Rgb kBlack{0, 0, 0};
+constexpr float kPi = 3.14159265f;
+
+// Flat shapes as triangles.
+class Shapes {
+public:
+    explicit Shapes(Renderer& r) : r_(r) {}
+    void rect(AdsRect b, Rgb c, float a) {
+        quad(b.x0, b.y0, b.x1, b.y0, b.x1, b.y1, b.x0, b.y1, c, a);
+        flush();
+    }
+    // A rectangle with rounded corners, filled, or as an outline `width` thick.
+    void rounded(AdsRect b, float radius, Rgb c, float a, float width = 0) {
+        const std::vector<std::pair<float, float>> outer = outline(b, radius);
+        if (width <= 0) {
+            const float cx = (b.x0 + b.x1) / 2, cy = (b.y0 + b.y1) / 2;
+            for (size_t i = 0; i < outer.size(); ++i) {
+                const auto& p = outer[i];
+                const auto& q = outer[(i + 1) % outer.size()];
+                tri(cx, cy, p.first, p.second, q.first, q.second, c, a);
+            }
+        } else {
+            const AdsRect in{b.x0 + width, b.y0 + width, b.x1 - width, b.y1 - width};
+            const std::vector<std::pair<float, float>> inner = outline(in, std::max(radius - width, 0.0f));
+            for (size_t i = 0; i < outer.size(); ++i) {
+                const size_t j = (i + 1) % outer.size();
+                quad(outer[i].first, outer[i].second, outer[j].first, outer[j].second, inner[j].first,
+                     inner[j].second, inner[i].first, inner[i].second, c, a);
+            }
+        }
+        flush();
+    }
+    void circle(float x, float y, float radius, Rgb c, float a, float width = 0) {
+        rounded({x - radius, y - radius, x + radius, y + radius}, radius, c, a, width);
+    }
+    // A line `width` thick from (x0, y0) to (x1, y1).
+    void line(float x0, float y0, float x1, float y1, float width, Rgb c, float a) {
+        const float len = std::hypot(x1 - x0, y1 - y0);
+        if (len <= 0) return;
+        const float nx = -(y1 - y0) / len * width / 2, ny = (x1 - x0) / len * width / 2;
+        quad(x0 + nx, y0 + ny, x1 + nx, y1 + ny, x1 - nx, y1 - ny, x0 - nx, y0 - ny, c, a);
+        flush();
+    }
+
+private:
+    static std::vector<std::pair<float, float>> outline(AdsRect b, float radius) {
+        constexpr int kSteps = 6;  // per quarter turn
+        radius = std::min({radius, (b.x1 - b.x0) / 2, (b.y1 - b.y0) / 2});
+        const float corners[4][2] = {{b.x1 - radius, b.y0 + radius},
+                                     {b.x1 - radius, b.y1 - radius},
+                                     {b.x0 + radius, b.y1 - radius},
+                                     {b.x0 + radius, b.y0 + radius}};
+        std::vector<std::pair<float, float>> pts;
+        for (int k = 0; k < 4; ++k)
+            for (int s = 0; s <= kSteps; ++s) {
+                const float angle = (-90 + 90 * k + 90.0f * s / kSteps) * kPi / 180;
+                pts.emplace_back(corners[k][0] + radius * std::cos(angle), corners[k][1] + radius * std::sin(angle));
+            }
+        return pts;
+    }
+    void tri(float ax, float ay, float bx, float by, float cx, float cy, Rgb c, float a) {
+        v_.push_back({ax, ay, c, a});
+        v_.push_back({bx, by, c, a});
+        v_.push_back({cx, cy, c, a});
+    }
+    void quad(float ax, float ay, float bx, float by, float cx, float cy, float dx, float dy, Rgb c, float a) {
+        tri(ax, ay, bx, by, cx, cy, c, a);
+        tri(ax, ay, cx, cy, dx, dy, c, a);
+    }
+    void flush() {
+        r_.draw_triangles(v_);
+        v_.clear();
+    }
+    Renderer& r_;
+    std::vector<Vertex> v_;
+};
+
+}  // namespace
+
+void AdsOverlayRenderer::end_frame() {
+    if (!fonts_loaded_) {
+        fonts_loaded_ = true;
+        title_ = inner_.load_font(font_dir_ + "/Play-Bold.ttf", 40);
+        label_ = inner_.load_font(font_dir_ + "/Play-Bold.ttf", 30);
+        body_ = inner_.load_font(font_dir_ + "/Play-Regular.ttf", 24);
+        small_ = inner_.load_font(font_dir_ + "/Play-Regular.ttf", 20);
+    }
+    Shapes s(inner_);
+    auto text = [&](int font, const std::string& t, float x, float y, Rgb c, float a = 1) {
+        inner_.draw_text(font, t, x, y, HAlign::Center, VAlign::Middle, c, a);
+    };
+    auto button = [&](AdsRect b, const char* label, Rgb c) {
+        s.rounded(b, 24, kNight, 1);
+        s.rounded(b, 24, c, 1, 4);
+        text(label_, label, (b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2, c);
+    };
+
+    if (sim_.covers_screen()) {
+        // The test advertisement: the whole screen, plainly marked.
+        s.rect({0, 0, 720, 1280}, kNight, 1);
+        s.rounded({24, 170, 696, 1256}, 36, kBlue, 1, 6);
+        for (float y : {330.0f, 930.0f}) s.rect({90, y, 630, y + 4}, kOrange, 1);
+        text(small_, "ZENTRIX  -  TEST BUILD", 360, 250, kGrey);
+        text(title_, "TEST ADVERTISEMENT", 360, 520, kYellow);
+        text(body_,
+             "A stand-in for a full-screen advertisement.\nNo real advertisement is shown,\nnothing is "
+             "bought or tracked.",
+             360, 650, kWhite);
+        text(small_, "The game waits underneath until it is closed.", 360, 860, kGrey);
+        const float cx = (ads_layout::kClose.x0 + ads_layout::kClose.x1) / 2;
+        const float cy = (ads_layout::kClose.y0 + ads_layout::kClose.y1) / 2;
+        if (sim_.close_ready()) {
+            s.circle(cx, cy, 42, kOrange, 1);
+            s.line(cx - 16, cy - 16, cx + 16, cy + 16, 7, kNight, 1);
+            s.line(cx - 16, cy + 16, cx + 16, cy - 16, 7, kNight, 1);
+            text(small_, "CLOSE", cx, cy + 62, kOrange);
+        } else {
+            s.circle(cx, cy, 42, kGrey, 1, 4);
+            text(label_, std::to_string(sim_.seconds_to_close()), cx, cy, kGrey);
+        }
+    } else {
+        if (sim_.banner_visible()) {
+            // The test banner strip, along the edge its placement names.
+            const AdsRect b = ads_layout::banner(sim_.banner_bottom());
+            s.rect(b, kNight, 0.96f);
+            const float edge = sim_.banner_bottom() ? b.y0 : b.y1 - 4;
+            s.rect({b.x0, edge, b.x1, edge + 4}, kOrange, 1);
+            s.rounded({b.x0 + 16, b.y0 + 22, b.x0 + 116, b.y1 - 18}, 14, kOrange, 1, 3);
+            text(small_, "AD", b.x0 + 66, (b.y0 + b.y1) / 2 + 2, kOrange);
+            text(label_, "TEST BANNER", 390, b.y0 + 46, kYellow);
+            text(small_, "advertising stand-in of a test build", 390, b.y0 + 86, kGrey);
+        }
+        if (sim_.form_showing()) {
+            // The consent dialog over the dimmed game.
+            const AdsRect p = ads_layout::kFormPanel;
+            s.rect({0, 0, 720, 1280}, kBlack, 0.65f);
+            s.rounded(p, 30, kNight, 0.97f);
+            s.rounded(p, 30, kBlue, 1, 5);
+            text(label_, "ADVERTISING CONSENT", 360, p.y0 + 60, kYellow);
+            text(small_, "TEST BUILD", 360, p.y0 + 100, kGrey);
+            text(body_,
+                 "This test build shows stand-in\nadvertisements only. May they be\npersonalised "
+                 "for you?\n\nAccept: personalised advertisements.\nDecline: non-personalised ones.",
+                 360, p.y0 + 260, kWhite);
+            button(ads_layout::kFormDecline, "DECLINE", kOrange);
+            button(ads_layout::kFormAccept, "ACCEPT", kGreen);
+        }
+    }
+    inner_.end_frame();
+}
+
+void AdsOverlayRenderer::overlay_only_frame() {
+    begin_frame(kBlack);
+    end_frame();
+}
+
+}  // namespace plat
