@@ -180,7 +180,7 @@ TEST(IniFile, ValuesReadAsNumbersOnlyWhenWhollyFiniteNumbers) {
     write_text(dir.file("n.ini"), text);
 
     eng::IniFile ini;
-    ASSERT_TRUE(ini.load(dir.file("n.ini")));
+    ASSERT_EQ(ini.load(dir.file("n.ini")), eng::storage::ReadStatus::Read);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(std::string("value <") + cases[i].text + ">");
         const auto got = ini.get_number("s", "k" + std::to_string(i));
@@ -200,12 +200,13 @@ TEST(IniFile, MissingOrUnreadableFileLeavesStoreEmpty) {
     write_text(dir.file("good.ini"), "[a]\nx=1\n");
     fs::create_directory(dir.path() / "folder.ini");
 
-    for (const char* name : {"absent.ini", "folder.ini"}) {
+    using eng::storage::ReadStatus;
+    for (const auto& [name, status] : {std::pair{"absent.ini", ReadStatus::Missing}, std::pair{"folder.ini", ReadStatus::Unreadable}}) {
         SCOPED_TRACE(name);
         eng::IniFile ini;
-        ASSERT_TRUE(ini.load(dir.file("good.ini")));
+        ASSERT_EQ(ini.load(dir.file("good.ini")), ReadStatus::Read);
         ASSERT_FALSE(ini.empty());
-        EXPECT_FALSE(ini.load(dir.file(name)));
+        EXPECT_EQ(ini.load(dir.file(name)), status);
         EXPECT_TRUE(ini.empty());
         EXPECT_FALSE(ini.get_number("a", "x"));
     }
@@ -226,7 +227,7 @@ TEST(IniFile, KeepsFirstInsertionOrderAndWritesShortestNumbers) {
     EXPECT_EQ(read_text(dir.file("o.ini")), ini.to_text());
 
     eng::IniFile back;
-    ASSERT_TRUE(back.load(dir.file("o.ini")));
+    ASSERT_EQ(back.load(dir.file("o.ini")), eng::storage::ReadStatus::Read);
     EXPECT_EQ(back.to_text(), ini.to_text());
     EXPECT_EQ(back.get_number("", "top"), -3.0);
     EXPECT_EQ(back.get_number("b", "x"), 0.1);
@@ -270,7 +271,7 @@ TEST(IniFile, NumbersReadBackBitForBit) {
     std::string error;
     ASSERT_TRUE(ini.save_atomic(dir.file("v.ini"), &error)) << error;
     eng::IniFile back;
-    ASSERT_TRUE(back.load(dir.file("v.ini")));
+    ASSERT_EQ(back.load(dir.file("v.ini")), eng::storage::ReadStatus::Read);
     for (std::size_t i = 0; i < std::size(values); ++i) {
         SCOPED_TRACE(*ini.get_text("v", "k" + std::to_string(i)));
         const auto got = back.get_number("v", "k" + std::to_string(i));
@@ -287,7 +288,7 @@ TEST(IniFile, SaveCreatesMissingFolders) {
     std::string error;
     ASSERT_TRUE(ini.save_atomic(path, &error)) << error;
     eng::IniFile back;
-    ASSERT_TRUE(back.load(path));
+    ASSERT_EQ(back.load(path), eng::storage::ReadStatus::Read);
     EXPECT_EQ(back.get_number("s", "k"), 4.0);
 }
 

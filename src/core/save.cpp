@@ -116,7 +116,13 @@ void script_DATOS_CARGAR() {
     if (g_path.empty()) return;
     try {
         eng::IniFile file;
-        if (!file.load(g_path)) return;  // first launch: no file yet
+        // Only the game's own entries are kept, so a huge file costs time, never memory.
+        const auto ours = [](std::string_view section, std::string_view key) {
+            for (const SaveEntry& e : kEntries)
+                if (section == e.section && key == e.key) return true;
+            return false;
+        };
+        if (file.load(g_path, ours) != eng::storage::ReadStatus::Read) return;  // first launch: no file yet
         for (const SaveEntry& e : kEntries) {
             if (const auto v = file.get_number(e.section, e.key)) global.*e.field = *v;
         }
