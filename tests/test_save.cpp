@@ -26,8 +26,10 @@
 #include "core/game_state.h"
 #include "core/save.h"
 #include "engine/ini_file.h"
+#include "save_helpers.h"
 
 namespace fs = std::filesystem;
+using save_test::StderrCapture;
 
 namespace {
 
@@ -81,34 +83,6 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
-
-// Sends everything written to file descriptor 2 into a file until destroyed.
-class StderrCapture {
-public:
-    explicit StderrCapture(std::string file) : file_(std::move(file)) {
-        std::fflush(stderr);
-        saved_ = ::dup(2);
-        const int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(fd, 2);
-        ::close(fd);
-    }
-    ~StderrCapture() { restore(); }
-    std::string text() {
-        std::fflush(stderr);
-        return read_text(file_);
-    }
-    void restore() {
-        if (saved_ < 0) return;
-        std::fflush(stderr);
-        ::dup2(saved_, 2);
-        ::close(saved_);
-        saved_ = -1;
-    }
-
-private:
-    std::string file_;
-    int saved_ = -1;
-};
 
 // Makes writes past `bytes` fail, the way a full disk does, until destroyed.
 class FileSizeLimit {

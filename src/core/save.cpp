@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 #include <iterator>
+#include <stdexcept>
 #include <utility>
 
 #include "engine/ini_file.h"
@@ -72,6 +73,10 @@ std::string g_path;
 // True once a failed save has been reported; cleared by the next save that works.
 bool g_failure_reported = false;
 
+// True while a save file the game could not read is still at the save path: every save first
+// tries again to put it aside, and fails while it cannot.
+bool g_keep_aside_pending = false;
+
 // The store the saves write from. It only ever holds the saved entries, in file order, so a
 // save is: copy the numbers in, write the text out.
 eng::IniFile& save_store() {
@@ -112,7 +117,10 @@ void set_save_path(std::string path) { g_path = std::move(path); }
 
 const std::string& save_path() { return g_path; }
 
+std::string unreadable_save_path() { return g_path.empty() ? std::string() : g_path + ".unreadable"; }
+
 void script_DATOS_CARGAR() {
+    g_keep_aside_pending = false;
     if (g_path.empty()) return;
     try {
         eng::IniFile file;
@@ -122,9 +130,27 @@ void script_DATOS_CARGAR() {
                 if (section == e.section && key == e.key) return true;
             return false;
         };
-        if (file.load(g_path, ours) != eng::storage::ReadStatus::Read) return;  // first launch: no file yet
+        std::string why;
+        const eng::storage::ReadStatus status = file.load(g_path, ours, &why);
+        if (status == eng::storage::ReadStatus::Missing) return;  // first launch: no file yet
+        int read = 0;
         for (const SaveEntry& e : kEntries) {
-            if (const auto v = file.get_number(e.section, e.key)) global.*e.field = *v;
+            if (const auto v = file.get_number(e.section, e.key)) {
+                global.*e.field = *v;
+                ++read;
+            }
+        }
+        if (status == eng::storage::ReadStatus::Read && read > 0) return;
+        // Something is there that gave the game nothing: keep it for the player, never write over it.
+        if (why.empty()) why = "no entry of the game in it";
+        std::string error;
+        if (eng::storage::move_aside(g_path, unreadable_save_path(), &error)) {
+            std::fprintf(stderr, "zentrix: cannot read %s (%s): kept as %s, starting from the defaults\n",
+                         g_path.c_str(), why.c_str(), unreadable_save_path().c_str());
+        } else {
+            g_keep_aside_pending = true;
+            std::fprintf(stderr, "zentrix: cannot read %s (%s) nor keep it as %s (%s): it is not written over\n",
+                         g_path.c_str(), why.c_str(), unreadable_save_path().c_str(), error.c_str());
         }
     } catch (const std::exception&) {
         // Out of memory while reading: the fields keep their values and play goes on.
@@ -134,6 +160,12 @@ void script_DATOS_CARGAR() {
 void script_DATOS_GUARDAR() {
     save_ini_file(
         []() -> const eng::IniFile& {
+            if (g_keep_aside_pending) {
+                std::string error;
+                if (!eng::storage::move_aside(g_path, unreadable_save_path(), &error))
+                    throw std::runtime_error("the unreadable save cannot be kept aside: " + error);
+                g_keep_aside_pending = false;
+            }
             eng::IniFile& store = save_store();
             for (const SaveEntry& e : kEntries) store.set_number(e.section, e.key, global.*e.field);
             return store;

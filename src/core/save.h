@@ -25,8 +25,14 @@ void set_save_path(std::string path);
 const std::string& save_path();
 
 // Reads every saved field from the file. A missing file, section or key, or a value that is
-// not a finite number, keeps the field's current value.
+// not a finite number, keeps the field's current value. A file that is there but gives no
+// entry at all (it cannot be read, is a folder, is empty or junk) is kept for the player as
+// unreadable_save_path(), replacing an older one, before any save can write over it; one line
+// on stderr says so. If it cannot be put aside, no save writes over it until it can.
 void script_DATOS_CARGAR();
+
+// data.ini.unreadable beside data.ini; empty while the save path is.
+std::string unreadable_save_path();
 
 // Writes every saved field, and nothing else, replacing the file all at once. Runs on every
 // coin picked up. A save that fails never stops play: one line goes to stderr, and no more

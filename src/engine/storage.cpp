@@ -180,4 +180,16 @@ bool sync_file(const std::string& path, std::string* error) {
     return sync_folder(folder_of(path), error);
 }
 
+bool move_aside(const std::string& from, const std::string& to, std::string* error) {
+    auto rename_once = [&]() { return injected(Op::Rename, from) == 0 && ::rename(from.c_str(), to.c_str()) == 0; };
+    if (rename_once()) return true;
+    if (errno == EISDIR || errno == ENOTDIR || errno == ENOTEMPTY || errno == EEXIST) {
+        std::error_code ec;
+        std::filesystem::remove_all(to, ec);
+        if (ec) return fail(error, "cannot remove " + to + ": " + ec.message());
+        if (rename_once()) return true;
+    }
+    return fail(error, errno_text("rename failed", errno));
+}
+
 }  // namespace eng::storage

@@ -48,4 +48,8 @@ bool write_file_atomic(const std::string& path, std::string_view text, bool dura
 // `durable`). False, with a reason, when that fails.
 bool sync_file(const std::string& path, std::string* error);
 
+// Renames `from` to `to`, replacing whatever `to` holds: a file, or a folder with all in it
+// (a file cannot be renamed over a folder, nor a folder over a file).
+bool move_aside(const std::string& from, const std::string& to, std::string* error);
+
 }  // namespace eng::storage

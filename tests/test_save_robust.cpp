@@ -1,0 +1,162 @@
+// The save file against what the world does to it: files the game cannot read, another game
+// on the same folder, hostile values, failing disks.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/save.h"
+#include "game_fixture.h"
+#include "save_helpers.h"
+
+namespace fs = std::filesystem;
+using eng::storage::Op;
+using namespace save_test;
+using namespace std::string_literals;
+
+namespace {
+
+class SaveRobust : public GameTest {
+protected:
+    fs::path save() const { return dir / "data.ini"; }
+    fs::path aside() const { return dir / "data.ini.unreadable"; }
+    // Starts the game on the menu with stderr captured; returns what start-up printed.
+    std::string start_captured(const std::string& room = room_MENU) {
+        StderrCapture err((dir.parent_path() / (dir.filename().string() + ".err")).string());
+        start(room);
+        game->step();  // the start screen's frame
+        std::string text = err.text();
+        err.restore();
+        fs::remove(dir.parent_path() / (dir.filename().string() + ".err"));
+        return text;
+    }
+    // One developer coin (the up arrow): a change that saves.
+    void earn_a_coin() {
+        game->tap_key(plat::Key::Up);
+        game->step();
+    }
+};
+
+// ---------------------------------------------------------------------------------------
+// A save the game cannot read is kept, not written over.
+
+struct UnreadableCase {
+    const char* name;
+    std::function<void(const fs::path& dir)> arrange;
+    std::function<int(Op, const std::string&)> fault = {};
+};
+
+const std::string kJunk = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe[005\nglobal.monedas\0=9\n"s;
+
+const UnreadableCase kUnreadable[] = {
+    {"binary junk", [](const fs::path& d) { put(d / "data.ini", kJunk); }},
+    {"empty", [](const fs::path& d) { put(d / "data.ini", ""); }},
+    {"text with no entry of the game", [](const fs::path& d) { put(d / "data.ini", "hello\n[005]\nglobal.monedas=lots\n"); }},
+    {"a folder named data.ini",
+     [](const fs::path& d) {
+         fs::create_directories(d / "data.ini");
+         put(d / "data.ini" / "inside", "kept too");
+     }},
+    {"an I/O error while reading",
+     [](const fs::path& d) { put(d / "data.ini", "[005]\nglobal.monedas=250\n"); },
+     [](Op op, const std::string& path) { return op == Op::Read && path.ends_with("data.ini") ? EIO : 0; }},
+    {"no permission to open it",
+     [](const fs::path& d) { put(d / "data.ini", "[005]\nglobal.monedas=250\n"); },
+     [](Op op, const std::string& path) { return op == Op::Open && path.ends_with("data.ini") ? EACCES : 0; }},
+    {"an older unreadable save is replaced by the newest",
+     [](const fs::path& d) {
+         put(d / "data.ini.unreadable", "older");
+         put(d / "data.ini", kJunk);
+     }},
+    {"an older unreadable folder is replaced by a newer file",
+     [](const fs::path& d) {
+         fs::create_directories(d / "data.ini.unreadable" / "deep");
+         put(d / "data.ini", "");
+     }},
+};
+
+TEST_F(SaveRobust, ASaveTheGameCannotReadIsKeptAsUnreadable) {
+    for (const UnreadableCase& c : kUnreadable) {
+        SCOPED_TRACE(c.name);
+        game.reset();
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        c.arrange(dir);
+        const bool folder = fs::is_directory(save());
+        const std::string before = folder ? slurp(save() / "inside") : slurp(save());
+
+        std::string printed;
+        {
+            std::optional<Faults> faults;
+            if (c.fault) faults.emplace(c.fault);
+            printed = start_captured();
+        }
+        const auto lines = lines_of(printed);
+        ASSERT_EQ(lines.size(), 1u) << printed;
+        EXPECT_EQ(lines[0].rfind("zentrix: cannot read " + save().string(), 0), 0u) << lines[0];
+        EXPECT_NE(lines[0].find("kept as " + aside().string()), std::string::npos) << lines[0];
+        EXPECT_EQ(global.monedas, 0) << "defaults";
+
+        // Kept byte for byte, before anything is saved.
+        EXPECT_FALSE(fs::exists(save()));
+        ASSERT_EQ(fs::is_directory(aside()), folder);
+        EXPECT_EQ(folder ? slurp(aside() / "inside") : slurp(aside()), before);
+
+        // The first save writes a new file and leaves the kept one alone.
+        earn_a_coin();
+        EXPECT_NE(read_save().find("global.monedas=1\n"), std::string::npos) << read_save();
+        EXPECT_EQ(folder ? slurp(aside() / "inside") : slurp(aside()), before);
+    }
+}
+
+// A file that gives the game some of its entries is a save: what could be read is used, the
+// rest keeps its default, and nothing is put aside.
+TEST_F(SaveRobust, ANulEarlyInTheFileSpoilsOnlyItsLine) {
+    write_save("[001]\nglobal.player=\0 3\n[005]\nglobal.monedas=250\n[021]\nglobal.shop_vida=4\n"s);
+    EXPECT_EQ(start_captured(), "");
+    EXPECT_EQ(global.player, 1);
+    EXPECT_EQ(global.monedas, 250);
+    EXPECT_EQ(global.shop_vida, 4);
+    EXPECT_FALSE(fs::exists(aside()));
+    earn_a_coin();
+    EXPECT_NE(read_save().find("global.player=1\n"), std::string::npos);
+    EXPECT_NE(read_save().find("global.monedas=251\n"), std::string::npos);
+}
+
+TEST_F(SaveRobust, AFileWithModeZeroIsKept) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads a mode-000 file; the folder and injected cases stand in for it";
+    write_save("[005]\nglobal.monedas=250\n");
+    fs::permissions(save(), fs::perms::none);
+    const std::string printed = start_captured();
+    EXPECT_NE(printed.find("kept as " + aside().string()), std::string::npos) << printed;
+    fs::permissions(aside(), fs::perms::owner_read);
+    EXPECT_EQ(slurp(aside()), "[005]\nglobal.monedas=250\n");
+}
+
+// When the unreadable file cannot be put aside, no save writes over it; once it can, the
+// next save puts it aside first.
+TEST_F(SaveRobust, AnUnreadableSaveThatCannotBeKeptIsNotWrittenOver) {
+    write_save(kJunk);
+    {
+        Faults faults([](Op op, const std::string& path) { return op == Op::Rename && path.ends_with("data.ini") ? EBUSY : 0; });
+        const auto lines = lines_of(start_captured());
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("it is not written over"), std::string::npos) << lines[0];
+        StderrCapture err((dir / "err").string());
+        earn_a_coin();
+        earn_a_coin();
+        EXPECT_EQ(lines_of(err.text()).size(), 1u) << "the failed save says so once: " << err.text();
+        EXPECT_EQ(slurp(save()), kJunk);
+    }
+    earn_a_coin();
+    EXPECT_EQ(slurp(aside()), kJunk);
+    EXPECT_NE(read_save().find("global.monedas=3\n"), std::string::npos) << read_save();
+}
+
+}  // namespace
