@@ -32,6 +32,7 @@ protected:
         c.pixels = pixels;
         c.seed = seed;
         c.record_sounds = true;
+        game.reset();  // one game at a time holds the data folder
         game = std::make_unique<Session>(c);
     }
     // Starts straight into the level and runs its first frame.

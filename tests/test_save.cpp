@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <bit>
 #include <cmath>
 #include <csignal>
@@ -272,6 +273,7 @@ struct FailureCase {
     std::function<std::string(const TempDir&)> arrange;
     bool old_file;          // whether a previous file sits at the path
     rlim_t size_limit = 0;  // when not 0, writes past this many bytes fail
+    std::function<int(eng::storage::Op, const std::string&)> fault = {};  // a step made to fail
 };
 
 const FailureCase kFailures[] = {
@@ -281,12 +283,16 @@ const FailureCase kFailures[] = {
          return (d.path() / "blocker" / "s.ini").string();
      },
      false},
-    {"temporary name taken by a folder",
+    {"a folder where the file should be",
      [](const TempDir& d) {
-         fs::create_directories(d.path() / "s.ini.tmp" / "inside");
+         fs::create_directories(d.path() / "s.ini" / "inside");
          return d.file("s.ini");
      },
-     true},
+     false},
+    {"the rename into place fails", [](const TempDir& d) { return d.file("s.ini"); }, true, 0,
+     [](eng::storage::Op op, const std::string&) { return op == eng::storage::Op::Rename ? EIO : 0; }},
+    {"every temporary name taken", [](const TempDir& d) { return d.file("s.ini"); }, true, 0,
+     [](eng::storage::Op op, const std::string&) { return op == eng::storage::Op::Create ? EEXIST : 0; }},
     {"disk full part way through the write", [](const TempDir& d) { return d.file("s.ini"); }, true,
      64},
 };
@@ -311,6 +317,8 @@ TEST(IniFile, FailedSaveChangesNothingAndSaysWhy) {
         {
             std::optional<FileSizeLimit> limit;
             if (fc.size_limit != 0) limit.emplace(fc.size_limit);
+            std::optional<save_test::Faults> faults;
+            if (fc.fault) faults.emplace(fc.fault);
             ok = ini.save_atomic(path, &error);
         }
         EXPECT_FALSE(ok);
@@ -651,31 +659,33 @@ TEST_F(SaveFile, FailedSaveKeepsPlayGoingAndSaysSoOnce) {
 
 TEST_F(SaveFile, FailedSaveLeavesTheOldFileWhole) {
     for (const bool disk_full : {false, true}) {
-        SCOPED_TRACE(disk_full ? "disk full part way through" : "temporary name taken by a folder");
-        std::error_code ec;
-        fs::remove_all(dir_.file("data.ini.tmp"), ec);
+        SCOPED_TRACE(disk_full ? "disk full part way through" : "the rename into place fails");
         reset_game_state();
         global.monedas = 10;
         script_DATOS_GUARDAR();
         const std::string old_text = read_text(path());
         ASSERT_FALSE(old_text.empty());
 
-        if (!disk_full) fs::create_directories(dir_.path() / "data.ini.tmp" / "inside");
         const auto before = listing(dir_.path());
         global.monedas = 99;
         {
             StderrCapture err(dir_.file("stderr.txt"));
             std::optional<FileSizeLimit> limit;
-            if (disk_full) limit.emplace(200);
+            std::optional<save_test::Faults> faults;
+            if (disk_full) {
+                limit.emplace(200);
+            } else {
+                faults.emplace([](eng::storage::Op op, const std::string&) { return op == eng::storage::Op::Rename ? EIO : 0; });
+            }
             EXPECT_NO_THROW(script_DATOS_GUARDAR());
             limit.reset();
+            faults.reset();
             EXPECT_EQ(lines_of(err.text()).size(), 1u) << err.text();
         }
         fs::remove(dir_.file("stderr.txt"));
         EXPECT_EQ(read_text(path()), old_text);
         EXPECT_EQ(listing(dir_.path()), before);
 
-        fs::remove_all(dir_.file("data.ini.tmp"), ec);
         script_DATOS_GUARDAR();  // the next save that can be written holds the new state
         reset_game_state();
         script_DATOS_CARGAR();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -157,6 +158,95 @@ TEST_F(SaveRobust, AnUnreadableSaveThatCannotBeKeptIsNotWrittenOver) {
     earn_a_coin();
     EXPECT_EQ(slurp(aside()), kJunk);
     EXPECT_NE(read_save().find("global.monedas=3\n"), std::string::npos) << read_save();
+}
+
+// ---------------------------------------------------------------------------------------
+// Two games on one data folder.
+
+TEST_F(SaveRobust, ASecondGameOnTheFolderIsRefusedAndTouchesNothing) {
+    start(room_MENU);
+    game->step();
+    earn_a_coin();
+    const std::string saved = read_save();
+    put(dir / "data.ini.77.1.tmp", "a write of the running game, in flight");
+
+    SessionConfig c;
+    c.data_dir = dir.string();
+    try {
+        Session second(c);
+        FAIL() << "a second game started on the same folder";
+    } catch (const SaveFolderInUse& e) {
+        EXPECT_NE(std::string(e.what()).find("another game is running on the data folder " + dir.string()), std::string::npos)
+            << e.what();
+    }
+    // The first game plays on, its state untouched by the refused one.
+    EXPECT_EQ(global.monedas, 1);
+    EXPECT_EQ(w().room(), room_MENU);
+    EXPECT_TRUE(fs::exists(dir / "data.ini.77.1.tmp")) << "a refused game removes nothing";
+    EXPECT_EQ(read_save(), saved);
+    earn_a_coin();
+    EXPECT_NE(read_save().find("global.monedas=2\n"), std::string::npos);
+
+    // Once the first game is gone, the folder is free again.
+    game.reset();
+    EXPECT_NO_THROW(Session again(c));
+}
+
+// The real game as a second process: refused with one line and status 2, headless or windowed.
+TEST_F(SaveRobust, ASecondProcessIsRefusedWithOneLineAndExitTwo) {
+    start(room_MENU);
+    game->step();
+    earn_a_coin();
+    const std::string saved = read_save();
+    const std::string err = (dir.parent_path() / (dir.filename().string() + ".stderr")).string();
+    const std::string modes[] = {"--headless --frames 30", "--frames 30"};
+    for (const std::string& mode : modes) {
+        SCOPED_TRACE(mode);
+        const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(ZENTRIX_BINARY) + " " + mode +
+                                " --data-dir " + dir.string() + " 2>" + err;
+        const int rc = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(rc));
+        EXPECT_EQ(WEXITSTATUS(rc), 2);
+        const auto lines = lines_of(slurp(err));
+        ASSERT_EQ(lines.size(), 1u) << slurp(err);
+        EXPECT_EQ(lines[0], "zentrix: another game is running on the data folder " + dir.string());
+        EXPECT_EQ(read_save(), saved);
+    }
+    game.reset();
+    const std::string cmd = std::string(ZENTRIX_BINARY) + " --headless --frames 30 --data-dir " + dir.string() + " 2>" + err;
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << slurp(err);
+    fs::remove(err);
+}
+
+TEST_F(SaveRobust, LeftoverTemporaryFilesOfADeadGameAreRemovedAtStart) {
+    const char* leftovers[] = {"data.ini.4242.1.tmp", "data.ini.1.99999.tmp", "settings.ini.31337.7.tmp"};
+    const char* kept[] = {"data.ini.tmp.bak", "data.ini.x.1.tmp", "data.ini.1.tmp", "data.ini.1.2.tmp.old",
+                          "other.ini.1.2.tmp", "notes.txt"};
+    for (const char* name : leftovers) put(dir / name, "half a save");
+    for (const char* name : kept) put(dir / name, "not ours");
+    fs::create_directories(dir / "data.ini.5.6.tmp");  // a folder is never a leftover of ours
+    write_save("[005]\nglobal.monedas=8\n");
+
+    start(room_MENU);
+    for (const char* name : leftovers) EXPECT_FALSE(fs::exists(dir / name)) << name;
+    for (const char* name : kept) EXPECT_EQ(slurp(dir / name), "not ours") << name;
+    EXPECT_TRUE(fs::is_directory(dir / "data.ini.5.6.tmp"));
+    EXPECT_EQ(global.monedas, 8);
+}
+
+TEST(SaveTemporaries, NamesAreUniqueAndOnlyTheirsMatch) {
+    using eng::storage::is_temporary_of;
+    using eng::storage::temporary_name;
+    EXPECT_EQ(temporary_name("/d/data.ini", 123, 4), "/d/data.ini.123.4.tmp");
+    EXPECT_NE(temporary_name("/d/data.ini", 123, 4), temporary_name("/d/data.ini", 123, 5));
+    EXPECT_NE(temporary_name("/d/data.ini", 123, 4), temporary_name("/d/data.ini", 124, 4));
+    const std::pair<const char*, bool> names[] = {
+        {"data.ini.1.2.tmp", true},   {"data.ini.123456.7890.tmp", true}, {"data.ini.tmp", false},
+        {"data.ini.1.tmp", false},    {"data.ini..2.tmp", false},         {"data.ini.1.2.3.tmp", false},
+        {"data.ini.a.2.tmp", false},  {"data.ini.1.2.tmpx", false},       {"xdata.ini.1.2.tmp", false},
+        {"data.ini1.2.tmp", false},   {"data.ini.1.2", false},            {"data.ini", false},
+    };
+    for (const auto& [name, want] : names) EXPECT_EQ(is_temporary_of(name, "data.ini"), want) << name;
 }
 
 }  // namespace

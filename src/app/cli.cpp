@@ -9,6 +9,7 @@
 #include "app/session.h"
 #include "app/window_game.h"
 #include "core/game.h"
+#include "core/save.h"
 #include "engine/datetime.h"
 
 namespace {
@@ -135,6 +136,8 @@ int zentrix_main(int argc, char** argv) {
         if (!dump_path.empty() && !write_json(dump_path, dump_state(s.world())))
             return fail("cannot write " + dump_path);
     } catch (const eng::AssetError& e) {
+        return fail(e.what());
+    } catch (const SaveFolderInUse& e) {
         return fail(e.what());
     }
     return 0;

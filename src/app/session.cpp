@@ -13,6 +13,7 @@ std::string default_asset_dir() {
 Session::Session(const SessionConfig& c) : clock_(c.clock) {
     if (c.pixels) renderer_ = make_headless_renderer();
     assets_.load(c.asset_dir, renderer_.get(), &audio_);
+    folder_lock_ = lock_save_folder(c.data_dir);
     eng::Services services;
     services.renderer = renderer_.get();
     services.audio = &audio_;

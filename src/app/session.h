@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/assets.h"
+#include "engine/storage.h"
 #include "engine/world.h"
 #include "platform/headless/headless.h"
 
@@ -32,7 +33,8 @@ struct SessionConfig {
 // A headless game: scripted input, a set clock, silent timed audio, pixels on request.
 class Session {
 public:
-    // Throws eng::AssetError when an asset is missing.
+    // Throws eng::AssetError when an asset is missing, SaveFolderInUse (core/save.h) when
+    // another game holds the data folder; either way before the game state is touched.
     explicit Session(const SessionConfig& config);
     ~Session();
 
@@ -55,6 +57,7 @@ public:
     bool save_screenshot(const std::string& path);
 
 private:
+    eng::storage::DirLock folder_lock_;  // first in, last out: held until everything else is gone
     eng::Assets assets_;
     std::unique_ptr<plat::Renderer> renderer_;
     plat::SilentAudioDevice audio_;

@@ -16,6 +16,15 @@ std::unique_ptr<plat::Renderer> make_headless_renderer() { return plat::make_sof
 std::string user_data_dir() { return plat::SdlWindowPlatform::user_data_dir(); }
 
 int run_window_game(const WindowOptions& o) {
+    eng::storage::DirLock folder_lock;
+    try {
+        folder_lock = lock_save_folder(o.data_dir);
+    } catch (const SaveFolderInUse& e) {
+        std::fprintf(stderr, "zentrix: %s\n", e.what());
+        // A player sees it too; a scripted run (--frames) never waits on a click.
+        if (o.frames < 0) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "ZENTRIX", e.what(), nullptr);
+        return 2;
+    }
     plat::SdlWindowPlatform platform;
     std::string error;
     if (!platform.open("ZENTRIX", &error)) {

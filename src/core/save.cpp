@@ -117,6 +117,22 @@ void set_save_path(std::string path) { g_path = std::move(path); }
 
 const std::string& save_path() { return g_path; }
 
+eng::storage::DirLock lock_save_folder(const std::string& dir) {
+    eng::storage::DirLock lock;
+    if (dir.empty()) return lock;
+    std::string error;
+    switch (lock.lock(dir, "zentrix.lock", &error)) {
+        case eng::storage::DirLock::Result::Busy:
+            throw SaveFolderInUse("another game is running on the data folder " + dir);
+        case eng::storage::DirLock::Result::Locked:
+            eng::storage::remove_leftover_temporaries(dir, {"data.ini", "settings.ini"});
+            break;
+        case eng::storage::DirLock::Result::Unlockable:
+            break;
+    }
+    return lock;
+}
+
 std::string unreadable_save_path() { return g_path.empty() ? std::string() : g_path + ".unreadable"; }
 
 void script_DATOS_CARGAR() {

@@ -2,9 +2,11 @@
 // "[001]" / "global.player=1". Everything else in GameState lives for one run only.
 #pragma once
 #include <span>
+#include <stdexcept>
 #include <string>
 
 #include "core/game_state.h"
+#include "engine/storage.h"
 
 namespace eng {
 class IniFile;
@@ -23,6 +25,18 @@ std::span<const SaveEntry> save_entries();
 // every save fails.
 void set_save_path(std::string path);
 const std::string& save_path();
+
+// Another game holds the data folder.
+struct SaveFolderInUse : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The game's hold on its data folder (the lock file zentrix.lock in it), taken before the
+// save file is read and kept for the life of the game, so that two games never write one
+// save. Once held, temporary files that a game which died while saving left in the folder are
+// removed. Throws SaveFolderInUse when another game has the folder. A folder where no lock
+// file can be made (read-only) is played without one: nothing can be saved there anyway.
+eng::storage::DirLock lock_save_folder(const std::string& dir);
 
 // Reads every saved field from the file. A missing file, section or key, or a value that is
 // not a finite number, keeps the field's current value. A file that is there but gives no

@@ -2,11 +2,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <filesystem>
 #include <system_error>
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -126,12 +128,17 @@ ReadStatus read_file(const std::string& path, const std::function<void(std::stri
 bool write_file_atomic(const std::string& path, std::string_view text, bool durable, std::string* error) {
     if (path.empty()) return fail(error, "no file name");
 
-    // A fixed name next to the target: same file system, so the rename is all-or-nothing,
-    // and a leftover from a crash is simply overwritten by the next save.
-    const std::string tmp = path + ".tmp";
-    constexpr int kFlags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
-    auto create = [&]() { return injected(Op::Create, tmp) ? -1 : ::open(tmp.c_str(), kFlags, 0666); };
+    // A new name next to the target: same file system, so the rename is all-or-nothing, and
+    // no other write, of this game or another, can be using it (O_EXCL makes sure).
+    static unsigned long writes = 0;
+    std::string tmp;
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+    auto create = [&]() {
+        tmp = temporary_name(path, long(::getpid()), ++writes);
+        return injected(Op::Create, tmp) ? -1 : ::open(tmp.c_str(), kFlags, 0666);
+    };
     int fd = create();
+    for (int tries = 0; fd < 0 && errno == EEXIST && tries < 100; ++tries) fd = create();
     if (fd < 0 && errno == ENOENT) {
         std::error_code ignored;  // if this fails the open below says why
         std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
@@ -178,6 +185,74 @@ bool sync_file(const std::string& path, std::string* error) {
     ::close(fd);
     if (!ok) return fail(error, errno_text("cannot flush", err));
     return sync_folder(folder_of(path), error);
+}
+
+std::string temporary_name(const std::string& path, long pid, unsigned long n) {
+    return path + "." + std::to_string(pid) + "." + std::to_string(n) + ".tmp";
+}
+
+bool is_temporary_of(std::string_view name, std::string_view file_name) {
+    if (!name.starts_with(file_name) || !name.ends_with(".tmp")) return false;
+    name.remove_prefix(file_name.size());
+    name.remove_suffix(4);
+    // Left: ".<digits>.<digits>".
+    for (int part = 0; part < 2; ++part) {
+        if (name.empty() || name.front() != '.') return false;
+        name.remove_prefix(1);
+        std::size_t digits = 0;
+        while (digits < name.size() && name[digits] >= '0' && name[digits] <= '9') ++digits;
+        if (digits == 0) return false;
+        name.remove_prefix(digits);
+    }
+    return name.empty();
+}
+
+int remove_leftover_temporaries(const std::string& dir, std::initializer_list<std::string_view> file_names) {
+    int removed = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        bool ours = false;
+        for (std::string_view f : file_names) ours = ours || is_temporary_of(name, f);
+        std::error_code type_ec;
+        if (ours && it->is_regular_file(type_ec) && ::unlink(it->path().c_str()) == 0) ++removed;
+    }
+    return removed;
+}
+
+DirLock& DirLock::operator=(DirLock&& other) noexcept {
+    if (this != &other) {
+        release();
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+void DirLock::release() {
+    if (fd_ >= 0) ::close(fd_);  // closing the last descriptor drops the flock
+    fd_ = -1;
+}
+
+DirLock::Result DirLock::lock(const std::string& dir, const std::string& lock_name, std::string* error) {
+    release();
+    std::error_code ignored;  // a folder that cannot be made shows in the open below
+    std::filesystem::create_directories(dir, ignored);
+    const std::string path = (std::filesystem::path(dir) / lock_name).string();
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);  // a read-only folder may still have one
+    if (fd < 0) {
+        fail(error, errno_text("cannot open the lock file", errno));
+        return Result::Unlockable;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        ::close(fd);
+        if (err == EWOULDBLOCK) return Result::Busy;
+        fail(error, errno_text("cannot lock", err));
+        return Result::Unlockable;
+    }
+    fd_ = fd;
+    return Result::Locked;
 }
 
 bool move_aside(const std::string& from, const std::string& to, std::string* error) {

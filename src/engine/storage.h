@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace eng::storage {
 
@@ -38,7 +39,8 @@ ReadStatus read_file(const std::string& path, const std::function<void(std::stri
                      std::string* error = nullptr);
 
 // Replaces the file at `path` with `text` all at once: the text goes into a new temporary
-// file in the same folder which is then renamed over `path`, so `path` always holds either the old contents
+// file in the same folder, named temporary_name(path, this process, a count of its writes)
+// so no two writes ever share one, which is then renamed over `path`, so `path` always holds either the old contents
 // or the whole new text. Creates missing parent folders. With `durable`, the file and its
 // folder are flushed to the device before this returns. On failure nothing at `path`
 // changes, no temporary file is left and `error` (if given) gets a one-line reason.
@@ -47,6 +49,42 @@ bool write_file_atomic(const std::string& path, std::string_view text, bool dura
 // Flushes the file at `path` and its folder to the device (after writes made without
 // `durable`). False, with a reason, when that fails.
 bool sync_file(const std::string& path, std::string* error);
+
+// "data.ini.<pid>.<n>.tmp" for "data.ini": the temporary file of write n of process pid.
+std::string temporary_name(const std::string& path, long pid, unsigned long n);
+// Whether `name` (a file name without folder) is a temporary file of some write of
+// `file_name` by any process: "<file_name>.<digits>.<digits>.tmp".
+bool is_temporary_of(std::string_view name, std::string_view file_name);
+
+// Removes every regular file in `dir` that is a temporary file of one of `file_names`, as a
+// game that died while writing leaves it. Returns how many went. Call it only while holding
+// the folder's DirLock, or a running game's write could vanish under it.
+int remove_leftover_temporaries(const std::string& dir, std::initializer_list<std::string_view> file_names);
+
+// An exclusive lock on a folder, held while the object lives: a lock file in the folder
+// locked with flock, so the lock goes with the process however it ends.
+class DirLock {
+public:
+    enum class Result {
+        Locked,      // this object holds the lock
+        Busy,        // someone else holds it: another game, or another DirLock in this one
+        Unlockable,  // no lock file could be made or opened (a read-only folder, say)
+    };
+    DirLock() = default;
+    ~DirLock() { release(); }
+    DirLock(DirLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    DirLock& operator=(DirLock&& other) noexcept;
+    DirLock(const DirLock&) = delete;
+    DirLock& operator=(const DirLock&) = delete;
+
+    // Creates `dir` when missing and tries, without waiting, to lock `dir`/`lock_name`.
+    Result lock(const std::string& dir, const std::string& lock_name, std::string* error);
+    bool held() const { return fd_ >= 0; }
+    void release();
+
+private:
+    int fd_ = -1;
+};
 
 // Renames `from` to `to`, replacing whatever `to` holds: a file, or a folder with all in it
 // (a file cannot be renamed over a folder, nor a folder over a file).
