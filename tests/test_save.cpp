@@ -465,6 +465,14 @@ void fill_distinct(double base) {
     for (std::size_t i = 0; i < fields.size(); ++i) global.*fields[i].field = base + 3.25 * i;
 }
 
+// Gives every saved field a valid value other than its default (its top, or its bottom where
+// the top is the default) and every other field its own value far from any default.
+void fill_valid(double base) {
+    fill_distinct(base);
+    const GameState defaults{};
+    for (const SaveEntry& e : save_entries()) global.*e.field = defaults.*e.field == e.hi ? e.lo : e.hi;
+}
+
 class SaveFile : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -519,16 +527,16 @@ TEST_F(SaveFile, FileWithSomeSectionsSetsOnlyThose) {
     write_text(path(),
                "[005]\nglobal.monedas=250\n"
                "[030]\nglobal.score=777\n"
-               "[103]\nglobal.ENEMIGO_A_DESBLOQUEO=0\n"
+               "[103]\nglobal.ENEMIGO_A_DESBLOQUEO=3\n"
                "[001]\nglobal.playr=3\n"          // wrong key
                "[002]\nglobal.player=9\n"         // right key, wrong section
-               "[999]\nglobal.bg_control=4\n");  // not ours
-    fill_distinct(100);
+               "[999]\nglobal.bg_control=2\n");  // not ours
+    fill_valid(100);
     const GameState before = global;
     script_DATOS_CARGAR();
 
     const std::map<std::string, double> changed = {
-        {"monedas", 250}, {"score", 777}, {"ENEMIGO_A_DESBLOQUEO", 0}};
+        {"monedas", 250}, {"score", 777}, {"ENEMIGO_A_DESBLOQUEO", 3}};
     for (const GameField& f : game_fields()) {
         SCOPED_TRACE(f.name);
         const auto it = changed.find(f.name);
@@ -555,12 +563,26 @@ TEST_F(SaveFile, EverySavedFieldRoundTripsBitForBit) {
     script_DATOS_GUARDAR();
     EXPECT_EQ(listing(dir_.path()), std::vector<std::string>{"data.ini"});
 
+    // The file holds exactly what the game held, whatever it was ...
+    eng::IniFile file;
+    ASSERT_EQ(file.load(path()), eng::storage::ReadStatus::Read);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        SCOPED_TRACE(entries[i].key);
+        const auto got = file.get_number(entries[i].section, entries[i].key);
+        ASSERT_TRUE(got);
+        EXPECT_EQ(bits(*got), bits(want[i]));
+    }
+
+    // ... and a state of valid values reads back as it was.
+    fill_valid(-40);
+    const GameState valid = global;
+    script_DATOS_GUARDAR();
     reset_game_state();
     script_DATOS_CARGAR();
     const GameState defaults{};
     for (std::size_t i = 0; i < entries.size(); ++i) {
         SCOPED_TRACE(entries[i].key);
-        EXPECT_EQ(bits(global.*entries[i].field), bits(want[i]));
+        EXPECT_EQ(bits(global.*entries[i].field), bits(valid.*entries[i].field));
     }
     for (const GameField& f : game_fields()) {
         if (is_saved(f.field)) continue;
@@ -573,11 +595,11 @@ TEST_F(SaveFile, QuotedValuesFromOtherToolsAreRead) {
     write_text(path(),
                "[001]\r\nglobal.player = \"3.000000\"\r\n"
                "[005]\r\nglobal.monedas='12'\r\n"
-               "[030]\r\nglobal.score=\" 45.5 \"\r\n");
+               "[030]\r\nglobal.score=\" 45 \"\r\n");
     script_DATOS_CARGAR();
     EXPECT_EQ(global.player, 3.0);
     EXPECT_EQ(global.monedas, 12.0);
-    EXPECT_EQ(global.score, 45.5);
+    EXPECT_EQ(global.score, 45.0);
 }
 
 TEST_F(SaveFile, ValuesThatAreNotNumbersKeepTheCurrentValue) {
@@ -588,7 +610,7 @@ TEST_F(SaveFile, ValuesThatAreNotNumbersKeepTheCurrentValue) {
             text += std::string("[") + e.section + "]\n" + e.key + "=" + bad + "\n";
         }
         write_text(path(), text);
-        fill_distinct(7);
+        fill_valid(7);
         const GameState before = global;
         script_DATOS_CARGAR();
         for (const SaveEntry& e : save_entries()) {

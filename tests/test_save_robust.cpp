@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cmath>
+#include <stdexcept>
+#include <vector>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -13,6 +16,7 @@
 #include <unistd.h>
 
 #include "core/save.h"
+#include "engine/ini_file.h"
 #include "game_fixture.h"
 #include "save_helpers.h"
 
@@ -158,6 +162,70 @@ TEST_F(SaveRobust, AnUnreadableSaveThatCannotBeKeptIsNotWrittenOver) {
     earn_a_coin();
     EXPECT_EQ(slurp(aside()), kJunk);
     EXPECT_NE(read_save().find("global.monedas=3\n"), std::string::npos) << read_save();
+}
+
+// ---------------------------------------------------------------------------------------
+// Hostile values: each field takes the nearest valid value of its own, once, at load.
+
+struct Held {
+    const char* field;
+    const char* text;  // in data.ini
+    double want;       // what the game then holds
+};
+
+const std::vector<std::vector<Held>> kHostile = {
+    {{"player", "1.5", 2}, {"shop_speed", "-1e308", 0}, {"shop_vida", "-5", 0}, {"monedas", "-5", 0}},
+    {{"player", "13", 12}, {"monedas", "1e308", 1e12}, {"shop_power", "99", 16}, {"shop_iman", "99", 15}},
+    {{"player", "1e308", 12}, {"monedas", "12.7", 13}, {"shop_power", "0", 1}, {"shop_vida", "99", 15}},
+    {{"player", "-3", 1}, {"player_desbloqueo", "0", 1}, {"ENEMIGO_A_DESBLOQUEO", "0", 1},
+     {"ENEMIGO_B_DESBLOQUEO", "13", 5}, {"BOSS_A_DESBLOQUEO", "13", 9}},
+    {{"player_desbloqueo", "13", 12}, {"ENEMIGO_C_DESBLOQUEO", "2.4", 2}, {"BOSS_A_DESBLOQUEO", "0", 1}},
+    {{"SELECTION_BOSS_A_03", "7", 1}, {"SELECTION_ENEMIGO_A_01", "-2", 0}, {"SELECTION_ENEMIGO_C_05", "0.6", 1},
+     {"musica", "7", 1}, {"sonidos", "0.4", 0}, {"bg_control", "9", 3}},
+    {{"recompensa_diaria", "-3", 0}, {"recompensa_diaria_ano", "2027", 2027}, {"recompensa_diaria_mes", "2", 2},
+     {"recompensa_diaria_dia", "31", 28}, {"recompensa_diaria_hour", "24", 23}},
+    {{"recompensa_diaria", "2.5", 3}, {"recompensa_diaria_ano", "1e308", 9999}, {"recompensa_diaria_mes", "13", 12},
+     {"recompensa_diaria_dia", "0", 1}, {"recompensa_diaria_hour", "-7", -1}},
+    {{"recompensa_diaria", "1e308", 1e15}, {"recompensa_diaria_ano", "-1e308", 1970}, {"recompensa_diaria_mes", "-1", 1},
+     {"recompensa_diaria_dia", "1e9", 31}, {"recompensa_diaria_hour", "-0.4", 0}},
+    {{"score", "1e300", 1e15}, {"score_TOP_03", "-1", 0}, {"score_TOP_01", "2.5e6", 2.5e6}, {"score_TOP_10", "0.5", 1}},
+};
+
+const SaveEntry& entry_of(const std::string& field) {
+    for (const SaveEntry& e : save_entries())
+        if (e.key == "global." + field) return e;
+    throw std::runtime_error("no saved field " + field);
+}
+
+TEST_F(SaveRobust, HostileValuesTakeTheNearestValidValueAndTheNextSaveIsClean) {
+    for (const auto& rows : kHostile) {
+        std::string text, trace;
+        for (const Held& r : rows) {
+            const SaveEntry& e = entry_of(r.field);
+            text += std::string("[") + e.section + "]\n" + e.key + "=" + r.text + "\n";
+            trace += std::string(r.field) + "=" + r.text + " ";
+        }
+        SCOPED_TRACE(trace);
+        game.reset();
+        write_save(text);
+        start(room_MENU);
+        game->step();
+        for (const Held& r : rows) EXPECT_EQ(global.*entry_of(r.field).field, r.want) << r.field;
+        EXPECT_EQ(global.health, 5 + global.shop_vida) << "start-up uses the clamped level";
+
+        script_DATOS_GUARDAR();  // the next save, with nothing else changed
+        game->step();
+        eng::IniFile file;
+        ASSERT_EQ(file.load((dir / "data.ini").string()), eng::storage::ReadStatus::Read);
+        EXPECT_EQ(file.to_text(), read_save()) << "nothing but the 54 entries";
+        for (const SaveEntry& e : save_entries()) {
+            const auto v = file.get_number(e.section, e.key);
+            ASSERT_TRUE(v) << e.key;
+            EXPECT_EQ(*v, global.*e.field) << e.key;
+            EXPECT_TRUE(*v >= e.lo && *v <= e.hi && *v == std::round(*v)) << e.key << "=" << *v;
+        }
+        for (const Held& r : rows) EXPECT_EQ(file.get_number(entry_of(r.field).section, entry_of(r.field).key), r.want) << r.field;
+    }
 }
 
 // ---------------------------------------------------------------------------------------

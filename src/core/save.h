@@ -16,10 +16,16 @@ struct SaveEntry {
     const char* section;
     const char* key;
     double GameState::*field;
+    double lo, hi;  // the field's valid values: the whole numbers from lo to hi
 };
 
 // The saved fields, in file order.
 std::span<const SaveEntry> save_entries();
+
+// Puts every saved field to the nearest valid value of its own: a whole number within its
+// range (a value that is not a finite number goes back to its default), the reward's day
+// within its month. script_DATOS_CARGAR runs it on what it read.
+void clamp_saved_fields();
 
 // Full path of data.ini. Empty until the runner sets it; an empty path loads nothing and
 // every save fails.
@@ -39,7 +45,8 @@ struct SaveFolderInUse : std::runtime_error {
 eng::storage::DirLock lock_save_folder(const std::string& dir);
 
 // Reads every saved field from the file. A missing file, section or key, or a value that is
-// not a finite number, keeps the field's current value. A file that is there but gives no
+// not a finite number, keeps the field's current value; then every field is clamped
+// (clamp_saved_fields). A file that is there but gives no
 // entry at all (it cannot be read, is a folder, is empty or junk) is kept for the player as
 // unreadable_save_path(), replacing an older one, before any save can write over it; one line
 // on stderr says so. If it cannot be put aside, no save writes over it until it can.
