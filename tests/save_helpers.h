@@ -12,7 +12,13 @@
 #include <string>
 #include <vector>
 
+#include <array>
+#include <chrono>
+#include <csignal>
+
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "engine/storage.h"
@@ -86,5 +92,54 @@ public:
     Faults(const Faults&) = delete;
     Faults& operator=(const Faults&) = delete;
 };
+
+// Counts the storage steps the game takes until destroyed (failing none, unless `fail` says so).
+class StorageLog {
+public:
+    explicit StorageLog(std::function<int(eng::storage::Op, const std::string&)> fail = {})
+        : faults_([this, fail](eng::storage::Op op, const std::string& path) {
+              ++counts_[static_cast<int>(op)];
+              return fail ? fail(op, path) : 0;
+          }) {}
+    int count(eng::storage::Op op) const { return counts_[static_cast<int>(op)]; }
+    void clear() { counts_ = {}; }
+
+private:
+    std::array<int, 8> counts_{};
+    Faults faults_;
+};
+
+// The real game as a child process, stdout to /dev/null and stderr to a file.
+inline pid_t spawn_game(const std::vector<std::string>& args, const std::string& stderr_path) {
+    std::vector<std::string> all = {ZENTRIX_BINARY};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, ZENTRIX_BINARY, &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// Waits for the child; after `timeout_s` it is killed. Returns the wait status.
+inline int wait_game(pid_t pid, double timeout_s = 60) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_s);
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > until) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            ADD_FAILURE() << "the game did not end within " << timeout_s << " s";
+            break;
+        }
+        ::usleep(1000);
+    }
+    return status;
+}
 
 }  // namespace save_test

@@ -164,7 +164,7 @@ TEST(IniReader, AFiftyMegabyteFileIsReadInOnePass) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(ini.get_number("005", "global.monedas"), 42.0);
     EXPECT_EQ(ini.section_count(), 1u);
-    EXPECT_LT(seconds, 10.0);
+    EXPECT_LT(seconds, 60.0) << "the sanitizer build takes about 10 s; a reader that is quadratic takes hours";
 }
 
 TEST(IniReader, OnlyRegularFilesAreRead) {

@@ -473,6 +473,12 @@ void fill_valid(double base) {
     for (const SaveEntry& e : save_entries()) global.*e.field = defaults.*e.field == e.hi ? e.lo : e.hi;
 }
 
+// One save as a frame makes it: the change marked, then written at the frame's end.
+void save_now() {
+    script_DATOS_GUARDAR();
+    save_frame_end();
+}
+
 class SaveFile : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -560,7 +566,7 @@ TEST_F(SaveFile, EverySavedFieldRoundTripsBitForBit) {
 
     fill_distinct(-40);  // the fields that are not saved too
     for (std::size_t i = 0; i < entries.size(); ++i) global.*entries[i].field = want[i];
-    script_DATOS_GUARDAR();
+    save_now();
     EXPECT_EQ(listing(dir_.path()), std::vector<std::string>{"data.ini"});
 
     // The file holds exactly what the game held, whatever it was ...
@@ -576,7 +582,7 @@ TEST_F(SaveFile, EverySavedFieldRoundTripsBitForBit) {
     // ... and a state of valid values reads back as it was.
     fill_valid(-40);
     const GameState valid = global;
-    script_DATOS_GUARDAR();
+    save_now();
     reset_game_state();
     script_DATOS_CARGAR();
     const GameState defaults{};
@@ -628,7 +634,7 @@ TEST_F(SaveFile, FileHoldsExactlyTheSavedEntriesInOrder) {
     global.player = 0.1;
     global.monedas = 2000000;
     global.musica = 1.5;
-    script_DATOS_GUARDAR();
+    save_now();
 
     const auto lines = lines_of(read_text(path()));
     ASSERT_EQ(lines.size(), 2 * std::size(kSaved));
@@ -650,7 +656,7 @@ TEST_F(SaveFile, FileHoldsExactlyTheSavedEntriesInOrder) {
 }
 
 TEST_F(SaveFile, FailedSaveKeepsPlayGoingAndSaysSoOnce) {
-    script_DATOS_GUARDAR();  // a save that works, so the next failure is reported
+    save_now();  // a save that works, so the next failure is reported
     ASSERT_TRUE(fs::exists(path()));
 
     write_text(dir_.file("blocker"), "a file, not a folder");
@@ -660,7 +666,7 @@ TEST_F(SaveFile, FailedSaveKeepsPlayGoingAndSaysSoOnce) {
 
     StderrCapture err(dir_.file("stderr.txt"));
     set_save_path(bad);
-    for (int i = 0; i < 3; ++i) EXPECT_NO_THROW(script_DATOS_GUARDAR());
+    for (int i = 0; i < 3; ++i) EXPECT_NO_THROW(save_now());
     const auto first = lines_of(err.text());
     ASSERT_EQ(first.size(), 1u) << err.text();
     const std::string prefix = "zentrix: could not save " + bad + ": ";
@@ -671,10 +677,10 @@ TEST_F(SaveFile, FailedSaveKeepsPlayGoingAndSaysSoOnce) {
     EXPECT_EQ(read_text(dir_.file("blocker")), "a file, not a folder");
 
     set_save_path(path());
-    script_DATOS_GUARDAR();  // works again ...
+    save_now();  // works again ...
     set_save_path(bad);
-    script_DATOS_GUARDAR();  // ... so the next failure is reported again
-    script_DATOS_GUARDAR();
+    save_now();  // ... so the next failure is reported again
+    save_now();
     err.restore();
     EXPECT_EQ(lines_of(err.text()).size(), 2u) << err.text();
 }
@@ -684,7 +690,7 @@ TEST_F(SaveFile, FailedSaveLeavesTheOldFileWhole) {
         SCOPED_TRACE(disk_full ? "disk full part way through" : "the rename into place fails");
         reset_game_state();
         global.monedas = 10;
-        script_DATOS_GUARDAR();
+        save_now();
         const std::string old_text = read_text(path());
         ASSERT_FALSE(old_text.empty());
 
@@ -699,7 +705,7 @@ TEST_F(SaveFile, FailedSaveLeavesTheOldFileWhole) {
             } else {
                 faults.emplace([](eng::storage::Op op, const std::string&) { return op == eng::storage::Op::Rename ? EIO : 0; });
             }
-            EXPECT_NO_THROW(script_DATOS_GUARDAR());
+            EXPECT_NO_THROW(save_now());
             limit.reset();
             faults.reset();
             EXPECT_EQ(lines_of(err.text()).size(), 1u) << err.text();
@@ -708,7 +714,7 @@ TEST_F(SaveFile, FailedSaveLeavesTheOldFileWhole) {
         EXPECT_EQ(read_text(path()), old_text);
         EXPECT_EQ(listing(dir_.path()), before);
 
-        script_DATOS_GUARDAR();  // the next save that can be written holds the new state
+        save_now();  // the next save that can be written holds the new state
         reset_game_state();
         script_DATOS_CARGAR();
         EXPECT_EQ(global.monedas, 99.0);

@@ -15,7 +15,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
 #include "core/save.h"
+#include "level/monedas.h"
+#include "level/score.h"
 #include "engine/ini_file.h"
 #include "game_fixture.h"
 #include "save_helpers.h"
@@ -225,6 +229,130 @@ TEST_F(SaveRobust, HostileValuesTakeTheNearestValidValueAndTheNextSaveIsClean) {
             EXPECT_TRUE(*v >= e.lo && *v <= e.hi && *v == std::round(*v)) << e.key << "=" << *v;
         }
         for (const Held& r : rows) EXPECT_EQ(file.get_number(entry_of(r.field).section, entry_of(r.field).key), r.want) << r.field;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Saves that keep up: every change marks the state, the frame writes it once.
+
+TEST_F(SaveRobust, AFrameOfFiftyCoinsWritesTheFileOnce) {
+    start_level();
+    w().destroy_all("NIVEL_Disparo");
+    Entity* ship = w().first("PLAYER");
+    ASSERT_NE(ship, nullptr);
+    for (int i = 0; i < 40; ++i) {
+        auto* c = w().create<MONEDAS>(ship->x, ship->y, -1000);
+        c->set_speed(0);
+        c->control = 1;
+    }
+    global.CONSUMIBLES_MONEDAS_X2 = 1;
+    const double before = global.monedas;
+    StorageLog log;
+    w().create<SCORE_BOSS>(300, 300, -5000);  // a kill: 50 coins on their way, and a save
+    EXPECT_TRUE(save_pending());
+    game->step();  // 40 coins banked, 40 saves asked for
+    EXPECT_EQ(global.monedas - before, 40);
+    EXPECT_FALSE(save_pending());
+    EXPECT_EQ(log.count(Op::Create), 1) << "one write for the frame";
+    EXPECT_EQ(log.count(Op::Sync), 0) << "no flush to the device during play";
+    EXPECT_NE(read_save().find("global.monedas=" + whole(global.monedas) + "\n"), std::string::npos);
+    log.clear();
+    run(3);
+    EXPECT_EQ(log.count(Op::Create), 0) << "a frame that changes nothing writes nothing";
+}
+
+TEST_F(SaveRobust, TheEndOfARunReachesTheDevice) {
+    start_level();
+    w().destroy_all("NIVEL_Disparo");
+    StorageLog log;
+    global.health = 0;
+    game->step();  // the ship dies: the table is updated and saved
+    ASSERT_TRUE(w().exists("NIVEL_Completado"));
+    EXPECT_EQ(log.count(Op::Create), 1);
+    EXPECT_EQ(log.count(Op::Sync), 2) << "the file and its folder";
+}
+
+// Every way a game ends writes a change still waiting: here the Session's end, with the
+// frame's own write having failed (a full disk), then working again.
+TEST_F(SaveRobust, TheEndOfTheGameWritesAWaitingChangeAndFlushesIt) {
+    start(room_MENU);
+    game->step();
+    {
+        StorageLog full([](Op op, const std::string&) { return op == Op::Write ? ENOSPC : 0; });
+        StderrCapture err((dir.parent_path() / (dir.filename().string() + ".err")).string());
+        global.monedas = 77;
+        script_DATOS_GUARDAR();
+        game->step();
+        EXPECT_EQ(lines_of(err.text()).size(), 1u) << err.text();
+    }
+    EXPECT_TRUE(save_pending()) << "the failed write keeps the change";
+    EXPECT_FALSE(fs::exists(save()));
+    StorageLog log;
+    game.reset();
+    EXPECT_NE(read_save().find("global.monedas=77\n"), std::string::npos) << read_save();
+    EXPECT_EQ(log.count(Op::Create), 1);
+    EXPECT_EQ(log.count(Op::Sync), 2);
+    fs::remove(dir.parent_path() / (dir.filename().string() + ".err"));
+}
+
+TEST_F(SaveRobust, FlushWithNothingWaitingFlushesTheLastWrite) {
+    start(room_MENU);
+    game->step();
+    earn_a_coin();
+    StorageLog log;
+    save_flush();
+    EXPECT_EQ(log.count(Op::Create), 0) << "nothing to write again";
+    EXPECT_EQ(log.count(Op::Sync), 2);
+    log.clear();
+    save_flush();
+    EXPECT_EQ(log.count(Op::Sync), 0) << "already on the device";
+}
+
+// A script that holds the finger down and sweeps it across the lower screen until frame `until`.
+std::string sweep_script(long until) {
+    std::string s = "30 down 360 1000\n";
+    for (long f = 60; f < until; f += 45)
+        s += std::to_string(f) + " move " + std::to_string(120 + (f * 7) % 480) + " " + std::to_string(900 + (f * 3) % 250) + "\n";
+    return s;
+}
+
+// A save for a coin-heavy run: every upgrade at its top, so kills come fast and the ship lasts.
+const char* kUpgraded = "[021]\nglobal.shop_vida=15\n[022]\nglobal.shop_iman=15\n[023]\nglobal.shop_power=16\n"
+                        "[024]\nglobal.shop_speed=15\n";
+
+// SIGINT and SIGTERM end the headless game at the end of a frame: the save and the state dump
+// are written, then the game ends by the signal.
+TEST_F(SaveRobust, SigintAndSigtermEndTheGameWithItsStateSaved) {
+    put(dir / "in.txt", sweep_script(200000));
+    for (int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(sig == SIGINT ? "SIGINT" : "SIGTERM");
+        write_save(kUpgraded);
+        fs::remove(dir / "end.json");
+        const fs::path err = dir / "err.txt";
+        const pid_t pid = spawn_game({"--headless", "--room", "room_NIVEL", "--frames", "200000", "--seed", "4",
+                                      "--data-dir", dir.string(), "--input", (dir / "in.txt").string(),
+                                      "--dump-state", (dir / "end.json").string()},
+                                     err.string());
+        ASSERT_GT(pid, 0);
+        // Wait until the game plays and has saved a coin, then ask it to stop.
+        auto earned = [&] {
+            const std::string text = read_save();
+            return text.find("global.monedas=") != std::string::npos && text.find("global.monedas=0\n") == std::string::npos;
+        };
+        for (int i = 0; i < 20000 && !earned(); ++i) ::usleep(1000);
+        ASSERT_TRUE(earned()) << slurp(err);
+        ::kill(pid, sig);
+        const int status = wait_game(pid, 30);
+        ASSERT_TRUE(WIFSIGNALED(status)) << slurp(err);
+        EXPECT_EQ(WTERMSIG(status), sig);
+        const auto dump = nlohmann::json::parse(slurp(dir / "end.json"));
+        EXPECT_LT(dump["frame"].get<long>(), 200000);
+        EXPECT_GT(dump["global"]["monedas"].get<double>(), 0);
+        eng::IniFile file;
+        ASSERT_EQ(file.load(save().string()), eng::storage::ReadStatus::Read);
+        for (const SaveEntry& e : save_entries())
+            EXPECT_EQ(file.get_number(e.section, e.key), dump["global"][std::string(e.key).substr(7)].get<double>()) << e.key;
+        EXPECT_EQ(slurp(err), "");
     }
 }
 

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <map>
 
+#include "app/quit_signal.h"
 #include "app/session.h"
 #include "app/window_game.h"
 #include "core/game.h"
@@ -45,6 +46,7 @@ bool write_json(const std::string& path, const nlohmann::json& j) {
 }  // namespace
 
 int zentrix_main(int argc, char** argv) {
+    catch_quit_signals();
     CLI::App app{"ZENTRIX - a portrait space shooter"};
     bool headless = false;
     long frames = -1;
@@ -123,7 +125,7 @@ int zentrix_main(int argc, char** argv) {
         std::map<long, std::vector<std::string>> shots_by_frame, dumps_by_frame;
         for (auto& f : shot_at) shots_by_frame[f.frame].push_back(f.path);
         for (auto& f : dump_at) dumps_by_frame[f.frame].push_back(f.path);
-        for (long i = 1; i <= frames && !s.world().ended(); ++i) {
+        for (long i = 1; i <= frames && !s.world().ended() && !quit_signal(); ++i) {
             auto shot = shots_by_frame.find(i);
             s.step(shot != shots_by_frame.end());
             if (shot != shots_by_frame.end())

@@ -30,7 +30,8 @@ Session::Session(const SessionConfig& c) : clock_(c.clock) {
     world_->start(room_CARGANDO);
 }
 
-Session::~Session() = default;
+// However the game ends, a change still waiting is written and flushed to the device.
+Session::~Session() { save_flush(); }
 
 void Session::step(bool render) {
     plat::InputFrame in;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/quit_signal.h"
 #include "app/session.h"
 #include "core/game.h"
 #include "core/save.h"
@@ -59,14 +60,16 @@ int run_window_game(const WindowOptions& o) {
         plat::InputFrame in;
         for (long f = 1; !world.ended() && (o.frames < 0 || f <= o.frames); ++f) {
             platform.input().poll(f, in);
-            if (in.quit) break;
+            if (in.quit || quit_signal()) break;
             world.set_input(in);
             world.frame(true);
             platform.wait_for_next_frame();
         }
     } catch (const eng::AssetError& e) {
         std::fprintf(stderr, "zentrix: %s\n", e.what());
+        save_flush();
         return 2;
     }
+    save_flush();  // closed, Back on the menu, a signal or the last of --frames
     return 0;
 }

@@ -102,9 +102,47 @@ eng::IniFile& save_store() {
     return store;
 }
 
+// One line for a failed save, and no more under the same flag until a save has worked again.
+void report_save(bool saved, const std::string& path, const std::string& reason, bool& failure_reported) {
+    if (saved) {
+        failure_reported = false;
+    } else if (!failure_reported) {
+        failure_reported = true;
+        std::fprintf(stderr, "zentrix: could not save %s: %s\n", path.c_str(), reason.c_str());
+    }
+}
+
+// A change marked and not yet written; the write it waits for must reach the device; the
+// last write is in place but not yet flushed to the device.
+bool g_pending = false;
+bool g_sync_requested = false;
+bool g_unsynced = false;
+
+// Writes the whole state now. On failure the change stays pending, for the next frame.
+void write_save(bool durable) {
+    const bool saved = save_ini_file(
+        []() -> const eng::IniFile& {
+            if (g_keep_aside_pending) {
+                std::string error;
+                if (!eng::storage::move_aside(g_path, unreadable_save_path(), &error))
+                    throw std::runtime_error("the unreadable save cannot be kept aside: " + error);
+                g_keep_aside_pending = false;
+            }
+            eng::IniFile& store = save_store();
+            for (const SaveEntry& e : kEntries) store.set_number(e.section, e.key, global.*e.field);
+            return store;
+        },
+        g_path, g_failure_reported, durable);
+    if (!saved) return;
+    g_pending = false;
+    g_unsynced = !durable;
+    if (durable) g_sync_requested = false;
+}
+
 }  // namespace
 
-void save_ini_file(const eng::IniFile& (*contents)(), const std::string& path, bool& failure_reported) {
+bool save_ini_file(const eng::IniFile& (*contents)(), const std::string& path, bool& failure_reported,
+                   bool durable) {
     std::string reason;
     bool saved = false;
     try {
@@ -112,17 +150,13 @@ void save_ini_file(const eng::IniFile& (*contents)(), const std::string& path, b
         if (path.empty()) {
             reason = "no save path set";
         } else {
-            saved = store.save_atomic(path, &reason);
+            saved = store.save_atomic(path, &reason, durable);
         }
     } catch (const std::exception& ex) {
         reason = ex.what();
     }
-    if (saved) {
-        failure_reported = false;
-    } else if (!failure_reported) {
-        failure_reported = true;
-        std::fprintf(stderr, "zentrix: could not save %s: %s\n", path.c_str(), reason.c_str());
-    }
+    report_save(saved, path, reason, failure_reported);
+    return saved;
 }
 
 std::span<const SaveEntry> save_entries() { return kEntries; }
@@ -146,7 +180,10 @@ void clamp_saved_fields() {
     global.recompensa_diaria_dia = std::min(global.recompensa_diaria_dia, double(days));
 }
 
-void set_save_path(std::string path) { g_path = std::move(path); }
+void set_save_path(std::string path) {
+    g_path = std::move(path);
+    g_pending = g_sync_requested = g_unsynced = false;  // a new game: nothing of another to write
+}
 
 const std::string& save_path() { return g_path; }
 
@@ -207,18 +244,24 @@ void script_DATOS_CARGAR() {
     }
 }
 
-void script_DATOS_GUARDAR() {
-    save_ini_file(
-        []() -> const eng::IniFile& {
-            if (g_keep_aside_pending) {
-                std::string error;
-                if (!eng::storage::move_aside(g_path, unreadable_save_path(), &error))
-                    throw std::runtime_error("the unreadable save cannot be kept aside: " + error);
-                g_keep_aside_pending = false;
-            }
-            eng::IniFile& store = save_store();
-            for (const SaveEntry& e : kEntries) store.set_number(e.section, e.key, global.*e.field);
-            return store;
-        },
-        g_path, g_failure_reported);
+void script_DATOS_GUARDAR() { g_pending = true; }
+
+void save_sync_at_frame_end() { g_sync_requested = true; }
+
+bool save_pending() { return g_pending; }
+
+void save_frame_end() {
+    if (g_pending) write_save(g_sync_requested);
+}
+
+void save_flush() {
+    if (g_path.empty()) return;
+    if (g_pending) {
+        write_save(true);
+    } else if (g_unsynced) {
+        std::string reason;
+        const bool synced = eng::storage::sync_file(g_path, &reason);
+        report_save(synced, g_path, reason, g_failure_reported);
+        if (synced) g_unsynced = g_sync_requested = false;
+    }
 }

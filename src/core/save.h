@@ -55,13 +55,35 @@ void script_DATOS_CARGAR();
 // data.ini.unreadable beside data.ini; empty while the save path is.
 std::string unreadable_save_path();
 
-// Writes every saved field, and nothing else, replacing the file all at once. Runs on every
-// coin picked up. A save that fails never stops play: one line goes to stderr, and no more
-// until a save has succeeded again.
+// Marks the saved state as changed. The frame then ends by writing data.ini once, whole, if
+// anything changed in it (save_frame_end): every saved field and nothing else, replacing the
+// file all at once, so a crash loses at most the frame it happens in. Runs on every coin
+// picked up, every kill, every purchase; a frame with 50 coins writes the file once. A save
+// that fails never stops play: one line goes to stderr, and no more until a save has
+// succeeded again; the change stays marked, so the next frame tries again and the first
+// write that works holds everything.
 void script_DATOS_GUARDAR();
 
+// Asks that this frame's write also reach the device (fsync of the file and its folder),
+// for a change that must outlive even a power cut: the end of a run.
+void save_sync_at_frame_end();
+
+// Whether a change waits to be written.
+bool save_pending();
+
+// The end of every frame (register_rooms makes it the world's frame-end hook): writes a
+// change marked in the frame. Flushed to the device only when asked for in the frame.
+void save_frame_end();
+
+// Writes a change still waiting and flushes the file and its folder to the device; with
+// nothing waiting, flushes the last write if it has not reached the device yet. For every
+// way the game ends (Back on the menu, the window closed, SIGINT or SIGTERM, the end of
+// --frames, the end of a Session) and for the moment the app is sent to the background.
+void save_flush();
+
 // The write both save files share: the store that `contents` fills and returns replaces the
-// file at `path` all at once (a temporary file renamed over it). A failure never stops play:
-// one line goes to stderr, and no more under the same `failure_reported` flag until a write
-// has succeeded again.
-void save_ini_file(const eng::IniFile& (*contents)(), const std::string& path, bool& failure_reported);
+// file at `path` all at once (a temporary file renamed over it); `durable` flushes it to the
+// device. A failure never stops play: one line goes to stderr, and no more under the same
+// `failure_reported` flag until a write has succeeded again. True when it was written.
+bool save_ini_file(const eng::IniFile& (*contents)(), const std::string& path, bool& failure_reported,
+                   bool durable = false);
