@@ -54,6 +54,16 @@ inline std::vector<std::string> listing(const std::filesystem::path& dir) {
     return names;
 }
 
+// The temporary files of the game's writes in a folder.
+inline std::vector<std::string> temporaries_left(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        const std::string n = e.path().filename().string();
+        if (eng::storage::is_temporary_of(n, "data.ini") || eng::storage::is_temporary_of(n, "settings.ini")) names.push_back(n);
+    }
+    return names;
+}
+
 // Sends everything written to file descriptor 2 into a file until destroyed.
 class StderrCapture {
 public:

@@ -238,8 +238,9 @@ DirLock::Result DirLock::lock(const std::string& dir, const std::string& lock_na
     std::error_code ignored;  // a folder that cannot be made shows in the open below
     std::filesystem::create_directories(dir, ignored);
     const std::string path = (std::filesystem::path(dir) / lock_name).string();
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);  // a read-only folder may still have one
+    // Read-only is enough for flock, and keeps no file open for writing (a disk with one
+    // cannot be switched to read-only).
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) {
         fail(error, errno_text("cannot open the lock file", errno));
         return Result::Unlockable;
