@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "engine/ini_file.h"
+#include "save_helpers.h"
 
 namespace fs = std::filesystem;
 using eng::IniFile;
@@ -76,18 +77,10 @@ const ReaderCase kCases[] = {
     {"the limit does not count a \\r before the \\n", "[a]\r\nx=" + kAtLimit + "\r\n", "[a]\nx=" + kAtLimit + "\n"},
 };
 
-// A fresh folder, removed with everything in it.
+// A scratch folder to write files into.
 struct Scratch {
-    fs::path dir;
-    Scratch() {
-        std::string tmpl = (fs::temp_directory_path() / "zentrix-ini-XXXXXX").string();
-        if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
-        dir = tmpl;
-    }
-    ~Scratch() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
+    save_test::ScratchDir scratch{"zentrix-ini"};
+    const fs::path& dir = scratch.path();
     std::string write(const std::string& name, const std::string& text) const {
         std::ofstream(dir / name, std::ios::binary) << text;
         return (dir / name).string();

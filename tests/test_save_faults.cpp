@@ -17,8 +17,7 @@
 
 #include "core/save.h"
 #include "engine/ini_file.h"
-#include "game_fixture.h"
-#include "save_helpers.h"
+#include "save_game_fixture.h"
 
 namespace fs = std::filesystem;
 using eng::storage::Op;
@@ -27,18 +26,8 @@ using namespace std::string_literals;
 
 namespace {
 
-class SaveFaults : public GameTest {
+class SaveFaults : public SaveGameTest {
 protected:
-    fs::path save() const { return dir / "data.ini"; }
-    fs::path err_file() const { return dir.parent_path() / (dir.filename().string() + ".err"); }
-    void TearDown() override {
-        GameTest::TearDown();
-        fs::remove(err_file());
-    }
-    void earn_a_coin() {
-        game->tap_key(plat::Key::Up);
-        game->step();
-    }
     // The file parses as the 54 entries, each the value the game holds.
     void expect_holds_the_game(const std::string& text) {
         eng::IniFile file;
@@ -96,7 +85,7 @@ TEST_F(SaveFaults, AFailedWriteKeepsTheOldFileSaysSoOnceAndTheNextWriteHoldsEver
             std::optional<Faults> faults;
             if (c.fault) faults.emplace(c.fault);
             if (c.arrange) c.arrange(dir);
-            StderrCapture err(err_file().string());
+            StderrCapture err(err_file());
             for (int i = 0; i < 3; ++i) earn_a_coin();
             run(30);
             const auto lines = lines_of(err.text());
@@ -126,7 +115,7 @@ TEST_F(SaveFaults, AFolderRemovedWhileRunningIsMadeAgainByTheNextSave) {
     game->step();
     earn_a_coin();
     fs::remove_all(dir);
-    StderrCapture err(err_file().string());
+    StderrCapture err(err_file());
     earn_a_coin();
     EXPECT_EQ(err.text(), "");
     expect_holds_the_game(read_save());
@@ -163,13 +152,16 @@ TEST_F(SaveFaults, ARealSmallDiskFullThenReadOnly) {
         }
         ::close(fd);
     }
-    {
-        StderrCapture err(err_file().string());
-        earn_a_coin();
-        run(10);
-        EXPECT_EQ(lines_of(err.text()).size(), 1u) << err.text();
-        EXPECT_NE(err.text().find("No space left"), std::string::npos) << err.text();
-    }
+    // A coin and some play on a disk that refuses the write: one line saying why.
+    auto one_failed_save = [&](const char* why) {
+        const auto lines = printed_by([&] {
+            earn_a_coin();
+            run(10);
+        });
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(why), std::string::npos) << lines[0];
+    };
+    one_failed_save("No space left");
     EXPECT_EQ(slurp(mnt / "data.ini"), old);
     fs::remove(mnt / "filler");
     game->step();
@@ -178,13 +170,7 @@ TEST_F(SaveFaults, ARealSmallDiskFullThenReadOnly) {
     // Read-only.
     ASSERT_EQ(std::system(("mount -o remount,ro " + mnt.string()).c_str()), 0);
     const std::string before = slurp(mnt / "data.ini");
-    {
-        StderrCapture err(err_file().string());
-        earn_a_coin();
-        run(10);
-        EXPECT_EQ(lines_of(err.text()).size(), 1u) << err.text();
-        EXPECT_NE(err.text().find("Read-only"), std::string::npos) << err.text();
-    }
+    one_failed_save("Read-only");
     EXPECT_EQ(slurp(mnt / "data.ini"), before);
     ASSERT_EQ(std::system(("mount -o remount,rw " + mnt.string()).c_str()), 0);
     game->step();
@@ -271,7 +257,7 @@ TEST_F(SaveFaults, HostileSaveFilesStartSaneVisitEveryScreenAndSaveClean) {
         c.arrange(dir, outside);
         const std::string outside_before = slurp(outside / "elsewhere.ini");
         {
-            StderrCapture quiet(err_file().string());  // a file kept aside says so
+            StderrCapture quiet(err_file());  // a file kept aside says so
             start();  // start-up, then the hourly reward
         }
         for (const SaveEntry& e : save_entries()) {

@@ -32,20 +32,6 @@ constexpr long kFrames = 4000;  // about a tenth of a second of play, a few hund
 constexpr uint64_t kSeed = 4;
 constexpr int kKills = 200;
 
-// A scratch folder, removed with everything in it.
-struct Scratch {
-    fs::path dir;
-    Scratch() {
-        std::string tmpl = (fs::temp_directory_path() / "zentrix-kill-XXXXXX").string();
-        if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
-        dir = tmpl;
-    }
-    ~Scratch() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-};
-
 // The save the runs start from: every entry, every upgrade at its top, so kills come fast.
 std::string starting_save() {
     eng::IniFile f;
@@ -92,11 +78,12 @@ std::set<std::string> states_written(const fs::path& dir, const std::string& sta
 }
 
 TEST(SaveKilled, EveryKillLeavesOneWholeWrittenStateAndTheNextStartCleansUp) {
-    Scratch scratch;
+    ScratchDir scratch("zentrix-kill");
+    const fs::path& root = scratch.path();
     const std::string start = starting_save();
-    const fs::path script = scratch.dir / "in.txt";
+    const fs::path script = root / "in.txt";
     put(script, sweep_script());
-    const std::set<std::string> states = states_written(scratch.dir / "reference", start, script);
+    const std::set<std::string> states = states_written(root / "reference", start, script);
     ASSERT_GT(states.size(), 100u) << "the run should save a few hundred times";
 
     const int workers = std::max(4, int(std::thread::hardware_concurrency()));
@@ -110,7 +97,7 @@ TEST(SaveKilled, EveryKillLeavesOneWholeWrittenStateAndTheNextStartCleansUp) {
 
     auto worker = [&](int id) {
         std::mt19937 rng(uint32_t(1234 + id));
-        const fs::path dir = scratch.dir / ("w" + std::to_string(id));
+        const fs::path dir = root / ("w" + std::to_string(id));
         fs::create_directories(dir);
         std::vector<std::string> previous_leftovers;
         for (int k = id; k < kKills; k += workers) {

@@ -21,8 +21,7 @@
 #include "level/monedas.h"
 #include "level/score.h"
 #include "engine/ini_file.h"
-#include "game_fixture.h"
-#include "save_helpers.h"
+#include "save_game_fixture.h"
 
 namespace fs = std::filesystem;
 using eng::storage::Op;
@@ -31,24 +30,14 @@ using namespace std::string_literals;
 
 namespace {
 
-class SaveRobust : public GameTest {
+class SaveRobust : public SaveGameTest {
 protected:
-    fs::path save() const { return dir / "data.ini"; }
-    fs::path aside() const { return dir / "data.ini.unreadable"; }
     // Starts the game on the menu with stderr captured; returns what start-up printed.
     std::string start_captured(const std::string& room = room_MENU) {
-        StderrCapture err((dir.parent_path() / (dir.filename().string() + ".err")).string());
+        StderrCapture err(err_file());
         start(room);
         game->step();  // the start screen's frame
-        std::string text = err.text();
-        err.restore();
-        fs::remove(dir.parent_path() / (dir.filename().string() + ".err"));
-        return text;
-    }
-    // One developer coin (the up arrow): a change that saves.
-    void earn_a_coin() {
-        game->tap_key(plat::Key::Up);
-        game->step();
+        return err.text();
     }
 };
 
@@ -157,7 +146,7 @@ TEST_F(SaveRobust, AnUnreadableSaveThatCannotBeKeptIsNotWrittenOver) {
         const auto lines = lines_of(start_captured());
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_NE(lines[0].find("it is not written over"), std::string::npos) << lines[0];
-        StderrCapture err((dir / "err").string());
+        StderrCapture err(err_file());
         earn_a_coin();
         earn_a_coin();
         EXPECT_EQ(lines_of(err.text()).size(), 1u) << "the failed save says so once: " << err.text();
@@ -279,7 +268,7 @@ TEST_F(SaveRobust, TheEndOfTheGameWritesAWaitingChangeAndFlushesIt) {
     game->step();
     {
         StorageLog full([](Op op, const std::string&) { return op == Op::Write ? ENOSPC : 0; });
-        StderrCapture err((dir.parent_path() / (dir.filename().string() + ".err")).string());
+        StderrCapture err(err_file());
         global.monedas = 77;
         script_DATOS_GUARDAR();
         game->step();
@@ -292,7 +281,6 @@ TEST_F(SaveRobust, TheEndOfTheGameWritesAWaitingChangeAndFlushesIt) {
     EXPECT_NE(read_save().find("global.monedas=77\n"), std::string::npos) << read_save();
     EXPECT_EQ(log.count(Op::Create), 1);
     EXPECT_EQ(log.count(Op::Sync), 2);
-    fs::remove(dir.parent_path() / (dir.filename().string() + ".err"));
 }
 
 TEST_F(SaveRobust, FlushWithNothingWaitingFlushesTheLastWrite) {
