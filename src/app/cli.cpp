@@ -6,9 +6,11 @@
 #include <iostream>
 #include <map>
 
+#include "app/quit_signal.h"
 #include "app/session.h"
 #include "app/window_game.h"
 #include "core/game.h"
+#include "core/save.h"
 #include "engine/datetime.h"
 
 namespace {
@@ -44,6 +46,7 @@ bool write_json(const std::string& path, const nlohmann::json& j) {
 }  // namespace
 
 int zentrix_main(int argc, char** argv) {
+    catch_quit_signals();
     CLI::App app{"ZENTRIX - a portrait space shooter"};
     bool headless = false;
     long frames = -1;
@@ -132,7 +135,7 @@ int zentrix_main(int argc, char** argv) {
         std::map<long, std::vector<std::string>> shots_by_frame, dumps_by_frame;
         for (auto& f : shot_at) shots_by_frame[f.frame].push_back(f.path);
         for (auto& f : dump_at) dumps_by_frame[f.frame].push_back(f.path);
-        for (long i = 1; i <= frames && !s.world().ended(); ++i) {
+        for (long i = 1; i <= frames && !s.world().ended() && !quit_signal(); ++i) {
             auto shot = shots_by_frame.find(i);
             s.step(shot != shots_by_frame.end());
             if (shot != shots_by_frame.end())
@@ -145,6 +148,8 @@ int zentrix_main(int argc, char** argv) {
         if (!dump_path.empty() && !write_json(dump_path, dump_state(s)))
             return fail("cannot write " + dump_path);
     } catch (const eng::AssetError& e) {
+        return fail(e.what());
+    } catch (const SaveFolderInUse& e) {
         return fail(e.what());
     }
     return 0;

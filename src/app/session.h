@@ -8,6 +8,7 @@
 
 #include "app/pause.h"
 #include "engine/assets.h"
+#include "engine/storage.h"
 #include "engine/world.h"
 #include "platform/ads_overlay.h"
 #include "platform/ads_sim.h"
@@ -37,7 +38,8 @@ struct SessionConfig {
 // runner counts its own frames, paused or not; the game's frames run only while not paused.
 class Session {
 public:
-    // Throws eng::AssetError when an asset is missing.
+    // Throws eng::AssetError when an asset is missing, SaveFolderInUse (core/save.h) when
+    // another game holds the data folder; either way before the game state is touched.
     explicit Session(const SessionConfig& config);
     ~Session();
 
@@ -68,6 +70,7 @@ public:
     bool save_screenshot(const std::string& path);
 
 private:
+    eng::storage::DirLock folder_lock_;  // first in, last out: held until everything else is gone
     eng::Assets assets_;
     std::unique_ptr<plat::Renderer> renderer_;
     plat::SilentAudioDevice audio_;
@@ -81,6 +84,7 @@ private:
     std::unique_ptr<PauseScreen> pause_screen_;
     long runner_frame_ = 0;
     bool ads_covered_ = false;  // the stand-in's interstitial, as the pause last heard of it
+    bool away_ = false;         // paused for the app leaving the screen, as last seen
 
     void add(plat::ScriptEvent e) { script_.add(runner_frame_ + 1, e); }
 };

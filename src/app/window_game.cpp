@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/pause.h"
+#include "app/quit_signal.h"
 #include "app/session.h"
 #include "core/game.h"
 #include "core/save.h"
@@ -18,6 +19,15 @@ std::unique_ptr<plat::Renderer> make_headless_renderer() { return plat::make_sof
 std::string user_data_dir() { return plat::SdlWindowPlatform::user_data_dir(); }
 
 int run_window_game(const WindowOptions& o) {
+    eng::storage::DirLock folder_lock;
+    try {
+        folder_lock = lock_save_folder(o.data_dir);
+    } catch (const SaveFolderInUse& e) {
+        std::fprintf(stderr, "zentrix: %s\n", e.what());
+        // A player sees it too; a scripted run (--frames) never waits on a click.
+        if (o.frames < 0) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "ZENTRIX", e.what(), nullptr);
+        return 2;
+    }
     plat::SdlWindowPlatform platform;
     std::string error;
     if (!platform.open("ZENTRIX", &error)) {
@@ -55,14 +65,17 @@ int run_window_game(const WindowOptions& o) {
         Pause pause;
         world.start(room_CARGANDO);
         plat::InputFrame raw, in;
-        bool ran = true, ads_covered = false;
+        bool ran = true, ads_covered = false, away = false;
         for (long f = 1; !world.ended() && (o.frames < 0 || f <= o.frames); ++f) {
             platform.input().poll(f, raw);
-            if (raw.quit) break;
+            if (raw.quit || quit_signal()) break;
             // The advertising stand-in sees the touch first; an interstitial pauses the game.
             ads.frame(raw, in);
             if (ads.covers_screen() != ads_covered) pause.set(Pause::Interstitial, ads_covered = ads.covers_screen());
             const bool runs = pause.begin_frame(world, in);
+            // Sent to the background, the game writes what is waiting and flushes it to the disk.
+            if (pause.on(Pause::Focus) && !away) save_flush();
+            away = pause.on(Pause::Focus);
             if (runs) {
                 world.frame(true);
             } else if (pause.on(Pause::Focus)) {
@@ -77,7 +90,9 @@ int run_window_game(const WindowOptions& o) {
         }
     } catch (const eng::AssetError& e) {
         std::fprintf(stderr, "zentrix: %s\n", e.what());
+        save_flush();
         return 2;
     }
+    save_flush();  // closed, Back on the menu, a signal or the last of --frames
     return 0;
 }

@@ -28,6 +28,7 @@ void NIVEL_Completado::create() {
     const int place = high_score_insert(global.score);
     CNT = place == 0 ? 0 : 11 - place;
     script_DATOS_GUARDAR();
+    save_sync_at_frame_end();  // the run's result outlives even a power cut
 }
 
 void NIVEL_Completado::timer(int i) {
