@@ -45,7 +45,7 @@ bool write_json(const std::string& path, const nlohmann::json& j) {
 
 int zentrix_main(int argc, char** argv) {
     CLI::App app{"ZENTRIX - a portrait space shooter"};
-    bool headless = false;
+    bool headless = false, autoplay = false;
     long frames = -1;
     uint64_t seed = 0;
     bool seed_given = false;
@@ -62,6 +62,7 @@ int zentrix_main(int argc, char** argv) {
     app.add_option("--dump-at", dumps, "F:PATH - write the game state after frame F")->take_all();
     app.add_option("--dump-state", dump_path, "Write the game state after the last frame");
     app.add_option("--room", room, "Screen to go to after start-up");
+    app.add_flag("--autoplay", autoplay, "A bot plays: it steers, shops and starts the next run");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -99,6 +100,7 @@ int zentrix_main(int argc, char** argv) {
         w.frames = frames;
         w.seed = seed_given ? seed : 0;
         w.room = room;
+        w.autoplay = autoplay;
         return run_window_game(w);
     }
 
@@ -119,6 +121,12 @@ int zentrix_main(int argc, char** argv) {
     try {
         Session s(config);
         s.script() = script;
+        if (autoplay) s.enable_autoplay();
+        auto state = [&s] {
+            nlohmann::json j = dump_state(s.world());
+            if (s.autoplay()) j["autoplay"] = s.autoplay()->report();
+            return j;
+        };
         std::map<long, std::vector<std::string>> shots_by_frame, dumps_by_frame;
         for (auto& f : shot_at) shots_by_frame[f.frame].push_back(f.path);
         for (auto& f : dump_at) dumps_by_frame[f.frame].push_back(f.path);
@@ -130,9 +138,9 @@ int zentrix_main(int argc, char** argv) {
                     if (!s.save_screenshot(path)) return fail("cannot write screenshot " + path);
             if (auto d = dumps_by_frame.find(i); d != dumps_by_frame.end())
                 for (auto& path : d->second)
-                    if (!write_json(path, dump_state(s.world()))) return fail("cannot write " + path);
+                    if (!write_json(path, state())) return fail("cannot write " + path);
         }
-        if (!dump_path.empty() && !write_json(dump_path, dump_state(s.world())))
+        if (!dump_path.empty() && !write_json(dump_path, state()))
             return fail("cannot write " + dump_path);
     } catch (const eng::AssetError& e) {
         return fail(e.what());

@@ -34,6 +34,7 @@ Session::~Session() = default;
 void Session::step(bool render) {
     plat::InputFrame in;
     script_.poll(frame() + 1, in);
+    if (autoplay_) autoplay_->poll(frame() + 1, in);
     world_->set_input(in);
     system_.set_frame(frame() + 1);
     world_->frame(render && renderer_);

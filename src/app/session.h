@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/autoplay.h"
 #include "engine/assets.h"
 #include "engine/world.h"
 #include "platform/headless/headless.h"
@@ -54,6 +55,11 @@ public:
 
     bool save_screenshot(const std::string& path);
 
+    // Lets the autoplay bot play from the next frame on: it owns the finger, the script's
+    // keys still pass.
+    void enable_autoplay() { autoplay_ = std::make_unique<autoplay::Bot>(*world_); }
+    const autoplay::Bot* autoplay() const { return autoplay_.get(); }
+
 private:
     eng::Assets assets_;
     std::unique_ptr<plat::Renderer> renderer_;
@@ -62,6 +68,7 @@ private:
     plat::NullSystem system_;
     plat::ScriptInput script_;
     std::unique_ptr<World> world_;
+    std::unique_ptr<autoplay::Bot> autoplay_;
 };
 
 // The state of a game as JSON: frame, room, every game-state field, the camera, every live

@@ -47,9 +47,12 @@ int run_window_game(const WindowOptions& o) {
     }
     try {
         world.start(room_CARGANDO);
+        std::unique_ptr<autoplay::Bot> bot;
+        if (o.autoplay) bot = std::make_unique<autoplay::Bot>(world);
         plat::InputFrame in;
         for (long f = 1; !world.ended() && (o.frames < 0 || f <= o.frames); ++f) {
             platform.input().poll(f, in);
+            if (bot) bot->poll(f, in);
             if (in.quit) break;
             world.set_input(in);
             world.frame(true);

@@ -8,6 +8,7 @@ struct WindowOptions {
     long frames = -1;   // stop after this many frames (-1: play until closed)
     uint64_t seed = 0;  // 0: a new seed every launch
     std::string room;
+    bool autoplay = false;  // the bot plays; the keys still work
 };
 
 int run_window_game(const WindowOptions& options);
