@@ -68,19 +68,7 @@ void Bot::poll(long, plat::InputFrame& out) {
     back_key_ = false;
     if (w_.room() != room_) enter_room();
     ++room_frames_;
-    Run* run = room_ == room_NIVEL && !runs_.empty() ? &runs_.back() : nullptr;
-    if (run && !run->ended) {
-        run->end_frame = w_.frame_number();
-        run->score = global.score;
-        run->ronda = global.ronda;
-        run->coins = global.monedas - coins_at_start_;
-        if (auto* ship = static_cast<const PLAYER*>(w_.first("PLAYER"))) {
-            run->last_hit_by = ship->last_hit_by;
-        } else if (auto* end = static_cast<const NIVEL_Completado*>(w_.first("NIVEL_Completado"))) {
-            run->last_hit_by = end->last_hit_by;
-            run->ended = true;
-        }
-    }
+    if (!runs_.empty()) runs_.back() = as_it_stands(runs_.back());
     if (lift_due_) {
         down_ = lift_due_ = false;
         wait_ = kAfterTap;
@@ -100,6 +88,21 @@ void Bot::poll(long, plat::InputFrame& out) {
         out.pressed.push_back(plat::Key::Backspace);
         out.released.push_back(plat::Key::Backspace);
     }
+}
+
+Run Bot::as_it_stands(Run r) const {
+    if (r.ended || room_ != room_NIVEL || w_.room() != room_NIVEL) return r;
+    r.end_frame = w_.frame_number();
+    r.score = global.score;
+    r.ronda = global.ronda;
+    r.coins = global.monedas - coins_at_start_;
+    if (auto* ship = static_cast<const PLAYER*>(w_.first("PLAYER"))) {
+        r.last_hit_by = ship->last_hit_by;
+    } else if (auto* end = static_cast<const NIVEL_Completado*>(w_.first("NIVEL_Completado"))) {
+        r.last_hit_by = end->last_hit_by;
+        r.ended = true;
+    }
+    return r;
 }
 
 void Bot::enter_room() {
@@ -234,15 +237,17 @@ void Bot::lift() {
 
 nlohmann::json Bot::report() const {
     nlohmann::json list = nlohmann::json::array();
-    for (const Run& r : runs_)
+    for (size_t i = 0; i < runs_.size(); ++i) {
+        const Run r = i + 1 == runs_.size() ? as_it_stands(runs_[i]) : runs_[i];
         list.push_back({{"start_frame", r.start_frame},
                         {"end_frame", r.end_frame},
-                        {"frames", r.end_frame - r.start_frame + 1},
+                        {"frames", r.frames()},
                         {"ended", r.ended},
                         {"score", r.score},
                         {"ronda", r.ronda},
                         {"coins", r.coins},
                         {"last_hit_by", r.last_hit_by}});
+    }
     return {{"runs", list}};
 }
 

@@ -27,6 +27,7 @@ struct Run {
     double score = 0, ronda = 0;
     double coins = 0;  // coins collected in the run
     std::string last_hit_by;  // the kind that took the ship's last health
+    long frames() const { return end_frame - start_frame + 1; }
 };
 
 class Bot : public plat::InputSource {
@@ -40,6 +41,8 @@ public:
     nlohmann::json report() const;
 
 private:
+    // The last run brought up to date with the world, while the level is on.
+    Run as_it_stands(Run r) const;
     void enter_room();
     void in_level();
     void on_screen();
