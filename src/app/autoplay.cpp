@@ -68,7 +68,15 @@ void Bot::poll(long, plat::InputFrame& out) {
     back_key_ = false;
     if (w_.room() != room_) enter_room();
     ++room_frames_;
-    if (!runs_.empty()) runs_.back() = as_it_stands(runs_.back());
+    if (!runs_.empty()) {
+        Run& run = runs_.back();
+        run = as_it_stands(run);
+        if (room_ == room_NIVEL && !run.ended && w_.exists("PLAYER") && global.health < health_seen_) {
+            run.hits += int(health_seen_ - global.health);
+            if (!run.first_hit_frame) run.first_hit_frame = w_.frame_number();
+        }
+        health_seen_ = global.health;
+    }
     if (lift_due_) {
         down_ = lift_due_ = false;
         wait_ = kAfterTap;
@@ -119,6 +127,7 @@ void Bot::enter_room() {
         runs_.push_back(Run{});
         runs_.back().start_frame = w_.frame_number() + 1;
         coins_at_start_ = global.monedas;
+        health_seen_ = global.health;
         if (const eng::Entity* ship = w_.first("PLAYER")) last_tx_ = ship->x, last_ty_ = ship->y;
     }
 }
@@ -246,6 +255,8 @@ nlohmann::json Bot::report() const {
                         {"score", r.score},
                         {"ronda", r.ronda},
                         {"coins", r.coins},
+                        {"hits", r.hits},
+                        {"first_hit_frame", r.first_hit_frame},
                         {"last_hit_by", r.last_hit_by}});
     }
     return {{"runs", list}};

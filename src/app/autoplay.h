@@ -26,6 +26,8 @@ struct Run {
     bool ended = false;    // the ship was lost
     double score = 0, ronda = 0;
     double coins = 0;  // coins collected in the run
+    int hits = 0;                // healths lost
+    long first_hit_frame = 0;    // the frame the first health was lost in (0: none yet)
     std::string last_hit_by;  // the kind that took the ship's last health
     long frames() const { return end_frame - start_frame + 1; }
 };
@@ -73,6 +75,7 @@ private:
     double last_tx_ = 0, last_ty_ = 0;  // the pilot's last target
     long next_seen_ = 0;                // frames the Next button has been up
     double coins_at_start_ = 0;
+    double health_seen_ = 0;  // the ship's health at the last look, to count its losses
     std::vector<Run> runs_;
 };
 
