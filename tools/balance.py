@@ -154,7 +154,9 @@ def endings_plot(path, groups):
         for r in runs:
             kinds[ending(r)] += 1
     order = [k for k, _ in kinds.most_common()]
-    colours = plt.get_cmap("tab20")(np.linspace(0, 1, max(len(order), 2)))
+    # tab20 without its two greys, which are for the runs still flying.
+    palette = [c for i, c in enumerate(plt.get_cmap("tab20").colors) if i not in (14, 15)]
+    colours = [palette[(2 * k) % len(palette)] for k in range(len(order))]
     labels = ["ship %d, level %d" % (ship, level) for ship, _ in SHIPS for level in LEVELS]
     fig, ax = plt.subplots(figsize=(10, 5.2), dpi=110)
     bottoms = np.zeros(len(groups))
