@@ -48,7 +48,7 @@ bool write_json(const std::string& path, const nlohmann::json& j) {
 int zentrix_main(int argc, char** argv) {
     catch_quit_signals();
     CLI::App app{"ZENTRIX - a portrait space shooter"};
-    bool headless = false;
+    bool headless = false, autoplay = false;
     long frames = -1;
     uint64_t seed = 0;
     bool seed_given = false;
@@ -68,6 +68,7 @@ int zentrix_main(int argc, char** argv) {
     CLI::Option* ads_option = app.add_option(
         "--ads-sim", ads_text,
         "The advertising stand-in, KEY=VALUE,... (consent, init_s, consent_s, load_s, dismiss_s, load, show)");
+    app.add_flag("--autoplay", autoplay, "A bot plays: it steers, shops and starts the next run");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -111,6 +112,7 @@ int zentrix_main(int argc, char** argv) {
         w.seed = seed_given ? seed : 0;
         w.room = room;
         w.ads = ads;
+        w.autoplay = autoplay;
         return run_window_game(w);
     }
 
@@ -132,6 +134,7 @@ int zentrix_main(int argc, char** argv) {
     try {
         Session s(config);
         s.script() = script;
+        if (autoplay) s.enable_autoplay();
         std::map<long, std::vector<std::string>> shots_by_frame, dumps_by_frame;
         for (auto& f : shot_at) shots_by_frame[f.frame].push_back(f.path);
         for (auto& f : dump_at) dumps_by_frame[f.frame].push_back(f.path);

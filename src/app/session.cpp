@@ -40,6 +40,7 @@ void Session::step(bool render) {
     ++runner_frame_;
     plat::InputFrame raw, in;
     script_.poll(runner_frame_, raw);
+    if (autoplay_) autoplay_->poll(runner_frame_, raw);  // the bot owns the finger
     // The advertising stand-in sees the touch first: what its overlays take never reaches the
     // game. An interstitial on the screen pauses the game as leaving the screen does.
     ads_.frame(raw, in);
@@ -131,5 +132,6 @@ nlohmann::json dump_state(Session& s) {
     nlohmann::json j = dump_state(s.world());
     j["frame"] = s.runner_frame();
     j["paused"] = s.pause().paused();
+    if (s.autoplay()) j["autoplay"] = s.autoplay()->report();
     return j;
 }

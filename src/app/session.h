@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/pause.h"
+#include "app/autoplay.h"
 #include "engine/assets.h"
 #include "engine/storage.h"
 #include "engine/world.h"
@@ -69,6 +70,11 @@ public:
 
     bool save_screenshot(const std::string& path);
 
+    // Lets the autoplay bot play from the next frame on: it owns the finger, the script's
+    // keys still pass.
+    void enable_autoplay() { autoplay_ = std::make_unique<autoplay::Bot>(*world_); }
+    const autoplay::Bot* autoplay() const { return autoplay_.get(); }
+
 private:
     eng::storage::DirLock folder_lock_;  // first in, last out: held until everything else is gone
     eng::Assets assets_;
@@ -87,6 +93,7 @@ private:
     bool away_ = false;         // paused for the app leaving the screen, as last seen
 
     void add(plat::ScriptEvent e) { script_.add(runner_frame_ + 1, e); }
+    std::unique_ptr<autoplay::Bot> autoplay_;
 };
 
 // The state of a game as JSON: frame and game_frame (both the world's), room, every game-state

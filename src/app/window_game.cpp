@@ -64,10 +64,13 @@ int run_window_game(const WindowOptions& o) {
         PauseScreen pause_screen(&platform.renderer(), default_asset_dir());
         Pause pause;
         world.start(room_CARGANDO);
+        std::unique_ptr<autoplay::Bot> bot;
+        if (o.autoplay) bot = std::make_unique<autoplay::Bot>(world);
         plat::InputFrame raw, in;
         bool ran = true, ads_covered = false, away = false;
         for (long f = 1; !world.ended() && (o.frames < 0 || f <= o.frames); ++f) {
             platform.input().poll(f, raw);
+            if (bot) bot->poll(f, raw);  // the bot owns the finger; the keys still work
             if (raw.quit || quit_signal()) break;
             // The advertising stand-in sees the touch first; an interstitial pauses the game.
             ads.frame(raw, in);

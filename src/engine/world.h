@@ -62,6 +62,7 @@ public:
     Draw& draw() { return draw_; }
     Audio& audio() { return audio_; }
     Input& input() { return input_; }
+    const Input& input() const { return input_; }
     Random& rng() { return rng_; }
     const Services& services() const { return services_; }
     long frame_number() const { return frame_; }

@@ -83,6 +83,7 @@ void NIVEL_Completado::vars(eng::Vars& v) const {
     v("CNT", CNT);
     v("control", control);
     v("Index_Coins", Index_Coins);
+    v("last_hit_by", last_hit_by);
 }
 
 void BOTON_Next::create() {
