@@ -41,7 +41,7 @@ def main():
     with tempfile.TemporaryDirectory() as d:
         log = os.path.join(d, "soak.log")
         cmd = [a.binary, "--headless", "--autoplay", "--frames", str(frames), "--seed", str(a.seed),
-               "--data-dir", os.path.join(d, "data"), "--dump-state", os.path.join(d, "end.json")]
+               "--data-dir", os.path.join(d, "data")]
         start = time.time()
         with open(log, "w") as out:
             p = subprocess.Popen(cmd, stdout=out, stderr=subprocess.STDOUT, env=env)
