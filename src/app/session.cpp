@@ -38,6 +38,7 @@ void Session::step(bool render) {
     ++runner_frame_;
     plat::InputFrame raw, in;
     script_.poll(runner_frame_, raw);
+    if (on_input) on_input(runner_frame_, raw);
     // The advertising stand-in sees the touch first: what its overlays take never reaches the
     // game. An interstitial on the screen pauses the game as leaving the screen does.
     ads_.frame(raw, in);

@@ -1,6 +1,7 @@
 // One running game: assets, the world and its screens, on the headless backends or the window.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -66,6 +67,9 @@ public:
     void tap_key(plat::Key k) { add({plat::ScriptEvent::KeyTap, 0, 0, k}); }
 
     bool save_screenshot(const std::string& path);
+
+    // Sees each runner frame's raw input before anything takes from it (a recording).
+    std::function<void(long frame, const plat::InputFrame& raw)> on_input;
 
 private:
     eng::Assets assets_;
