@@ -1,10 +1,13 @@
 #!/bin/bash
 # Records the sessions in this folder by playing in a real window (run it under
-#   xvfb-run -a -s "-screen 0 720x1000x24" tests/replays/record_in_window.sh BUILD_DIR
-# ). The window is 506 x 900 at the centre of the 720 x 1000 screen; taps are given in game
+#   xvfb-run -a -s "-screen 0 720x1000x24" tests/replays/record_in_window.sh BUILD_DIR [NAME...]
+# ), all of them or the ones named. The window is 506 x 900 at the centre of the 720 x 1000 screen; taps are given in game
 # pixels of the 720 x 1280 screen.
 set -e
 BIN=$(realpath "${1:-build}")/zentrix
+shift || true
+ONLY="$*"
+wanted() { [ -z "$ONLY" ] || [[ " $ONLY " == *" $1 "* ]]; }
 HERE=$(cd "$(dirname "$0")" && pwd)
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
@@ -28,6 +31,7 @@ stop() {  # Back to the menu, Back again quits; the record ends with the run
 }
 
 # (1) A first start: the reward, the menu, a purchase on each screen, a run to its end and Next.
+if wanted first_start; then
 mkdir -p "$WORK/first_start"
 start first_start 41
 tap 360 210 2          # PRESS TO START on the hourly reward
@@ -37,11 +41,14 @@ tap 480 450 2; tap 540 470; tap 70 1090 2                   # consumables: a shi
 tap 240 680 2; tap 120 430; tap 70 1090 2                   # enemies: the level 2 of the first
 tap 480 680 2; tap 540 280; tap 70 1090 2                   # bosses: the second boss
 tap 360 260 2          # PLAY
-hold 360 1100; sleep 50; lift
+hold 360 1100; sleep 80; lift   # the ship stays put until it is shot down
+sleep 5; tap 650 80 2  # the close button of the interstitial the high scores bring
 tap 360 996 3          # NEXT under the high scores
 stop
+fi
 
 # (2) A long run with upgrades in the save: the ship sweeps the screen, meeting the waves.
+if wanted long_run; then
 mkdir -p "$WORK/long_run"
 printf '[005]\nglobal.monedas=5000\n[021]\nglobal.shop_vida=15\n[023]\nglobal.shop_power=15\n[024]\nglobal.shop_speed=15\n' \
     > "$WORK/long_run/data.ini"
@@ -52,5 +59,6 @@ for i in $(seq 1 "${SWEEPS:-12}"); do
     drag 120 1080 2.5; drag 600 1080 2.5; drag 360 900 2.5; drag 360 1150 2.5
 done
 lift
-sleep 2
+sleep 5; tap 650 80 2  # the close button of an interstitial, if one came up
 stop
+fi
