@@ -173,3 +173,22 @@ TEST_F(Cli, BackOnTheMenuEndsTheRunEarlyAndStillDumps) {
               0);
     EXPECT_EQ(nlohmann::json::parse(slurp(dir / "end.json"))["frame"], 3);
 }
+
+TEST_F(Cli, AutoplayPlaysTheSameRunTwiceAndDumpsItsRuns) {
+    const std::string base = "--headless --autoplay --room room_NIVEL --frames 3000 --seed 9";
+    for (const char* sub : {"a", "b"}) {
+        fs::create_directories(dir / sub);
+        ASSERT_EQ(run(base + " --data-dir " + (dir / sub).string() + " --dump-state " + (dir / sub / "end.json").string()),
+                  0)
+            << err;
+    }
+    EXPECT_EQ(slurp(dir / "a" / "end.json"), slurp(dir / "b" / "end.json"));
+    const auto j = nlohmann::json::parse(slurp(dir / "a" / "end.json"));
+    ASSERT_EQ(j["autoplay"]["runs"].size(), 1u);
+    const auto& r = j["autoplay"]["runs"][0];
+    EXPECT_EQ(r["start_frame"], 2);
+    EXPECT_EQ(r["frames"], 2999) << "the ship lives through the whole run";
+    EXPECT_EQ(r["score"], j["global"]["score"]);
+    EXPECT_EQ(r["ronda"], j["global"]["ronda"]);
+    EXPECT_FALSE(r["ended"].get<bool>());
+}

@@ -7,9 +7,11 @@
 #include <map>
 
 #include "app/replay.h"
+#include "app/quit_signal.h"
 #include "app/session.h"
 #include "app/window_game.h"
 #include "core/game.h"
+#include "core/save.h"
 #include "engine/datetime.h"
 
 namespace {
@@ -45,8 +47,9 @@ bool write_json(const std::string& path, const nlohmann::json& j) {
 }  // namespace
 
 int zentrix_main(int argc, char** argv) {
+    catch_quit_signals();
     CLI::App app{"ZENTRIX - a portrait space shooter"};
-    bool headless = false;
+    bool headless = false, autoplay = false;
     long frames = -1;
     uint64_t seed = 0;
     bool seed_given = false;
@@ -69,6 +72,7 @@ int zentrix_main(int argc, char** argv) {
     app.add_option("--record", record_path, "Write a replay of this run to FILE");
     CLI::Option* replay_option =
         app.add_option("--replay", replay_path, "Play a recorded run headless; exit 1 where it differs");
+    app.add_flag("--autoplay", autoplay, "A bot plays: it steers, shops and starts the next run");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -121,6 +125,7 @@ int zentrix_main(int argc, char** argv) {
         w.room = room;
         w.ads = ads;
         w.record = record_path;
+        w.autoplay = autoplay;
         return run_window_game(w);
     }
 
@@ -148,10 +153,11 @@ int zentrix_main(int argc, char** argv) {
         Session s(config);
         s.script() = script;
         if (recording) s.on_input = [&](long f, const plat::InputFrame& raw) { recorder.input(f, raw); };
+        if (autoplay) s.enable_autoplay();
         std::map<long, std::vector<std::string>> shots_by_frame, dumps_by_frame;
         for (auto& f : shot_at) shots_by_frame[f.frame].push_back(f.path);
         for (auto& f : dump_at) dumps_by_frame[f.frame].push_back(f.path);
-        for (long i = 1; i <= frames && !s.world().ended(); ++i) {
+        for (long i = 1; i <= frames && !s.world().ended() && !quit_signal(); ++i) {
             auto shot = shots_by_frame.find(i);
             if (recording) recorder.begin_frame(i, s.clock().now());
             s.step(shot != shots_by_frame.end());
@@ -168,6 +174,8 @@ int zentrix_main(int argc, char** argv) {
         if (recording && !recorder.finish(s.runner_frame(), s.world(), s.pause().paused()))
             return fail("cannot write replay " + record_path);
     } catch (const eng::AssetError& e) {
+        return fail(e.what());
+    } catch (const SaveFolderInUse& e) {
         return fail(e.what());
     }
     return 0;

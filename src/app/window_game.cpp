@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/pause.h"
+#include "app/quit_signal.h"
 #include "app/replay.h"
 #include "app/session.h"
 #include "core/game.h"
@@ -19,6 +20,15 @@ std::unique_ptr<plat::Renderer> make_headless_renderer() { return plat::make_sof
 std::string user_data_dir() { return plat::SdlWindowPlatform::user_data_dir(); }
 
 int run_window_game(const WindowOptions& o) {
+    eng::storage::DirLock folder_lock;
+    try {
+        folder_lock = lock_save_folder(o.data_dir);
+    } catch (const SaveFolderInUse& e) {
+        std::fprintf(stderr, "zentrix: %s\n", e.what());
+        // A player sees it too; a scripted run (--frames) never waits on a click.
+        if (o.frames < 0) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "ZENTRIX", e.what(), nullptr);
+        return 2;
+    }
     plat::SdlWindowPlatform platform;
     std::string error;
     if (!platform.open("ZENTRIX", &error)) {
@@ -64,18 +74,24 @@ int run_window_game(const WindowOptions& o) {
         PauseScreen pause_screen(&platform.renderer(), default_asset_dir());
         Pause pause;
         world.start(room_CARGANDO);
+        std::unique_ptr<autoplay::Bot> bot;
+        if (o.autoplay) bot = std::make_unique<autoplay::Bot>(world);
         plat::InputFrame raw, in;
-        bool ran = true, ads_covered = false;
+        bool ran = true, ads_covered = false, away = false;
         for (long f = 1; !world.ended() && (o.frames < 0 || f <= o.frames); ++f) {
             clock.set(real_clock.now());
             if (!o.record.empty()) recorder.begin_frame(f, clock.now());
             platform.input().poll(f, raw);
-            if (raw.quit) break;
-            if (!o.record.empty()) recorder.input(f, raw);
+            if (bot) bot->poll(f, raw);  // the bot owns the finger; the keys still work
+            if (raw.quit || quit_signal()) break;
+            if (!o.record.empty()) recorder.input(f, raw);  // as the bot left it
             // The advertising stand-in sees the touch first; an interstitial pauses the game.
             ads.frame(raw, in);
             if (ads.covers_screen() != ads_covered) pause.set(Pause::Interstitial, ads_covered = ads.covers_screen());
             const bool runs = pause.begin_frame(world, in);
+            // Sent to the background, the game writes what is waiting and flushes it to the disk.
+            if (pause.on(Pause::Focus) && !away) save_flush();
+            away = pause.on(Pause::Focus);
             if (runs) {
                 world.frame(true);
             } else if (pause.on(Pause::Focus)) {
@@ -96,7 +112,9 @@ int run_window_game(const WindowOptions& o) {
         }
     } catch (const eng::AssetError& e) {
         std::fprintf(stderr, "zentrix: %s\n", e.what());
+        save_flush();
         return 2;
     }
+    save_flush();  // closed, Back on the menu, a signal or the last of --frames
     return 0;
 }
