@@ -18,8 +18,8 @@ hold() { xdotool mousemove $(at "$1" "$2") mousedown 1; }
 drag() { xdotool mousemove $(at "$1" "$2"); sleep "$3"; }
 lift() { xdotool mouseup 1; sleep 0.5; }
 key() { xdotool key "$1"; sleep 0.3; }
-start() {  # NAME SEED: starts the game recording into NAME.replay
-    "$BIN" --seed "$2" --data-dir "$WORK/$1" --ads-sim consent=obtained --record "$HERE/$1.replay" &
+start() {  # NAME SEED [OPTION...]: starts the game recording into NAME.replay
+    "$BIN" --seed "$2" --data-dir "$WORK/$1" --ads-sim consent=obtained --record "$HERE/$1.replay" "${@:3}" &
     GAME=$!
     sleep 3
     xdotool mousemove $(at 360 640)
@@ -47,18 +47,11 @@ tap 360 996 3          # NEXT under the high scores
 stop
 fi
 
-# (2) A long run with upgrades in the save: the ship sweeps the screen, meeting the waves.
+# (2) A long run by the autoplay bot, with upgrades in the save: it meets every wave kind.
 if wanted long_run; then
 mkdir -p "$WORK/long_run"
 printf '[005]\nglobal.monedas=5000\n[021]\nglobal.shop_vida=15\n[023]\nglobal.shop_power=15\n[024]\nglobal.shop_speed=15\n' \
     > "$WORK/long_run/data.ini"
-start long_run 7
-tap 360 210 2; tap 360 260 2
-hold 360 1100
-for i in $(seq 1 "${SWEEPS:-12}"); do
-    drag 120 1080 2.5; drag 600 1080 2.5; drag 360 900 2.5; drag 360 1150 2.5
-done
-lift
-sleep 5; tap 650 80 2  # the close button of an interstitial, if one came up
-stop
+start long_run 7 --autoplay --frames "${FRAMES:-7200}"
+wait "$GAME" || true
 fi
