@@ -8,37 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include "cli_fixture.h"
 #include "png_image.h"
-
-namespace fs = std::filesystem;
-
-class Cli : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("zentrix_cli_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    // Runs the game; returns its exit code, with stderr in err. `env` goes before the command.
-    int run(const std::string& args, const std::string& env = "") {
-        const std::string cmd = env + std::string(ZENTRIX_BINARY) + " " + args + " 2>" + (dir / "err").string() +
-                                " >" + (dir / "out").string();
-        const int rc = std::system(cmd.c_str());
-        err = slurp(dir / "err");
-        return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    }
-    static std::string slurp(const fs::path& p) {
-        std::ifstream in(p);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-    std::string d() const { return "--data-dir " + dir.string(); }
-    fs::path dir;
-    std::string err;
-};
 
 TEST_F(Cli, BadInputExitsTwoWithOneLineAndLeavesTheSaveAlone) {
     std::ofstream(dir / "data.ini") << "[005]\nglobal.monedas=77\n";

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <map>
 
+#include "app/replay.h"
 #include "app/quit_signal.h"
 #include "app/session.h"
 #include "app/window_game.h"
@@ -52,7 +53,7 @@ int zentrix_main(int argc, char** argv) {
     long frames = -1;
     uint64_t seed = 0;
     bool seed_given = false;
-    std::string data_dir, clock_text, input_path, dump_path, room, ads_text;
+    std::string data_dir, clock_text, input_path, dump_path, room, ads_text, record_path, replay_path;
     std::vector<std::string> shots, dumps;
     app.add_flag("--headless", headless, "Run without a window, sound device or real clock");
     app.add_option("--frames", frames, "Run this many frames, then stop")->check(CLI::NonNegativeNumber);
@@ -68,6 +69,9 @@ int zentrix_main(int argc, char** argv) {
     CLI::Option* ads_option = app.add_option(
         "--ads-sim", ads_text,
         "The advertising stand-in, KEY=VALUE,... (consent, init_s, consent_s, load_s, dismiss_s, load, show)");
+    app.add_option("--record", record_path, "Write a replay of this run to FILE");
+    CLI::Option* replay_option =
+        app.add_option("--replay", replay_path, "Play a recorded run headless; exit 1 where it differs");
     app.add_flag("--autoplay", autoplay, "A bot plays: it steers, shops and starts the next run");
     try {
         app.parse(argc, argv);
@@ -76,6 +80,14 @@ int zentrix_main(int argc, char** argv) {
         return 0;
     } catch (const CLI::ParseError& e) {
         return fail(e.what());
+    }
+
+    if (replay_option->count() > 0) {
+        // The record holds every setting of the run.
+        size_t given = 0;
+        for (const CLI::Option* o : app.get_options()) given += o->count() > 0;
+        if (given != 1) return fail("--replay takes every setting from its file: give it alone");
+        return run_replay(replay_path);
     }
 
     std::vector<FrameFile> shot_at, dump_at;
@@ -112,6 +124,7 @@ int zentrix_main(int argc, char** argv) {
         w.seed = seed_given ? seed : 0;
         w.room = room;
         w.ads = ads;
+        w.record = record_path;
         w.autoplay = autoplay;
         return run_window_game(w);
     }
@@ -132,15 +145,23 @@ int zentrix_main(int argc, char** argv) {
     if (!input_path.empty() && !script.load_file(input_path, &error)) return fail(error);
 
     try {
+        Recorder recorder;
+        const bool recording = !record_path.empty();
+        if (recording &&
+            !recorder.open(record_path, {config.seed, config.clock, room, ads, read_save_files(data_dir)}, &error))
+            return fail(error);
         Session s(config);
         s.script() = script;
+        if (recording) s.on_input = [&](long f, const plat::InputFrame& raw) { recorder.input(f, raw); };
         if (autoplay) s.enable_autoplay();
         std::map<long, std::vector<std::string>> shots_by_frame, dumps_by_frame;
         for (auto& f : shot_at) shots_by_frame[f.frame].push_back(f.path);
         for (auto& f : dump_at) dumps_by_frame[f.frame].push_back(f.path);
         for (long i = 1; i <= frames && !s.world().ended() && !quit_signal(); ++i) {
             auto shot = shots_by_frame.find(i);
+            if (recording) recorder.begin_frame(i, s.clock().now());
             s.step(shot != shots_by_frame.end());
+            if (recording) recorder.end_frame(i, s.world(), s.pause().paused());
             if (shot != shots_by_frame.end())
                 for (auto& path : shot->second)
                     if (!s.save_screenshot(path)) return fail("cannot write screenshot " + path);
@@ -150,6 +171,8 @@ int zentrix_main(int argc, char** argv) {
         }
         if (!dump_path.empty() && !write_json(dump_path, dump_state(s)))
             return fail("cannot write " + dump_path);
+        if (recording && !recorder.finish(s.runner_frame(), s.world(), s.pause().paused()))
+            return fail("cannot write replay " + record_path);
     } catch (const eng::AssetError& e) {
         return fail(e.what());
     } catch (const SaveFolderInUse& e) {

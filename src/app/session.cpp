@@ -41,6 +41,7 @@ void Session::step(bool render) {
     plat::InputFrame raw, in;
     script_.poll(runner_frame_, raw);
     if (autoplay_) autoplay_->poll(runner_frame_, raw);  // the bot owns the finger
+    if (on_input) on_input(runner_frame_, raw);
     // The advertising stand-in sees the touch first: what its overlays take never reaches the
     // game. An interstitial on the screen pauses the game as leaving the screen does.
     ads_.frame(raw, in);

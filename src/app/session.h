@@ -1,6 +1,7 @@
 // One running game: assets, the world and its screens, on the headless backends or the window.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -70,6 +71,8 @@ public:
 
     bool save_screenshot(const std::string& path);
 
+    // Sees each runner frame's raw input before anything takes from it (a recording).
+    std::function<void(long frame, const plat::InputFrame& raw)> on_input;
     // Lets the autoplay bot play from the next frame on: it owns the finger, the script's
     // keys still pass.
     void enable_autoplay() { autoplay_ = std::make_unique<autoplay::Bot>(*world_); }

@@ -6,6 +6,7 @@
 
 #include "app/pause.h"
 #include "app/quit_signal.h"
+#include "app/replay.h"
 #include "app/session.h"
 #include "core/game.h"
 #include "core/save.h"
@@ -37,7 +38,9 @@ int run_window_game(const WindowOptions& o) {
     // Without a sound card the game runs silent, but sounds still take their time.
     plat::SilentAudioDevice silent;
     plat::AudioDevice* audio = platform.audio() ? platform.audio() : &silent;
-    plat::SystemClock clock;
+    // The local time, read once at the start of each frame: the game sees one time a frame.
+    plat::SystemClock real_clock;
+    plat::SetClock clock(real_clock.now());
     // The advertising stand-in, drawn over the game and taking the touches that land on it.
     plat::AdsSim ads(o.ads);
     plat::AdsOverlayRenderer renderer(platform.renderer(), ads, default_asset_dir() + "/fonts");
@@ -60,6 +63,13 @@ int run_window_game(const WindowOptions& o) {
         std::fprintf(stderr, "zentrix: %s\n", unknown_room_message(world, o.room).c_str());
         return 2;
     }
+    Recorder recorder;
+    if (!o.record.empty() &&
+        !recorder.open(o.record, {seed, clock.now(), o.room, o.ads, read_save_files(o.data_dir)}, &error)) {
+        std::fprintf(stderr, "zentrix: %s\n", error.c_str());
+        return 2;
+    }
+    long last = 0;
     try {
         PauseScreen pause_screen(&platform.renderer(), default_asset_dir());
         Pause pause;
@@ -69,9 +79,12 @@ int run_window_game(const WindowOptions& o) {
         plat::InputFrame raw, in;
         bool ran = true, ads_covered = false, away = false;
         for (long f = 1; !world.ended() && (o.frames < 0 || f <= o.frames); ++f) {
+            clock.set(real_clock.now());
+            if (!o.record.empty()) recorder.begin_frame(f, clock.now());
             platform.input().poll(f, raw);
             if (bot) bot->poll(f, raw);  // the bot owns the finger; the keys still work
             if (raw.quit || quit_signal()) break;
+            if (!o.record.empty()) recorder.input(f, raw);  // as the bot left it
             // The advertising stand-in sees the touch first; an interstitial pauses the game.
             ads.frame(raw, in);
             if (ads.covers_screen() != ads_covered) pause.set(Pause::Interstitial, ads_covered = ads.covers_screen());
@@ -89,7 +102,13 @@ int run_window_game(const WindowOptions& o) {
             // Pausing or going on, the next frame is timed from now: no paused time to make up.
             if (runs != ran) platform.restart_pacing();
             ran = runs;
+            if (!o.record.empty()) recorder.end_frame(f, world, pause.paused());
+            last = f;
             platform.wait_for_next_frame();
+        }
+        if (!o.record.empty() && !recorder.finish(last, world, pause.paused())) {
+            std::fprintf(stderr, "zentrix: cannot write replay %s\n", o.record.c_str());
+            return 2;
         }
     } catch (const eng::AssetError& e) {
         std::fprintf(stderr, "zentrix: %s\n", e.what());
