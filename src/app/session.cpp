@@ -26,8 +26,8 @@ Session::Session(const SessionConfig& c) : clock_(c.clock), ads_(c.ads) {
     set_save_path(c.data_dir + "/data.ini");
     set_first_room(c.first_room.empty() ? room_RECOMPENSA_DIARIA : c.first_room);
     register_rooms(*world_);
-    if (!c.first_room.empty() && !world_->has_room(c.first_room))
-        throw eng::AssetError(unknown_room_message(*world_, c.first_room));
+    if (!c.first_room.empty())
+        if (std::string why = first_room_problem(*world_, c.first_room); !why.empty()) throw eng::AssetError(why);
     pause_screen_ = std::make_unique<PauseScreen>(renderer_.get(), c.asset_dir);
     world_->start(room_CARGANDO);
 }
