@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -33,6 +34,16 @@ protected:
         std::stringstream ss;
         ss << in.rdbuf();
         return ss.str();
+    }
+    // Everything under a folder, each file with its contents: a refused run must leave it as it was.
+    static std::map<std::string, std::string> snapshot(const fs::path& root) {
+        std::map<std::string, std::string> files;
+        for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+            const std::string name = fs::relative(it->path(), root).string();
+            if (name == "err" || name == "out") continue;
+            files[name] = it->is_directory() ? "<folder>" : slurp(it->path());
+        }
+        return files;
     }
     std::string d() const { return "--data-dir " + dir.string(); }
     fs::path dir;

@@ -7,28 +7,121 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <vector>
+#include <map>
 
 #include "cli_fixture.h"
 #include "png_image.h"
 
-TEST_F(Cli, BadInputExitsTwoWithOneLineAndLeavesTheSaveAlone) {
-    std::ofstream(dir / "data.ini") << "[005]\nglobal.monedas=77\n";
+// Each refusal: exit 2, one short line on stderr saying what is wrong, and the folder of the save
+// (the save itself, or its absence) and every output just as they were. The run would save in
+// its first frames (the level start does) long before any output is due.
+TEST_F(Cli, EveryBadOptionIsRefusedInOneShortLineBeforeAnythingIsSaved) {
+    const std::string D = dir.string();
+    fs::create_directories(dir / "sub");
+    std::ofstream(dir / "keep.json") << "{\"old\": true}\n";
     std::ofstream(dir / "bad.txt") << "5 down 10 20\n6 jump\n";
-    const std::string cases[] = {
-        "--headless --frames 10 --bogus",
-        "--headless --frames ten",
-        "--headless --frames 10 --input " + (dir / "missing.txt").string(),
-        "--headless --frames 10 --input " + (dir / "bad.txt").string(),
-        "--headless --frames 10 --clock 2026-13-01",
-        "--headless --frames 10 --screenshot-at shot.png",
-        "--headless --frames 10 --room room_NOWHERE",
+    std::ofstream(dir / "huge.txt") << "10 down 100 100\n99999999999999999999 up\n";
+    std::ofstream(dir / "space.txt") << "20 key SPACE\n";
+    const fs::path assets = dir.string() + "_assets";  // a damaged image: the file cut in half
+    fs::remove_all(assets);
+    fs::copy(ZENTRIX_ASSET_DIR, assets, fs::copy_options::recursive);
+    const fs::path png = assets / "sprites" / "spr_PLAYER_01.png";
+    fs::resize_file(png, fs::file_size(png) / 2);
+
+    struct Case {
+        std::string args, says, env = "";
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(run("--headless " + d() + " " + c), 2) << c;
-        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c << ": " << err;
-        EXPECT_EQ(err.rfind("zentrix: ", 0), 0u) << err;
+    const std::string run60 = "--room room_NIVEL --frames 60 ";
+    std::vector<Case> cases = {
+        // Outputs that cannot be written, refused before the first frame.
+        {run60 + "--screenshot-at 30:" + D + "/missing/s.png", "no such folder"},
+        {run60 + "--dump-at 30:" + D + "/missing/d.json", "no such folder"},
+        {run60 + "--dump-state " + D + "/missing/d.json", "no such folder"},
+        {run60 + "--dump-state " + D + "/keep.json/d.json", "no such folder"},
+        {run60 + "--dump-state " + D + "/sub", "it is a folder"},
+        {run60 + "--screenshot-at 30:" + D + "/sub/", "it is a folder"},
+        {run60 + "--dump-state /sys/zentrix_out.json", "not writable"},
+        {run60 + "--dump-state " + D + "/data.ini", "the save file"},
+        {run60 + "--dump-at 30:" + D + "/sub/../settings.ini", "the save file"},
+        // A good output is checked and left as it was when a later one is refused.
+        {run60 + "--dump-state " + D + "/keep.json --dump-at 30:" + D + "/new.json --screenshot-at 40:" + D + "/missing/s.png",
+         "--screenshot-at"},
+        {run60 + "--input " + D + "/space.txt", "working folder", "cd /sys && "},
+        {run60 + "--dump-at 61:" + D + "/late.json", "after the last frame"},
+        {run60 + "--screenshot-at 99999999999999999999:" + D + "/s.png", "--screenshot-at wants F:PATH"},
+        {run60 + "--screenshot-at " + D + "/s.png", "--screenshot-at wants F:PATH"},
+        {run60 + "--dump-at +5:" + D + "/d.json", "--dump-at wants F:PATH"},
+        // Values that were taken silently, or refused at length.
+        {run60 + "--input " + D + "/sub", "it is a folder"},
+        {run60 + "--input " + D + "/huge.txt", "line 2: '99999999999999999999' is not a frame number"},
+        {run60 + "--input /dev/zero", "larger than 64 MiB"},
+        {run60 + "--input " + D + "/missing.txt", "no such file"},
+        {run60 + "--input " + D + "/bad.txt", "line 2: unknown event 'jump'"},
+        {"--room room_NIVEL --frames 99999999999999999999", "--frames wants a whole number from 0 to 1000000000"},
+        {"--room room_NIVEL --frames 1000000001", "--frames wants"},
+        {"--room room_NIVEL --frames -1", "--frames wants"},
+        {"--room room_NIVEL --frames ten", "--frames wants"},
+        {run60 + "--seed -1", "--seed wants"},
+        {run60 + "--seed 18446744073709551616", "--seed wants"},
+        {run60 + "--clock ''", "--clock: wants a value"},
+        {run60 + "--clock ' 2026-12-23 10:00:00'", "--clock wants"},
+        {run60 + "--clock \"2026-12-23 10:00:00\n\"", "got '2026-12-23 10:00:00\\n'"},
+        {run60 + "--clock '-1-12-23 10:00:00'", "from year 1971 to 9999"},
+        {run60 + "--clock '99999-12-23 10:00:00'", "from year 1971 to 9999"},
+        {run60 + "--clock '1970-12-31 23:59:59'", "from year 1971 to 9999"},
+        {run60 + "--clock 2026-13-01", "--clock wants"},
+        {"--frames 60 --room ''", "--room: wants a value"},
+        {"--frames 60 --room room_CARGANDO", "only runs at start-up (screens: room_MENU"},
+        {"--frames 60 --room room_NOWHERE", "is no screen"},
+        {"--frames 60 --room " + std::string(5000, 'x'), "is no screen"},
+        {run60 + "--dump-state ''", "--dump-state: wants a value"},
+        {run60 + "--bogus \"a\nb\"", "not expected: a\\nb"},
+        {run60, "unreadable image", "ZENTRIX_ASSETS=" + assets.string() + " "},
+    };
+    if (::geteuid() != 0) {  // a folder and a file only root could write to
+        fs::create_directories(dir / "locked");
+        std::ofstream(dir / "locked.json") << "{}\n";
+        fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+        fs::permissions(dir / "locked.json", fs::perms::owner_read);
+        cases.push_back({run60 + "--screenshot-at 30:" + D + "/locked/s.png", "not writable"});
+        cases.push_back({run60 + "--dump-state " + D + "/locked.json", "not writable"});
     }
-    EXPECT_EQ(slurp(dir / "data.ini"), "[005]\nglobal.monedas=77\n");
+    for (const bool saved : {true, false}) {
+        if (saved)
+            std::ofstream(dir / "data.ini") << "[005]\nglobal.monedas=77\n";
+        else
+            fs::remove(dir / "data.ini");
+        const auto before = snapshot(dir);
+        for (const Case& c : cases) {
+            SCOPED_TRACE((saved ? "with a save: " : "no save: ") + c.args.substr(0, 200));
+            EXPECT_EQ(run("--headless " + d() + " " + c.args, c.env), 2);
+            EXPECT_EQ(err.rfind("zentrix: ", 0), 0u) << err;
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+            EXPECT_EQ(err.back(), '\n');
+            EXPECT_LE(err.size(), 201u) << err;
+            EXPECT_NE(err.find(c.says), std::string::npos) << err;
+            EXPECT_EQ(snapshot(dir), before);
+        }
+    }
+    // An empty save folder is refused too, not taken for the per-user one.
+    EXPECT_EQ(run("--headless --frames 60 --data-dir ''", "XDG_DATA_HOME=" + D + "/xdg HOME=" + D + "/home "), 2);
+    EXPECT_NE(err.find("--data-dir: wants a value"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(dir / "xdg") || fs::exists(dir / "home"));
+    if (fs::exists(dir / "locked")) fs::permissions(dir / "locked", fs::perms::owner_all);
+    fs::remove_all(assets);
+}
+
+// The edges of what is taken: the first and last years of the clock, frame 1 and --frames 0.
+TEST_F(Cli, TheEdgesOfEachRangeAreTaken) {
+    const std::string cases[] = {
+        "--frames 3 --clock '1971-01-01 00:00:00' --dump-at 1:" + (dir / "a.json").string(),
+        "--frames 3 --clock '9999-12-31 23:59:59' --seed 18446744073709551615",
+        "--frames 0 --seed 0 --dump-state " + (dir / "b.json").string(),
+    };
+    for (const auto& c : cases) EXPECT_EQ(run("--headless " + d() + " " + c), 0) << c << ": " << err;
+    EXPECT_EQ(nlohmann::json::parse(slurp(dir / "a.json"))["frame"], 1);
+    EXPECT_EQ(nlohmann::json::parse(slurp(dir / "b.json"))["frame"], 0);
 }
 
 // The window honours --frames, --seed, --data-dir and --room; the runner's own options are

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/datetime.h"
+#include "engine/message.h"
 #include "engine/world.h"
 #include "platform/headless/headless.h"
 
@@ -362,11 +363,77 @@ TEST(DateTime, ArithmeticAcrossMonthYearAndLeapDay) {
         {{1969, 12, 31, 23, 0, 0}, 7200, {1970, 1, 1, 1, 0, 0}},
     };
     for (const Row& r : rows) EXPECT_EQ(eng::add_seconds(r.from, r.add), r.to);
-    plat::DateTime t;
-    EXPECT_TRUE(eng::parse_datetime("2026-12-23 10:00:00", t));
-    EXPECT_EQ(t, (plat::DateTime{2026, 12, 23, 10, 0, 0}));
-    for (const char* bad : {"2026-02-30 10:00:00", "2026-12-23", "2026-12-23 24:00:00", "x", "2026-12-23 10:00:00z"})
-        EXPECT_FALSE(eng::parse_datetime(bad, t)) << bad;
+}
+
+// A set clock is written exactly "YYYY-MM-DD HH:MM:SS", a real moment from 1971 to 9999.
+TEST(DateTime, ParsingTakesExactlyOneFormInItsRangeOfYears) {
+    struct Row {
+        const char* text;
+        bool taken;
+        plat::DateTime t;
+    };
+    const Row rows[] = {
+        {"2026-12-23 10:00:00", true, {2026, 12, 23, 10, 0, 0}},
+        {"1971-01-01 00:00:00", true, {1971, 1, 1, 0, 0, 0}},
+        {"9999-12-31 23:59:59", true, {9999, 12, 31, 23, 59, 59}},
+        {"2028-02-29 12:30:45", true, {2028, 2, 29, 12, 30, 45}},
+        {"1970-12-31 23:59:59", false, {}},
+        {"10000-01-01 00:00:00", false, {}},
+        {"-001-12-23 10:00:00", false, {}},
+        {"2026-02-30 10:00:00", false, {}},
+        {"2026-12-23 24:00:00", false, {}},
+        {"2026-12-23", false, {}},
+        {"x", false, {}},
+        {"", false, {}},
+        {"2026-12-23 10:00:00z", false, {}},
+        {" 2026-12-23 10:00:00", false, {}},
+        {"2026-12-23 10:00:00\n", false, {}},
+        {"2026-12-23  10:00:0", false, {}},
+        {"2026-12-23T10:00:00", false, {}},
+        {"2026-1-023 10:00:00", false, {}},
+        {"+026-12-23 10:00:00", false, {}},
+        {"2026-12-23 10: 0:00", false, {}},
+    };
+    const plat::DateTime untouched{1999, 9, 9, 9, 9, 9};
+    for (const Row& r : rows) {
+        plat::DateTime t = untouched;
+        EXPECT_EQ(eng::parse_datetime(r.text, t), r.taken) << r.text;
+        EXPECT_EQ(t, r.taken ? r.t : untouched) << r.text;
+    }
+}
+
+TEST(Messages, FrameNumbersAreDigitsUpToTheLimit) {
+    const std::pair<const char*, long> taken[] = {{"0", 0}, {"1", 1}, {"007", 7}, {"1000000000", plat::kMaxFrame}};
+    for (auto [text, want] : taken) {
+        long f = -1;
+        EXPECT_TRUE(plat::read_frame_number(text, f)) << text;
+        EXPECT_EQ(f, want) << text;
+    }
+    for (const char* bad : {"", "-1", "+1", " 1", "1 ", "1e3", "0x10", "1000000001", "99999999999999999999", "9223372036854775808"}) {
+        long f = -1;
+        EXPECT_FALSE(plat::read_frame_number(bad, f)) << bad;
+        EXPECT_EQ(f, -1) << bad;
+    }
+}
+
+// Whatever a message quotes, it stays one line of bounded length, and a character of several
+// bytes is never cut in two.
+TEST(Messages, QuotedTextStaysOnOneShortLine) {
+    EXPECT_EQ(eng::quoted("room_MENU"), "'room_MENU'");
+    EXPECT_EQ(eng::quoted("a\nb\tc\x01\x7f"), "'a\\nb\\tc\\x01\\x7f'");
+    EXPECT_EQ(eng::quoted(std::string(50, 'x')), "'" + std::string(40, 'x') + "...'");
+    EXPECT_EQ(eng::quoted("\xc3\xa9\xc3\xa9\xc3\xa9", 2), "'\xc3\xa9\xc3\xa9...'");
+    const std::string line = eng::one_line("start " + std::string(300, '\n') + " end");
+    EXPECT_EQ(line.find('\n'), std::string::npos);
+    EXPECT_EQ(line.size(), eng::kMessageMax);
+    EXPECT_EQ(line.substr(0, 8), "start \\n");
+    EXPECT_EQ(line.substr(line.size() - 3), "...");
+    std::string accents;
+    for (int i = 0; i < 150; ++i) accents += "\xc3\xa9";
+    const std::string cut = eng::one_line(accents);
+    EXPECT_LE(cut.size(), eng::kMessageMax);
+    EXPECT_EQ(cut.substr(0, cut.size() - 3).size() % 2, 0u) << "no half character before the dots";
+    EXPECT_EQ(eng::one_line("short"), "short");
 }
 
 TEST(DateTime, MomentsFromPartsCarryOverAndCompareInTimeOrder) {

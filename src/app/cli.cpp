@@ -2,17 +2,20 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
 
 #include "app/replay.h"
 #include "app/quit_signal.h"
+#include "app/output_check.h"
 #include "app/session.h"
 #include "app/window_game.h"
 #include "core/game.h"
 #include "core/save.h"
 #include "engine/datetime.h"
+#include "engine/message.h"
 
 namespace {
 
@@ -21,21 +24,59 @@ struct FrameFile {
     std::string path;
 };
 
-// "F:PATH" with F a frame number of 1 or more.
+// "F:PATH" with F a frame number from 1 to plat::kMaxFrame.
 bool parse_frame_file(const std::string& text, FrameFile& out) {
     const auto colon = text.find(':');
-    if (colon == std::string::npos || colon == 0 || colon + 1 >= text.size()) return false;
-    char* end = nullptr;
-    const std::string number = text.substr(0, colon);
-    const long f = std::strtol(number.c_str(), &end, 10);
-    if (*end != 0 || f < 1) return false;
+    if (colon == std::string::npos || colon + 1 >= text.size()) return false;
+    long f = 0;
+    if (!plat::read_frame_number(text.substr(0, colon), f) || f < 1) return false;
     out = {f, text.substr(colon + 1)};
     return true;
 }
 
+// A seed: decimal digits only, 0 to 2^64 - 1.
+bool parse_seed(const std::string& text, uint64_t& out) {
+    if (text.empty() || text.size() > 20) return false;
+    uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        const uint64_t digit = uint64_t(c - '0');
+        if (value > (UINT64_MAX - digit) / 10) return false;
+        value = value * 10 + digit;
+    }
+    out = value;
+    return true;
+}
+
 int fail(const std::string& why) {
-    std::fprintf(stderr, "zentrix: %s\n", why.c_str());
+    eng::report(why);
     return 2;
+}
+
+// A file the runner writes, with the option that names it.
+struct Output {
+    std::string option, path;
+};
+
+// What keeps one of the outputs from being written, or the Space key of the script from saving
+// its screenshot in the working folder; empty when every one can be written. Checked before the
+// first frame: nothing of the game has run, nothing is saved.
+std::string outputs_problem(const std::vector<Output>& outputs, const std::string& data_dir, bool script_taps_space) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    auto same = [&](const fs::path& a, const fs::path& b) {
+        return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec) && !ec;
+    };
+    for (const Output& o : outputs) {
+        const std::string where = o.option + " " + eng::quoted(o.path, eng::kPathShown);
+        for (const char* kept : {"data.ini", "settings.ini"})
+            if (same(o.path, fs::path(data_dir) / kept)) return where + ": that is the save file " + kept;
+        if (std::string why = output_problem(o.path); !why.empty()) return "cannot write " + where + ": " + why;
+    }
+    if (script_taps_space)
+        if (std::string why = folder_problem("."); !why.empty())
+            return "the script's key SPACE saves screenshots in the working folder: " + why;
+    return "";
 }
 
 bool write_json(const std::string& path, const nlohmann::json& j) {
@@ -50,22 +91,21 @@ int zentrix_main(int argc, char** argv) {
     catch_quit_signals();
     CLI::App app{"ZENTRIX - a portrait space shooter"};
     bool headless = false, autoplay = false;
-    long frames = -1;
-    uint64_t seed = 0;
-    bool seed_given = false;
+    std::string frames_text, seed_text;
     std::string data_dir, clock_text, input_path, dump_path, room, ads_text, record_path, replay_path;
     std::vector<std::string> shots, dumps;
+    // A value given empty is refused, never taken for the option left out.
+    const CLI::Validator given{[](std::string& v) { return v.empty() ? std::string("wants a value, got ''") : ""; }, ""};
     app.add_flag("--headless", headless, "Run without a window, sound device or real clock");
-    app.add_option("--frames", frames, "Run this many frames, then stop")->check(CLI::NonNegativeNumber);
-    app.add_option_function<uint64_t>("--seed", [&](const uint64_t& s) { seed = s; seed_given = true; },
-                                      "Seed of the gameplay random numbers");
-    app.add_option("--data-dir", data_dir, "Folder of the save file data.ini");
-    app.add_option("--clock", clock_text, "Local start time \"YYYY-MM-DD HH:MM:SS\" (headless)");
-    app.add_option("--input", input_path, "Input script (headless)");
+    CLI::Option* frames_option = app.add_option("--frames", frames_text, "Run this many frames, then stop");
+    CLI::Option* seed_option = app.add_option("--seed", seed_text, "Seed of the gameplay random numbers");
+    app.add_option("--data-dir", data_dir, "Folder of the save file data.ini")->check(given);
+    app.add_option("--clock", clock_text, "Local start time \"YYYY-MM-DD HH:MM:SS\" (headless)")->check(given);
+    app.add_option("--input", input_path, "Input script (headless)")->check(given);
     app.add_option("--screenshot-at", shots, "F:PATH - save the screen as drawn in frame F")->take_all();
     app.add_option("--dump-at", dumps, "F:PATH - write the game state after frame F")->take_all();
-    app.add_option("--dump-state", dump_path, "Write the game state after the last frame");
-    app.add_option("--room", room, "Screen to go to after start-up");
+    app.add_option("--dump-state", dump_path, "Write the game state after the last frame")->check(given);
+    app.add_option("--room", room, "Screen to go to after start-up")->check(given);
     CLI::Option* ads_option = app.add_option(
         "--ads-sim", ads_text,
         "The advertising stand-in, KEY=VALUE,... (consent, init_s, consent_s, load_s, dismiss_s, load, show)");
@@ -90,15 +130,23 @@ int zentrix_main(int argc, char** argv) {
         return run_replay(replay_path);
     }
 
+    const std::string max_frame = std::to_string(plat::kMaxFrame);
+    long frames = -1;
+    if (frames_option->count() > 0 && !plat::read_frame_number(frames_text, frames))
+        return fail("--frames wants a whole number from 0 to " + max_frame + ", got " + eng::quoted(frames_text));
+    uint64_t seed = 0;
+    const bool seed_given = seed_option->count() > 0;
+    if (seed_given && !parse_seed(seed_text, seed))
+        return fail("--seed wants a whole number from 0 to " + std::to_string(UINT64_MAX) + ", got " + eng::quoted(seed_text));
     std::vector<FrameFile> shot_at, dump_at;
     for (auto& s : shots) {
         FrameFile f;
-        if (!parse_frame_file(s, f)) return fail("--screenshot-at wants F:PATH, got '" + s + "'");
+        if (!parse_frame_file(s, f)) return fail("--screenshot-at wants F:PATH (F from 1 to " + max_frame + "), got " + eng::quoted(s));
         shot_at.push_back(f);
     }
     for (auto& s : dumps) {
         FrameFile f;
-        if (!parse_frame_file(s, f)) return fail("--dump-at wants F:PATH, got '" + s + "'");
+        if (!parse_frame_file(s, f)) return fail("--dump-at wants F:PATH (F from 1 to " + max_frame + "), got " + eng::quoted(s));
         dump_at.push_back(f);
     }
     if (data_dir.empty()) data_dir = user_data_dir();
@@ -137,12 +185,26 @@ int zentrix_main(int argc, char** argv) {
     config.pixels = true;  // screenshots, by option or by the Space key
     config.record_sounds = !dump_path.empty() || !dump_at.empty();
     if (!clock_text.empty() && !eng::parse_datetime(clock_text.c_str(), config.clock))
-        return fail("--clock wants \"YYYY-MM-DD HH:MM:SS\", got '" + clock_text + "'");
+        return fail("--clock wants \"YYYY-MM-DD HH:MM:SS\" from year " + std::to_string(eng::kFirstYear) + " to " +
+                    std::to_string(eng::kLastYear) + ", got " + eng::quoted(clock_text));
     if (frames < 0) return fail("--headless needs --frames N");
 
     plat::ScriptInput script;
     std::string error;
     if (!input_path.empty() && !script.load_file(input_path, &error)) return fail(error);
+
+    // Every output can be written now, not only when its frame comes.
+    std::vector<Output> outputs;
+    for (auto [option, list] : {std::pair{"--screenshot-at", &shot_at}, {"--dump-at", &dump_at}})
+        for (const FrameFile& f : *list) {
+            if (f.frame > frames)
+                return fail(std::string(option) + " " + std::to_string(f.frame) + " comes after the last frame, " +
+                            std::to_string(frames));
+            outputs.push_back({option, f.path});
+        }
+    if (!dump_path.empty()) outputs.push_back({"--dump-state", dump_path});
+    if (std::string why = outputs_problem(outputs, data_dir, script.taps(plat::Key::Space)); !why.empty())
+        return fail(why);
 
     try {
         Recorder recorder;
@@ -164,13 +226,13 @@ int zentrix_main(int argc, char** argv) {
             if (recording) recorder.end_frame(i, s.world(), s.pause().paused());
             if (shot != shots_by_frame.end())
                 for (auto& path : shot->second)
-                    if (!s.save_screenshot(path)) return fail("cannot write screenshot " + path);
+                    if (!s.save_screenshot(path)) return fail("cannot write screenshot " + eng::quoted(path, eng::kPathShown));
             if (auto d = dumps_by_frame.find(i); d != dumps_by_frame.end())
                 for (auto& path : d->second)
-                    if (!write_json(path, dump_state(s))) return fail("cannot write " + path);
+                    if (!write_json(path, dump_state(s))) return fail("cannot write " + eng::quoted(path, eng::kPathShown));
         }
         if (!dump_path.empty() && !write_json(dump_path, dump_state(s)))
-            return fail("cannot write " + dump_path);
+            return fail("cannot write " + eng::quoted(dump_path, eng::kPathShown));
         if (recording && !recorder.finish(s.runner_frame(), s.world(), s.pause().paused()))
             return fail("cannot write replay " + record_path);
     } catch (const eng::AssetError& e) {

@@ -14,7 +14,6 @@ Session::Session(const SessionConfig& c) : clock_(c.clock), ads_(c.ads) {
     if (c.pixels) renderer_ = make_headless_renderer();
     if (renderer_) overlay_ = std::make_unique<plat::AdsOverlayRenderer>(*renderer_, ads_, c.asset_dir + "/fonts");
     assets_.load(c.asset_dir, overlay_.get(), &audio_);
-    folder_lock_ = lock_save_folder(c.data_dir);
     eng::Services services;
     services.renderer = overlay_.get();
     services.audio = &audio_;
@@ -23,12 +22,15 @@ Session::Session(const SessionConfig& c) : clock_(c.clock), ads_(c.ads) {
     services.ads = &ads_;
     world_ = std::make_unique<World>(assets_, services, c.seed);
     world_->audio().record(c.record_sounds);
+    register_rooms(*world_);
+    if (!c.first_room.empty())
+        if (std::string why = first_room_problem(*world_, c.first_room); !why.empty()) throw eng::AssetError(why);
+    // Only a game that will run takes the data folder, and only the game that holds it touches
+    // the game state: a refused one leaves both as they were.
+    folder_lock_ = lock_save_folder(c.data_dir);
     reset_game_state();
     set_save_path(c.data_dir + "/data.ini");
     set_first_room(c.first_room.empty() ? room_RECOMPENSA_DIARIA : c.first_room);
-    register_rooms(*world_);
-    if (!c.first_room.empty() && !world_->has_room(c.first_room))
-        throw eng::AssetError(unknown_room_message(*world_, c.first_room));
     pause_screen_ = std::make_unique<PauseScreen>(renderer_.get(), c.asset_dir);
     world_->start(room_CARGANDO);
 }

@@ -10,6 +10,7 @@
 #include "app/session.h"
 #include "core/game.h"
 #include "core/save.h"
+#include "engine/message.h"
 #include "platform/ads_overlay.h"
 #include "platform/headless/headless.h"
 #include "platform/sdl/sdl_renderer.h"
@@ -59,8 +60,8 @@ int run_window_game(const WindowOptions& o) {
     set_save_path(o.data_dir + "/data.ini");
     set_first_room(o.room.empty() ? room_RECOMPENSA_DIARIA : o.room);
     register_rooms(world);
-    if (!o.room.empty() && !world.has_room(o.room)) {
-        std::fprintf(stderr, "zentrix: %s\n", unknown_room_message(world, o.room).c_str());
+    if (std::string why = o.room.empty() ? "" : first_room_problem(world, o.room); !why.empty()) {
+        eng::report(why);
         return 2;
     }
     Recorder recorder;

@@ -32,8 +32,9 @@ std::string whole(double value);
 void register_kinds();
 // Registers every kind and every screen of the game with the world.
 void register_rooms(World& w);
-// The message for a screen name that the game does not have, listing the ones it has.
-std::string unknown_room_message(const World& w, const std::string& name);
+// What is wrong with a screen named to go to after start-up, listing the screens there are;
+// empty when the game has it. The start-up screen itself is refused: it runs once, by itself.
+std::string first_room_problem(const World& w, const std::string& name);
 // The screen that start-up leads to (normally the hourly reward; the runner may pick another).
 void set_first_room(std::string room);
 const std::string& first_room();

@@ -1,6 +1,7 @@
 #include "core/cargando.h"
 #include "core/game.h"
 #include "core/save.h"
+#include "engine/message.h"
 #include "level/nivel.h"
 #include "screens/consumibles/consumibles.h"
 #include "screens/menu/menu.h"
@@ -9,11 +10,13 @@
 #include "screens/select/select_enemigos.h"
 #include "screens/select/select_player.h"
 
-std::string unknown_room_message(const World& w, const std::string& name) {
+std::string first_room_problem(const World& w, const std::string& name) {
+    if (w.has_room(name) && name != room_CARGANDO) return "";
     std::string list;
     for (const std::string& r : w.room_names())
         if (r != room_CARGANDO) list += (list.empty() ? "" : ", ") + r;
-    return "unknown screen: " + name + " (screens: " + list + ")";
+    const std::string what = name == room_CARGANDO ? " only runs at start-up" : " is no screen";
+    return "--room " + eng::quoted(name) + what + " (screens: " + list + ")";
 }
 
 void register_rooms(World& w) {

@@ -1,6 +1,7 @@
 #include "engine/datetime.h"
 
-#include <cstdio>
+#include <cctype>
+#include <cstring>
 
 namespace eng {
 
@@ -77,12 +78,19 @@ int compare(const DateTime& a, const DateTime& b) {
 }
 
 bool parse_datetime(const char* text, DateTime& out) {
-    DateTime t;
-    char tail = 0;
-    if (std::sscanf(text, "%d-%d-%d %d:%d:%d%c", &t.year, &t.month, &t.day, &t.hour, &t.minute,
-                    &t.second, &tail) != 6)
-        return false;
-    if (!valid(t)) return false;
+    // Exactly "YYYY-MM-DD HH:MM:SS": digits where the pattern has 9, nothing before or after.
+    static constexpr char kPattern[] = "9999-99-99 99:99:99";
+    if (std::strlen(text) != sizeof kPattern - 1) return false;
+    for (size_t i = 0; kPattern[i]; ++i)
+        if (kPattern[i] == '9' ? !std::isdigit(static_cast<unsigned char>(text[i])) : text[i] != kPattern[i])
+            return false;
+    auto number = [&](size_t at, size_t digits) {
+        int n = 0;
+        for (size_t i = at; i < at + digits; ++i) n = n * 10 + (text[i] - '0');
+        return n;
+    };
+    const DateTime t{number(0, 4), number(5, 2), number(8, 2), number(11, 2), number(14, 2), number(17, 2)};
+    if (t.year < kFirstYear || t.year > kLastYear || !valid(t)) return false;
     out = t;
     return true;
 }

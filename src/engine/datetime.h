@@ -21,7 +21,10 @@ int compare(const DateTime& a, const DateTime& b);
 inline bool earlier(const DateTime& a, const DateTime& b) { return compare(a, b) < 0; }
 int days_in_month(int year, int month);
 bool valid(const DateTime& t);
-// Parses "YYYY-MM-DD HH:MM:SS"; false when it is not a real date and time.
+// The years a set clock may start in.
+inline constexpr int kFirstYear = 1971, kLastYear = 9999;
+// Parses exactly "YYYY-MM-DD HH:MM:SS" (two digits for each part but the year, one space, nothing
+// before or after); false when it is not a real date and time from kFirstYear to kLastYear.
 bool parse_datetime(const char* text, DateTime& out);
 
 }  // namespace eng

@@ -3,10 +3,12 @@
 #include <cctype>
 #include <cmath>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "engine/datetime.h"
+#include "engine/message.h"
 
 namespace plat {
 
@@ -34,6 +36,18 @@ void SilentAudioDevice::frame() {
     if (paused_) return;
     for (auto& c : channels_)
         if (c.frames_left > 0) --c.frames_left;
+}
+
+bool read_frame_number(const std::string& text, long& out) {
+    if (text.empty() || text.size() > 10) return false;
+    long value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    if (value > kMaxFrame) return false;
+    out = value;
+    return true;
 }
 
 namespace {
@@ -70,9 +84,9 @@ bool ScriptInput::parse(const std::string& text, std::string* error) {
         std::istringstream words(line);
         std::string frame_word, what;
         if (!(words >> frame_word)) continue;  // blank or comment
-        char* end = nullptr;
-        const long frame = std::strtol(frame_word.c_str(), &end, 10);
-        if (*end != 0 || frame < 1) return fail("'" + frame_word + "' is not a frame number (1 or more)");
+        long frame = 0;
+        if (!read_frame_number(frame_word, frame) || frame < 1)
+            return fail(eng::quoted(frame_word) + " is not a frame number (1 to " + std::to_string(kMaxFrame) + ")");
         if (!(words >> what)) return fail("missing event after the frame number");
         ScriptEvent e{};
         if (what == "down" || what == "move") {
@@ -93,26 +107,37 @@ bool ScriptInput::parse(const std::string& text, std::string* error) {
             else if (key_from_name(name, e.key))
                 e.type = ScriptEvent::KeyTap;
             else
-                return fail("unknown key '" + name + "'");
+                return fail("unknown key " + eng::quoted(name));
         } else {
-            return fail("unknown event '" + what + "'");
+            return fail("unknown event " + eng::quoted(what));
         }
         std::string extra;
-        if (words >> extra) return fail("unexpected '" + extra + "'");
+        if (words >> extra) return fail("unexpected " + eng::quoted(extra));
         add(frame, e);
     }
     return true;
 }
 
 bool ScriptInput::load_file(const std::string& path, std::string* error) {
-    std::ifstream in(path);
-    if (!in) {
-        if (error) *error = "cannot read input script " + path;
+    auto fail = [&](const char* why) {
+        if (error) *error = "cannot read input script " + eng::quoted(path, eng::kPathShown) + ": " + why;
         return false;
+    };
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return fail("it is a folder");
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return fail(std::filesystem::exists(path, ec) ? "not readable" : "no such file");
+    // Read in pieces, up to a piece past the limit: a device that never ends stops there.
+    std::string text;
+    std::vector<char> piece(1 << 16);
+    while (text.size() <= kMaxBytes) {
+        in.read(piece.data(), std::streamsize(piece.size()));
+        if (in.gcount() <= 0) break;
+        text.append(piece.data(), size_t(in.gcount()));
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return parse(ss.str(), error);
+    if (in.bad()) return fail("read error");
+    if (text.size() > kMaxBytes) return fail("larger than 64 MiB");
+    return parse(text, error);
 }
 
 bool ScriptInput::pauses_at(long frame) const {
@@ -120,6 +145,13 @@ bool ScriptInput::pauses_at(long frame) const {
     if (it == events_.end()) return false;
     for (const ScriptEvent& e : it->second)
         if (e.type == ScriptEvent::Pause) return true;
+    return false;
+}
+
+bool ScriptInput::taps(Key key) const {
+    for (const auto& [frame, events] : events_)
+        for (const ScriptEvent& e : events)
+            if (e.type == ScriptEvent::KeyTap && e.key == key) return true;
     return false;
 }
 

@@ -54,6 +54,12 @@ private:
     std::vector<long> lengths_;
 };
 
+// The highest frame number a script, --frames, --screenshot-at or --dump-at may name: over 190
+// days of play at 60 frames a second.
+inline constexpr long kMaxFrame = 1'000'000'000;
+// A frame number written in decimal digits only (no sign, no spaces), from 0 to kMaxFrame.
+bool read_frame_number(const std::string& text, long& out);
+
 struct ScriptEvent {
     enum Type { Down, Move, Up, KeyTap, Pause, Resume } type;
     float x = 0, y = 0;
@@ -67,11 +73,15 @@ class ScriptInput : public InputSource {
 public:
     // Returns false with a one-line reason for a line it cannot read.
     bool parse(const std::string& text, std::string* error);
+    // Also false for a folder, a file that cannot be read, or one over kMaxBytes.
     bool load_file(const std::string& path, std::string* error);
+    static constexpr size_t kMaxBytes = 64u << 20;
     void add(long frame, ScriptEvent e) { events_[frame].push_back(e); }
     void poll(long frame, InputFrame& out) override;
     // Whether the app leaves the screen before that frame.
     bool pauses_at(long frame) const;
+    // Whether any frame of the script taps the key.
+    bool taps(Key key) const;
 
 private:
     std::map<long, std::vector<ScriptEvent>> events_;

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/sdl/quiet_stderr.h"
+
 namespace plat {
 
 namespace {
@@ -109,7 +111,11 @@ std::unique_ptr<SdlRenderer> make_software_renderer() {
 
 int SdlRenderer::load_texture(const std::string& png_path) {
     if (!r_) return -1;
-    SDL_Surface* loaded = IMG_Load(png_path.c_str());
+    SDL_Surface* loaded = nullptr;
+    {
+        QuietStderr quiet;  // a damaged file: the image decoder's own lines stay out of ours
+        loaded = IMG_Load(png_path.c_str());
+    }
     if (!loaded) return -1;
     SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
     SDL_FreeSurface(loaded);

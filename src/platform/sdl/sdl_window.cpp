@@ -7,45 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#if defined(__unix__) || defined(__APPLE__)
-#include <fcntl.h>
-#include <unistd.h>
-#endif
+#include "platform/sdl/quiet_stderr.h"
 
 namespace plat {
-
-namespace {
-
-// Sound libraries tend to explain at length on stderr why there is no sound card; the game says
-// so in one line of its own instead.
-class QuietStderr {
-public:
-    QuietStderr() {
-#if defined(__unix__) || defined(__APPLE__)
-        std::fflush(stderr);
-        saved_ = dup(2);
-        const int null = ::open("/dev/null", O_WRONLY);
-        if (saved_ >= 0 && null >= 0) dup2(null, 2);
-        if (null >= 0) close(null);
-#endif
-    }
-    ~QuietStderr() {
-#if defined(__unix__) || defined(__APPLE__)
-        std::fflush(stderr);
-        if (saved_ >= 0) {
-            dup2(saved_, 2);
-            close(saved_);
-        }
-#endif
-    }
-    QuietStderr(const QuietStderr&) = delete;
-    QuietStderr& operator=(const QuietStderr&) = delete;
-
-private:
-    int saved_ = -1;
-};
-
-}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Sound
