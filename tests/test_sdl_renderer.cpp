@@ -4,12 +4,18 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -359,6 +365,79 @@ TEST_F(SoftwareRenderer, ScreenshotIsTheLastFinishedFrame) {
     r->end_frame();
     ASSERT_TRUE(r->save_png(png));
     EXPECT_TRUE(near(Image(png).at(360, 640), {0, 200, 0}, 0));
+}
+
+// Written in the background (the window's way), each screenshot is the frame that asked for it,
+// however many frames are drawn before the file is written, and none is lost: more than can wait
+// at once, all are on disk once the renderer is gone. One that cannot be written is told.
+TEST_F(SoftwareRenderer, ScreenshotsInTheBackgroundAreTheFramesThatAskedAndNoneIsLost) {
+    r->write_pngs_in_background(true);
+    const int shots = int(plat::PngWriter::kMaxWaiting) + 3;
+    auto colour = [](int i) { return Rgb{uint8_t(20 * i), uint8_t(200 - 20 * i), 77}; };
+    auto path = [&](int i) { return (dir.path / ("shot_" + std::to_string(i) + ".png")).string(); };
+    for (int i = 0; i < shots; ++i) {
+        r->begin_frame(colour(i));
+        r->end_frame();
+        EXPECT_TRUE(r->save_png(path(i)));
+        r->begin_frame({255, 255, 255});  // drawn before the picture can be written
+        r->end_frame();
+    }
+    const std::string nowhere = (dir.path / "missing" / "shot.png").string();
+    EXPECT_TRUE(r->save_png(nowhere)) << "handed over: the failure comes later";
+    EXPECT_EQ(r->finish_pngs(), std::vector<std::string>{nowhere});
+    EXPECT_TRUE(r->finish_pngs().empty()) << "told once";
+    r->begin_frame(colour(shots));
+    r->end_frame();
+    EXPECT_TRUE(r->save_png(path(shots)));
+    r.reset();  // the last one is written on the way out
+    for (int i = 0; i <= shots; ++i) {
+        const Image img(path(i));
+        ASSERT_NE(img.s, nullptr) << path(i);
+        EXPECT_TRUE(near(img.at(360, 640), colour(i), 0)) << i << ": " << str(img.at(360, 640));
+    }
+}
+
+// The frame that takes a screenshot in the background goes on without waiting for the file: here
+// the file is a pipe that nobody reads yet, so a renderer writing it at once would stand still
+// (until, after 10 s, the test gives up and reads it to let it go).
+TEST_F(SoftwareRenderer, ABackgroundScreenshotNeverHoldsUpTheFrame) {
+    r->write_pngs_in_background(true);
+    const std::string pipe = (dir.path / "pipe.png").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::string bytes;
+    auto read_pipe = [&] {
+        if (FILE* in = std::fopen(pipe.c_str(), "rb")) {
+            char buf[65536];
+            for (size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;) bytes.append(buf, n);
+            std::fclose(in);
+        }
+    };
+    std::mutex m;
+    std::condition_variable cv;
+    bool returned = false, rescued = false;
+    std::thread rescue([&] {
+        std::unique_lock<std::mutex> lock(m);
+        if (cv.wait_for(lock, std::chrono::seconds(10), [&] { return returned; })) return;
+        rescued = true;
+        lock.unlock();
+        read_pipe();
+    });
+    r->begin_frame({0, 0, 210});
+    r->end_frame();
+    EXPECT_TRUE(r->save_png(pipe));
+    {
+        std::lock_guard<std::mutex> lock(m);
+        returned = true;
+    }
+    cv.notify_all();
+    rescue.join();
+    EXPECT_FALSE(rescued) << "save_png waited for the file to be written";
+    if (!rescued) read_pipe();
+    EXPECT_TRUE(r->finish_pngs().empty());
+    SDL_Surface* img = IMG_Load_RW(SDL_RWFromConstMem(bytes.data(), int(bytes.size())), 1);
+    ASSERT_NE(img, nullptr) << bytes.size() << " bytes";
+    EXPECT_EQ(img->w, 720);
+    SDL_FreeSurface(img);
 }
 
 // The kept frame is a picture of its own: drawing over it later (even frames drawn since) leaves

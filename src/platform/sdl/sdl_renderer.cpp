@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/message.h"
 #include "platform/sdl/quiet_stderr.h"
 
 namespace plat {
@@ -42,7 +43,8 @@ SDL_Rect letterbox_rect(int out_w, int out_h) {
     return r;
 }
 
-SdlRenderer::SdlRenderer(SDL_Renderer* window_renderer) : r_(window_renderer), present_(true) {
+SdlRenderer::SdlRenderer(SDL_Renderer* window_renderer)
+    : r_(window_renderer), present_(true), pngs_in_background_(true) {
     init();
 }
 
@@ -77,6 +79,8 @@ void SdlRenderer::init() {
 }
 
 SdlRenderer::~SdlRenderer() {
+    for (const std::string& path : pngs_.finish())
+        eng::report("cannot write screenshot " + eng::quoted(path, eng::kPathShown));
     for (auto& [k, e] : text_cache_) SDL_DestroyTexture(e.texture);
     text_cache_.clear();
     for (Texture& t : textures_) {
@@ -304,15 +308,16 @@ void SdlRenderer::end_frame() {
     if (frame_ % kTextSweepEvery == 0) evict_texts(frame_ - kTextUnusedFrames);
 }
 
-SDL_Surface* SdlRenderer::read_frame() {
-    if (!ok() || !finished_any_ || !readback_) return nullptr;
+bool SdlRenderer::read_pixels(SDL_Surface* into) {
+    if (!ok() || !finished_any_ || !into) return false;
     SDL_Texture* keep = SDL_GetRenderTarget(r_);
     SDL_SetRenderTarget(r_, targets_[drawing_ ^ 1]);
-    const int rc = SDL_RenderReadPixels(r_, nullptr, SDL_PIXELFORMAT_ARGB8888, readback_->pixels,
-                                        readback_->pitch);
+    const int rc = SDL_RenderReadPixels(r_, nullptr, SDL_PIXELFORMAT_ARGB8888, into->pixels, into->pitch);
     SDL_SetRenderTarget(r_, keep);
-    return rc == 0 ? readback_ : nullptr;
+    return rc == 0;
 }
+
+SDL_Surface* SdlRenderer::read_frame() { return read_pixels(readback_) ? readback_ : nullptr; }
 
 int SdlRenderer::keep_last_frame() {
     if (!ok() || !finished_any_) return -1;
@@ -334,8 +339,16 @@ int SdlRenderer::keep_last_frame() {
 }
 
 bool SdlRenderer::save_png(const std::string& path) {
-    SDL_Surface* s = read_frame();
-    return s && IMG_SavePNG(s, path.c_str()) == 0;
+    if (!pngs_in_background_) return PngWriter::write_now(read_frame(), path);
+    // A picture of its own, for the writer to take over.
+    SDL_Surface* picture =
+        SDL_CreateRGBSurfaceWithFormat(0, kGameScreenW, kGameScreenH, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!read_pixels(picture)) {
+        if (picture) SDL_FreeSurface(picture);
+        return false;
+    }
+    pngs_.write_later(picture, path);
+    return true;
 }
 
 }  // namespace plat

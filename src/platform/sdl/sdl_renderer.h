@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/sdl/png_writer.h"
 
 struct _TTF_Font;
 
@@ -26,7 +27,8 @@ SDL_Rect letterbox_rect(int out_w, int out_h);
 class SdlRenderer : public Renderer {
 public:
     // Draws into a window's renderer (not owned; it must outlive this object). Each finished
-    // frame is shown letterboxed on the whole output and presented.
+    // frame is shown letterboxed on the whole output and presented; screenshots are written in
+    // the background.
     explicit SdlRenderer(SDL_Renderer* window_renderer);
     ~SdlRenderer() override;
     SdlRenderer(const SdlRenderer&) = delete;
@@ -47,8 +49,18 @@ public:
                    Rgb color, float alpha) override;
     void text_size(int font, const std::string& utf8, int* w, int* h) override;
     void end_frame() override;
+    // Takes the pixels of the last finished frame at once. Written in the background (see
+    // write_pngs_in_background), it returns true once the picture is handed over.
     bool save_png(const std::string& path) override;
     int keep_last_frame() override;
+
+    // Whether save_png leaves the encoding and the writing to a thread of its own (the window's
+    // way: the frame loop never waits for them) or does them before it returns (the software
+    // renderer's way: the headless runner knows at once whether the file is there).
+    void write_pngs_in_background(bool on) { pngs_in_background_ = on; }
+    // Waits until every screenshot is written; the paths that could not be, since last asked.
+    // The destructor waits too, and reports each of those on stderr.
+    std::vector<std::string> finish_pngs() { return pngs_.finish(); }
 
     // The last finished frame as a 720 x 1280 ARGB8888 surface owned by the renderer (valid until
     // the next call), or nullptr.
@@ -95,6 +107,10 @@ private:
     long frame_ = 0;
 
     SDL_Surface* readback_ = nullptr;
+    bool read_pixels(SDL_Surface* into);
+
+    bool pngs_in_background_ = false;
+    PngWriter pngs_;
 };
 
 // A renderer drawing into its own 720 x 1280 ARGB8888 surface; needs no display. nullptr if SDL
