@@ -38,7 +38,7 @@ void PngWriter::run() {
     for (;;) {
         // On the way out every waiting picture is still written.
         changed_.wait(lock, [&] { return !waiting_.empty() || stopping_; });
-        if (waiting_.empty()) return;
+        if (waiting_.empty()) break;
         Job job = std::move(waiting_.front());
         waiting_.pop_front();
         writing_ = true;
@@ -51,6 +51,9 @@ void PngWriter::run() {
         if (!ok) failed_.push_back(std::move(job.path));
         changed_.notify_all();
     }
+    lock.unlock();
+    // What SDL keeps for this thread (the text of its last error) goes with it.
+    SDL_TLSCleanup();
 }
 
 }  // namespace plat
