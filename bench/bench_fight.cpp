@@ -49,7 +49,8 @@ void BM_DeathFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_DeathFrame)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
-// A kill that drops 50 coins while 40 more are banked in the same frame, one save per coin.
+// A kill that drops 50 coins while 40 more are banked in the same frame: 41 saves asked for,
+// one file written at the frame's end.
 void BM_CoinsFrame(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();

@@ -1,4 +1,5 @@
-// One save of the game state (runs on every coin picked up) and one load (start-up).
+// One save of the game state (the write at the end of a frame that changed something) and one
+// load (start-up).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -52,6 +53,7 @@ void BM_DatosGuardar(benchmark::State& state) {
     for (auto _ : state) {
         global.monedas += 1;  // a coin was picked up
         script_DATOS_GUARDAR();
+        save_frame_end();
     }
     if (!fs::exists(save_path())) state.SkipWithError("the save was not written");
     reset_game_state();
@@ -66,6 +68,7 @@ void BM_DatosCargar(benchmark::State& state) {
     }
     played_state();
     script_DATOS_GUARDAR();
+    save_frame_end();
     for (auto _ : state) {
         script_DATOS_CARGAR();
         benchmark::DoNotOptimize(global.monedas);

@@ -89,6 +89,7 @@ void run_heaviest(benchmark::State& state, bool pixels) {
     for (auto _ : state) {
         if (!s || frames_in_scene == 60) {  // a fresh scene every second of play
             state.PauseTiming();
+            s.reset();  // one game at a time holds the data folder
             s = heaviest_moment(pixels);
             frames_in_scene = 0;
             World& w = s->world();

@@ -34,6 +34,7 @@ protected:
         c.seed = seed;
         c.record_sounds = true;
         c.ads = ads;
+        game.reset();  // one game at a time holds the data folder
         game = std::make_unique<Session>(c);
     }
     // Starts straight into the level and runs its first frame.

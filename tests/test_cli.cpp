@@ -4,54 +4,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
+#include <map>
 
+#include "cli_fixture.h"
 #include "png_image.h"
-
-namespace fs = std::filesystem;
-
-class Cli : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("zentrix_cli_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    // Runs the game; returns its exit code, with stderr in err. `env` goes before the command.
-    int run(const std::string& args, const std::string& env = "") {
-        const std::string cmd = env + std::string(ZENTRIX_BINARY) + " " + args + " 2>" + (dir / "err").string() +
-                                " >" + (dir / "out").string();
-        const int rc = std::system(cmd.c_str());
-        err = slurp(dir / "err");
-        return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    }
-    static std::string slurp(const fs::path& p) {
-        std::ifstream in(p);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-    // Everything under a folder, each file with its contents: a refused run must leave it as it was.
-    static std::map<std::string, std::string> snapshot(const fs::path& root) {
-        std::map<std::string, std::string> files;
-        for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-            const std::string name = fs::relative(it->path(), root).string();
-            if (name == "err" || name == "out") continue;
-            files[name] = it->is_directory() ? "<folder>" : slurp(it->path());
-        }
-        return files;
-    }
-    std::string d() const { return "--data-dir " + dir.string(); }
-    fs::path dir;
-    std::string err;
-};
 
 // Each refusal: exit 2, one short line on stderr saying what is wrong, and the folder of the save
 // (the save itself, or its absence) and every output just as they were. The run would save in
@@ -116,6 +76,10 @@ TEST_F(Cli, EveryBadOptionIsRefusedInOneShortLineBeforeAnythingIsSaved) {
         {"--frames 60 --room room_NOWHERE", "is no screen"},
         {"--frames 60 --room " + std::string(5000, 'x'), "is no screen"},
         {run60 + "--dump-state ''", "--dump-state: wants a value"},
+        {run60 + "--record ''", "--record: wants a value"},
+        {"--replay ''", "--replay: wants a value"},
+        {run60 + "--record " + D + "/missing/run.replay", "no such folder"},
+        {run60 + "--record " + D + "/data.ini", "the save file"},
         {run60 + "--bogus \"a\nb\"", "not expected: a\\nb"},
         {run60, "unreadable image", "ZENTRIX_ASSETS=" + assets.string() + " "},
     };
@@ -305,4 +269,23 @@ TEST_F(Cli, BackOnTheMenuEndsTheRunEarlyAndStillDumps) {
                   " --dump-state " + (dir / "end.json").string()),
               0);
     EXPECT_EQ(nlohmann::json::parse(slurp(dir / "end.json"))["frame"], 3);
+}
+
+TEST_F(Cli, AutoplayPlaysTheSameRunTwiceAndDumpsItsRuns) {
+    const std::string base = "--headless --autoplay --room room_NIVEL --frames 3000 --seed 9";
+    for (const char* sub : {"a", "b"}) {
+        fs::create_directories(dir / sub);
+        ASSERT_EQ(run(base + " --data-dir " + (dir / sub).string() + " --dump-state " + (dir / sub / "end.json").string()),
+                  0)
+            << err;
+    }
+    EXPECT_EQ(slurp(dir / "a" / "end.json"), slurp(dir / "b" / "end.json"));
+    const auto j = nlohmann::json::parse(slurp(dir / "a" / "end.json"));
+    ASSERT_EQ(j["autoplay"]["runs"].size(), 1u);
+    const auto& r = j["autoplay"]["runs"][0];
+    EXPECT_EQ(r["start_frame"], 2);
+    EXPECT_EQ(r["frames"], 2999) << "the ship lives through the whole run";
+    EXPECT_EQ(r["score"], j["global"]["score"]);
+    EXPECT_EQ(r["ronda"], j["global"]["ronda"]);
+    EXPECT_FALSE(r["ended"].get<bool>());
 }

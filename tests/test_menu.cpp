@@ -375,24 +375,24 @@ TEST_F(MenuTest, SoundsClickBeforeTheyChangeSoOffClicksAndOnIsSilent) {
     EXPECT_NE(read_save().find("global.sonidos=1\n"), std::string::npos);
 }
 
-TEST_F(MenuTest, ASwitchHoldingAnOddValueCountsAsOffAndTurnsOnAtATap) {
-    write_save("[003]\nglobal.musica=2\n[004]\nglobal.sonidos=7\n");
+// A switch read as an odd value takes the nearest valid one: 0.4 is off, 7 is on.
+TEST_F(MenuTest, ASwitchHoldingAnOddValueTakesTheNearestValidOne) {
+    write_save("[003]\nglobal.musica=0.4\n[004]\nglobal.sonidos=7\n");
     enter_menu(true);
+    EXPECT_EQ(global.musica, 0);
+    EXPECT_EQ(global.sonidos, 1);
     const int music_sprite = texture("spr_BOTON_MUSICA"), sounds_sprite = texture("spr_BOTON_SONIDOS");
     DrawLog log = next_frame_drawn();
     EXPECT_EQ(sprites_of(log, music_sprite)[0].frame, 0) << "shown off";
-    EXPECT_EQ(sprites_of(log, sounds_sprite)[0].frame, 0) << "shown off";
+    EXPECT_EQ(sprites_of(log, sounds_sprite)[0].frame, 1) << "shown on";
     EXPECT_FALSE(w().audio().is_playing("snd_musica_menu"));
-    tap(the("BOTON_SONIDOS"));
-    EXPECT_EQ(global.sonidos, 1);
-    EXPECT_EQ(sounds_named("snd_click"), 0) << "7 counts as off: no click";
     tap(the("BOTON_MUSICA"));
     EXPECT_EQ(global.musica, 1);
     EXPECT_TRUE(w().audio().is_playing("snd_musica_menu")) << "on in the frame of the tap";
     EXPECT_NE(read_save().find("global.musica=1\n"), std::string::npos);
+    EXPECT_NE(read_save().find("global.sonidos=1\n"), std::string::npos) << "the next save writes the clean value";
     log = next_frame_drawn();
     EXPECT_EQ(sprites_of(log, music_sprite)[0].frame, 1);
-    EXPECT_EQ(sprites_of(log, sounds_sprite)[0].frame, 1);
 }
 
 TEST_F(MenuTest, TheMusicKeeperLetsOnlyTheMenuMusicPlayWhereverItStands) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <bit>
 #include <cmath>
 #include <csignal>
@@ -26,8 +27,10 @@
 #include "core/game_state.h"
 #include "core/save.h"
 #include "engine/ini_file.h"
+#include "save_helpers.h"
 
 namespace fs = std::filesystem;
+using save_test::StderrCapture;
 
 namespace {
 
@@ -81,34 +84,6 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
-
-// Sends everything written to file descriptor 2 into a file until destroyed.
-class StderrCapture {
-public:
-    explicit StderrCapture(std::string file) : file_(std::move(file)) {
-        std::fflush(stderr);
-        saved_ = ::dup(2);
-        const int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(fd, 2);
-        ::close(fd);
-    }
-    ~StderrCapture() { restore(); }
-    std::string text() {
-        std::fflush(stderr);
-        return read_text(file_);
-    }
-    void restore() {
-        if (saved_ < 0) return;
-        std::fflush(stderr);
-        ::dup2(saved_, 2);
-        ::close(saved_);
-        saved_ = -1;
-    }
-
-private:
-    std::string file_;
-    int saved_ = -1;
-};
 
 // Makes writes past `bytes` fail, the way a full disk does, until destroyed.
 class FileSizeLimit {
@@ -180,7 +155,7 @@ TEST(IniFile, ValuesReadAsNumbersOnlyWhenWhollyFiniteNumbers) {
     write_text(dir.file("n.ini"), text);
 
     eng::IniFile ini;
-    ASSERT_TRUE(ini.load(dir.file("n.ini")));
+    ASSERT_EQ(ini.load(dir.file("n.ini")), eng::storage::ReadStatus::Read);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(std::string("value <") + cases[i].text + ">");
         const auto got = ini.get_number("s", "k" + std::to_string(i));
@@ -200,12 +175,13 @@ TEST(IniFile, MissingOrUnreadableFileLeavesStoreEmpty) {
     write_text(dir.file("good.ini"), "[a]\nx=1\n");
     fs::create_directory(dir.path() / "folder.ini");
 
-    for (const char* name : {"absent.ini", "folder.ini"}) {
+    using eng::storage::ReadStatus;
+    for (const auto& [name, status] : {std::pair{"absent.ini", ReadStatus::Missing}, std::pair{"folder.ini", ReadStatus::Unreadable}}) {
         SCOPED_TRACE(name);
         eng::IniFile ini;
-        ASSERT_TRUE(ini.load(dir.file("good.ini")));
+        ASSERT_EQ(ini.load(dir.file("good.ini")), ReadStatus::Read);
         ASSERT_FALSE(ini.empty());
-        EXPECT_FALSE(ini.load(dir.file(name)));
+        EXPECT_EQ(ini.load(dir.file(name)), status);
         EXPECT_TRUE(ini.empty());
         EXPECT_FALSE(ini.get_number("a", "x"));
     }
@@ -226,7 +202,7 @@ TEST(IniFile, KeepsFirstInsertionOrderAndWritesShortestNumbers) {
     EXPECT_EQ(read_text(dir.file("o.ini")), ini.to_text());
 
     eng::IniFile back;
-    ASSERT_TRUE(back.load(dir.file("o.ini")));
+    ASSERT_EQ(back.load(dir.file("o.ini")), eng::storage::ReadStatus::Read);
     EXPECT_EQ(back.to_text(), ini.to_text());
     EXPECT_EQ(back.get_number("", "top"), -3.0);
     EXPECT_EQ(back.get_number("b", "x"), 0.1);
@@ -270,7 +246,7 @@ TEST(IniFile, NumbersReadBackBitForBit) {
     std::string error;
     ASSERT_TRUE(ini.save_atomic(dir.file("v.ini"), &error)) << error;
     eng::IniFile back;
-    ASSERT_TRUE(back.load(dir.file("v.ini")));
+    ASSERT_EQ(back.load(dir.file("v.ini")), eng::storage::ReadStatus::Read);
     for (std::size_t i = 0; i < std::size(values); ++i) {
         SCOPED_TRACE(*ini.get_text("v", "k" + std::to_string(i)));
         const auto got = back.get_number("v", "k" + std::to_string(i));
@@ -287,7 +263,7 @@ TEST(IniFile, SaveCreatesMissingFolders) {
     std::string error;
     ASSERT_TRUE(ini.save_atomic(path, &error)) << error;
     eng::IniFile back;
-    ASSERT_TRUE(back.load(path));
+    ASSERT_EQ(back.load(path), eng::storage::ReadStatus::Read);
     EXPECT_EQ(back.get_number("s", "k"), 4.0);
 }
 
@@ -297,6 +273,7 @@ struct FailureCase {
     std::function<std::string(const TempDir&)> arrange;
     bool old_file;          // whether a previous file sits at the path
     rlim_t size_limit = 0;  // when not 0, writes past this many bytes fail
+    std::function<int(eng::storage::Op, const std::string&)> fault = {};  // a step made to fail
 };
 
 const FailureCase kFailures[] = {
@@ -306,12 +283,16 @@ const FailureCase kFailures[] = {
          return (d.path() / "blocker" / "s.ini").string();
      },
      false},
-    {"temporary name taken by a folder",
+    {"a folder where the file should be",
      [](const TempDir& d) {
-         fs::create_directories(d.path() / "s.ini.tmp" / "inside");
+         fs::create_directories(d.path() / "s.ini" / "inside");
          return d.file("s.ini");
      },
-     true},
+     false},
+    {"the rename into place fails", [](const TempDir& d) { return d.file("s.ini"); }, true, 0,
+     [](eng::storage::Op op, const std::string&) { return op == eng::storage::Op::Rename ? EIO : 0; }},
+    {"every temporary name taken", [](const TempDir& d) { return d.file("s.ini"); }, true, 0,
+     [](eng::storage::Op op, const std::string&) { return op == eng::storage::Op::Create ? EEXIST : 0; }},
     {"disk full part way through the write", [](const TempDir& d) { return d.file("s.ini"); }, true,
      64},
 };
@@ -336,6 +317,8 @@ TEST(IniFile, FailedSaveChangesNothingAndSaysWhy) {
         {
             std::optional<FileSizeLimit> limit;
             if (fc.size_limit != 0) limit.emplace(fc.size_limit);
+            std::optional<save_test::Faults> faults;
+            if (fc.fault) faults.emplace(fc.fault);
             ok = ini.save_atomic(path, &error);
         }
         EXPECT_FALSE(ok);
@@ -482,6 +465,20 @@ void fill_distinct(double base) {
     for (std::size_t i = 0; i < fields.size(); ++i) global.*fields[i].field = base + 3.25 * i;
 }
 
+// Gives every saved field a valid value other than its default (its top, or its bottom where
+// the top is the default) and every other field its own value far from any default.
+void fill_valid(double base) {
+    fill_distinct(base);
+    const GameState defaults{};
+    for (const SaveEntry& e : save_entries()) global.*e.field = defaults.*e.field == e.hi ? e.lo : e.hi;
+}
+
+// One save as a frame makes it: the change marked, then written at the frame's end.
+void save_now() {
+    script_DATOS_GUARDAR();
+    save_frame_end();
+}
+
 class SaveFile : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -536,16 +533,16 @@ TEST_F(SaveFile, FileWithSomeSectionsSetsOnlyThose) {
     write_text(path(),
                "[005]\nglobal.monedas=250\n"
                "[030]\nglobal.score=777\n"
-               "[103]\nglobal.ENEMIGO_A_DESBLOQUEO=0\n"
+               "[103]\nglobal.ENEMIGO_A_DESBLOQUEO=3\n"
                "[001]\nglobal.playr=3\n"          // wrong key
                "[002]\nglobal.player=9\n"         // right key, wrong section
-               "[999]\nglobal.bg_control=4\n");  // not ours
-    fill_distinct(100);
+               "[999]\nglobal.bg_control=2\n");  // not ours
+    fill_valid(100);
     const GameState before = global;
     script_DATOS_CARGAR();
 
     const std::map<std::string, double> changed = {
-        {"monedas", 250}, {"score", 777}, {"ENEMIGO_A_DESBLOQUEO", 0}};
+        {"monedas", 250}, {"score", 777}, {"ENEMIGO_A_DESBLOQUEO", 3}};
     for (const GameField& f : game_fields()) {
         SCOPED_TRACE(f.name);
         const auto it = changed.find(f.name);
@@ -569,15 +566,29 @@ TEST_F(SaveFile, EverySavedFieldRoundTripsBitForBit) {
 
     fill_distinct(-40);  // the fields that are not saved too
     for (std::size_t i = 0; i < entries.size(); ++i) global.*entries[i].field = want[i];
-    script_DATOS_GUARDAR();
+    save_now();
     EXPECT_EQ(listing(dir_.path()), std::vector<std::string>{"data.ini"});
 
+    // The file holds exactly what the game held, whatever it was ...
+    eng::IniFile file;
+    ASSERT_EQ(file.load(path()), eng::storage::ReadStatus::Read);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        SCOPED_TRACE(entries[i].key);
+        const auto got = file.get_number(entries[i].section, entries[i].key);
+        ASSERT_TRUE(got);
+        EXPECT_EQ(bits(*got), bits(want[i]));
+    }
+
+    // ... and a state of valid values reads back as it was.
+    fill_valid(-40);
+    const GameState valid = global;
+    save_now();
     reset_game_state();
     script_DATOS_CARGAR();
     const GameState defaults{};
     for (std::size_t i = 0; i < entries.size(); ++i) {
         SCOPED_TRACE(entries[i].key);
-        EXPECT_EQ(bits(global.*entries[i].field), bits(want[i]));
+        EXPECT_EQ(bits(global.*entries[i].field), bits(valid.*entries[i].field));
     }
     for (const GameField& f : game_fields()) {
         if (is_saved(f.field)) continue;
@@ -590,11 +601,11 @@ TEST_F(SaveFile, QuotedValuesFromOtherToolsAreRead) {
     write_text(path(),
                "[001]\r\nglobal.player = \"3.000000\"\r\n"
                "[005]\r\nglobal.monedas='12'\r\n"
-               "[030]\r\nglobal.score=\" 45.5 \"\r\n");
+               "[030]\r\nglobal.score=\" 45 \"\r\n");
     script_DATOS_CARGAR();
     EXPECT_EQ(global.player, 3.0);
     EXPECT_EQ(global.monedas, 12.0);
-    EXPECT_EQ(global.score, 45.5);
+    EXPECT_EQ(global.score, 45.0);
 }
 
 TEST_F(SaveFile, ValuesThatAreNotNumbersKeepTheCurrentValue) {
@@ -605,7 +616,7 @@ TEST_F(SaveFile, ValuesThatAreNotNumbersKeepTheCurrentValue) {
             text += std::string("[") + e.section + "]\n" + e.key + "=" + bad + "\n";
         }
         write_text(path(), text);
-        fill_distinct(7);
+        fill_valid(7);
         const GameState before = global;
         script_DATOS_CARGAR();
         for (const SaveEntry& e : save_entries()) {
@@ -623,7 +634,7 @@ TEST_F(SaveFile, FileHoldsExactlyTheSavedEntriesInOrder) {
     global.player = 0.1;
     global.monedas = 2000000;
     global.musica = 1.5;
-    script_DATOS_GUARDAR();
+    save_now();
 
     const auto lines = lines_of(read_text(path()));
     ASSERT_EQ(lines.size(), 2 * std::size(kSaved));
@@ -645,7 +656,7 @@ TEST_F(SaveFile, FileHoldsExactlyTheSavedEntriesInOrder) {
 }
 
 TEST_F(SaveFile, FailedSaveKeepsPlayGoingAndSaysSoOnce) {
-    script_DATOS_GUARDAR();  // a save that works, so the next failure is reported
+    save_now();  // a save that works, so the next failure is reported
     ASSERT_TRUE(fs::exists(path()));
 
     write_text(dir_.file("blocker"), "a file, not a folder");
@@ -655,7 +666,7 @@ TEST_F(SaveFile, FailedSaveKeepsPlayGoingAndSaysSoOnce) {
 
     StderrCapture err(dir_.file("stderr.txt"));
     set_save_path(bad);
-    for (int i = 0; i < 3; ++i) EXPECT_NO_THROW(script_DATOS_GUARDAR());
+    for (int i = 0; i < 3; ++i) EXPECT_NO_THROW(save_now());
     const auto first = lines_of(err.text());
     ASSERT_EQ(first.size(), 1u) << err.text();
     const std::string prefix = "zentrix: could not save " + bad + ": ";
@@ -666,42 +677,44 @@ TEST_F(SaveFile, FailedSaveKeepsPlayGoingAndSaysSoOnce) {
     EXPECT_EQ(read_text(dir_.file("blocker")), "a file, not a folder");
 
     set_save_path(path());
-    script_DATOS_GUARDAR();  // works again ...
+    save_now();  // works again ...
     set_save_path(bad);
-    script_DATOS_GUARDAR();  // ... so the next failure is reported again
-    script_DATOS_GUARDAR();
+    save_now();  // ... so the next failure is reported again
+    save_now();
     err.restore();
     EXPECT_EQ(lines_of(err.text()).size(), 2u) << err.text();
 }
 
 TEST_F(SaveFile, FailedSaveLeavesTheOldFileWhole) {
     for (const bool disk_full : {false, true}) {
-        SCOPED_TRACE(disk_full ? "disk full part way through" : "temporary name taken by a folder");
-        std::error_code ec;
-        fs::remove_all(dir_.file("data.ini.tmp"), ec);
+        SCOPED_TRACE(disk_full ? "disk full part way through" : "the rename into place fails");
         reset_game_state();
         global.monedas = 10;
-        script_DATOS_GUARDAR();
+        save_now();
         const std::string old_text = read_text(path());
         ASSERT_FALSE(old_text.empty());
 
-        if (!disk_full) fs::create_directories(dir_.path() / "data.ini.tmp" / "inside");
         const auto before = listing(dir_.path());
         global.monedas = 99;
         {
             StderrCapture err(dir_.file("stderr.txt"));
             std::optional<FileSizeLimit> limit;
-            if (disk_full) limit.emplace(200);
-            EXPECT_NO_THROW(script_DATOS_GUARDAR());
+            std::optional<save_test::Faults> faults;
+            if (disk_full) {
+                limit.emplace(200);
+            } else {
+                faults.emplace([](eng::storage::Op op, const std::string&) { return op == eng::storage::Op::Rename ? EIO : 0; });
+            }
+            EXPECT_NO_THROW(save_now());
             limit.reset();
+            faults.reset();
             EXPECT_EQ(lines_of(err.text()).size(), 1u) << err.text();
         }
         fs::remove(dir_.file("stderr.txt"));
         EXPECT_EQ(read_text(path()), old_text);
         EXPECT_EQ(listing(dir_.path()), before);
 
-        fs::remove_all(dir_.file("data.ini.tmp"), ec);
-        script_DATOS_GUARDAR();  // the next save that can be written holds the new state
+        save_now();  // the next save that can be written holds the new state
         reset_game_state();
         script_DATOS_CARGAR();
         EXPECT_EQ(global.monedas, 99.0);

@@ -32,7 +32,8 @@ using plat::VAlign;
 
 namespace {
 
-const char* kFont = "/usr/share/fonts/truetype/play/Play-Bold.ttf";
+// The font the game ships, so that no text test depends on what the machine has installed.
+const std::string kFont = std::string(ZENTRIX_ASSET_DIR) + "/fonts/Play-Bold.ttf";
 const Rgb kBack{10, 20, 30};
 
 struct TempDir {
@@ -220,7 +221,7 @@ struct TextCase {
 };
 
 TEST_F(SoftwareRenderer, TextIsPlacedByItsAlignmentInItsColour) {
-    if (!fs::exists(kFont)) GTEST_SKIP() << "no font at " << kFont;
+    ASSERT_TRUE(fs::exists(kFont)) << "the game's font is missing: " << kFont;
     const int font = r->load_font(kFont, 40);
     ASSERT_GE(font, 0);
     const std::string text = "MWM";
@@ -274,7 +275,7 @@ TEST_F(SoftwareRenderer, TextIsPlacedByItsAlignmentInItsColour) {
 }
 
 TEST_F(SoftwareRenderer, FadedTextIsDarkerAndTransparentTextIsAbsent) {
-    if (!fs::exists(kFont)) GTEST_SKIP() << "no font at " << kFont;
+    ASSERT_TRUE(fs::exists(kFont)) << "the game's font is missing: " << kFont;
     const int font = r->load_font(kFont, 40);
     ASSERT_GE(font, 0);
     for (float alpha : {1.0f, 0.5f, 0.0f}) {
@@ -297,7 +298,7 @@ TEST_F(SoftwareRenderer, FadedTextIsDarkerAndTransparentTextIsAbsent) {
 }
 
 TEST_F(SoftwareRenderer, TextCacheForgetsTextsNoLongerDrawn) {
-    if (!fs::exists(kFont)) GTEST_SKIP() << "no font at " << kFont;
+    ASSERT_TRUE(fs::exists(kFont)) << "the game's font is missing: " << kFont;
     const int font = r->load_font(kFont, 24);
     ASSERT_GE(font, 0);
     const auto run = [&](int frames, bool score_too) {

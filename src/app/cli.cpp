@@ -7,10 +7,13 @@
 #include <iostream>
 #include <map>
 
+#include "app/replay.h"
+#include "app/quit_signal.h"
 #include "app/output_check.h"
 #include "app/session.h"
 #include "app/window_game.h"
 #include "core/game.h"
+#include "core/save.h"
 #include "engine/datetime.h"
 #include "engine/message.h"
 
@@ -97,10 +100,11 @@ bool write_json(const std::string& path, const nlohmann::json& j) {
 }  // namespace
 
 int zentrix_main(int argc, char** argv) {
+    catch_quit_signals();
     CLI::App app{"ZENTRIX - a portrait space shooter"};
-    bool headless = false;
+    bool headless = false, autoplay = false;
     std::string frames_text, seed_text;
-    std::string data_dir, clock_text, input_path, dump_path, room, ads_text;
+    std::string data_dir, clock_text, input_path, dump_path, room, ads_text, record_path, replay_path;
     std::vector<std::string> shots, dumps;
     const std::string max_frame = std::to_string(plat::kMaxFrame);
     // A value given empty is refused, never taken for the option left out.
@@ -122,6 +126,10 @@ int zentrix_main(int argc, char** argv) {
     CLI::Option* ads_option = app.add_option(
         "--ads-sim", ads_text,
         "The advertising stand-in, KEY=VALUE,... (consent, init_s, consent_s, load_s, dismiss_s, load, show)");
+    app.add_option("--record", record_path, "Write a replay of this run to FILE")->check(given);
+    CLI::Option* replay_option =
+        app.add_option("--replay", replay_path, "Play a recorded run headless; exit 1 where it differs")->check(given);
+    app.add_flag("--autoplay", autoplay, "A bot plays: it steers, shops and starts the next run");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -129,6 +137,14 @@ int zentrix_main(int argc, char** argv) {
         return 0;
     } catch (const CLI::ParseError& e) {
         return fail(e.what());
+    }
+
+    if (replay_option->count() > 0) {
+        // The record holds every setting of the run.
+        size_t given = 0;
+        for (const CLI::Option* o : app.get_options()) given += o->count() > 0;
+        if (given != 1) return fail("--replay takes every setting from its file: give it alone");
+        return run_replay(replay_path);
     }
 
     // Every value is read and checked before the game starts: a refusal leaves the save as it was.
@@ -168,6 +184,8 @@ int zentrix_main(int argc, char** argv) {
         w.seed = seed_given ? seed : 0;
         w.room = room;
         w.ads = ads;
+        w.record = record_path;
+        w.autoplay = autoplay;
         return run_window_game(w);
     }
 
@@ -197,18 +215,28 @@ int zentrix_main(int argc, char** argv) {
             outputs.push_back({option, f.path});
         }
     if (!dump_path.empty()) outputs.push_back({"--dump-state", dump_path});
+    if (!record_path.empty()) outputs.push_back({"--record", record_path});
     why = outputs_problem(outputs, data_dir, script.taps(plat::Key::Space));
     if (!why.empty()) return fail(why);
 
     try {
+        Recorder recorder;
+        const bool recording = !record_path.empty();
+        if (recording &&
+            !recorder.open(record_path, {config.seed, config.clock, room, ads, read_save_files(data_dir)}, &error))
+            return fail(error);
         Session s(config);
         s.script() = script;
+        if (recording) s.on_input = [&](long f, const plat::InputFrame& raw) { recorder.input(f, raw); };
+        if (autoplay) s.enable_autoplay();
         std::map<long, std::vector<std::string>> shots_by_frame, dumps_by_frame;
         for (auto& f : shot_at) shots_by_frame[f.frame].push_back(f.path);
         for (auto& f : dump_at) dumps_by_frame[f.frame].push_back(f.path);
-        for (long i = 1; i <= frames && !s.world().ended(); ++i) {
+        for (long i = 1; i <= frames && !s.world().ended() && !quit_signal(); ++i) {
             auto shot = shots_by_frame.find(i);
+            if (recording) recorder.begin_frame(i, s.clock().now());
             s.step(shot != shots_by_frame.end());
+            if (recording) recorder.end_frame(i, s.world(), s.pause().paused());
             if (shot != shots_by_frame.end())
                 for (auto& path : shot->second)
                     if (!s.save_screenshot(path)) return fail("cannot write screenshot " + quoted_path(path));
@@ -218,7 +246,11 @@ int zentrix_main(int argc, char** argv) {
         }
         if (!dump_path.empty() && !write_json(dump_path, dump_state(s)))
             return fail("cannot write " + quoted_path(dump_path));
+        if (recording && !recorder.finish(s.runner_frame(), s.world(), s.pause().paused()))
+            return fail("cannot write replay " + quoted_path(record_path));
     } catch (const eng::AssetError& e) {
+        return fail(e.what());
+    } catch (const SaveFolderInUse& e) {
         return fail(e.what());
     }
     return 0;

@@ -22,29 +22,39 @@ Session::Session(const SessionConfig& c) : clock_(c.clock), ads_(c.ads) {
     services.ads = &ads_;
     world_ = std::make_unique<World>(assets_, services, c.seed);
     world_->audio().record(c.record_sounds);
-    reset_game_state();
-    set_save_path(c.data_dir + "/data.ini");
-    set_first_room(c.first_room.empty() ? room_RECOMPENSA_DIARIA : c.first_room);
     register_rooms(*world_);
     if (!c.first_room.empty())
         if (std::string why = first_room_problem(*world_, c.first_room); !why.empty()) throw eng::AssetError(why);
+    // Only a game that will run takes the data folder, and only the game that holds it touches
+    // the game state: a refused one leaves both as they were.
+    folder_lock_ = lock_save_folder(c.data_dir);
+    reset_game_state();
+    set_save_path(c.data_dir + "/data.ini");
+    set_first_room(c.first_room.empty() ? room_RECOMPENSA_DIARIA : c.first_room);
     pause_screen_ = std::make_unique<PauseScreen>(renderer_.get(), c.asset_dir);
     world_->start(room_CARGANDO);
 }
 
-Session::~Session() = default;
+// However the game ends, a change still waiting is written and flushed to the device.
+Session::~Session() { save_flush(); }
 
 void Session::step(bool render) {
     ++runner_frame_;
     plat::InputFrame raw, in;
     script_.poll(runner_frame_, raw);
+    if (autoplay_) autoplay_->poll(runner_frame_, raw);  // the bot owns the finger
+    if (on_input) on_input(runner_frame_, raw);
     // The advertising stand-in sees the touch first: what its overlays take never reaches the
     // game. An interstitial on the screen pauses the game as leaving the screen does.
     ads_.frame(raw, in);
     // The stand-in switches its reason to pause when its interstitial comes up or goes.
     if (ads_.covers_screen() != ads_covered_) pause_.set(Pause::Interstitial, ads_covered_ = ads_.covers_screen());
     system_.set_frame(frame() + 1);
-    if (pause_.begin_frame(*world_, in)) {
+    const bool runs = pause_.begin_frame(*world_, in);
+    // Sent to the background, the game writes what is waiting and flushes it to the disk.
+    if (pause_.on(Pause::Focus) && !away_) save_flush();
+    away_ = pause_.on(Pause::Focus);
+    if (runs) {
         // The frame before a scripted pause is drawn, for the PAUSED screen to show behind it.
         world_->frame((render || script_.pauses_at(runner_frame_ + 1)) && renderer_);
         return;
@@ -125,5 +135,6 @@ nlohmann::json dump_state(Session& s) {
     nlohmann::json j = dump_state(s.world());
     j["frame"] = s.runner_frame();
     j["paused"] = s.pause().paused();
+    if (s.autoplay()) j["autoplay"] = s.autoplay()->report();
     return j;
 }

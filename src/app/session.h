@@ -1,13 +1,16 @@
 // One running game: assets, the world and its screens, on the headless backends or the window.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "app/pause.h"
+#include "app/autoplay.h"
 #include "engine/assets.h"
+#include "engine/storage.h"
 #include "engine/world.h"
 #include "platform/ads_overlay.h"
 #include "platform/ads_sim.h"
@@ -37,7 +40,8 @@ struct SessionConfig {
 // runner counts its own frames, paused or not; the game's frames run only while not paused.
 class Session {
 public:
-    // Throws eng::AssetError when an asset is missing.
+    // Throws eng::AssetError when an asset is missing, SaveFolderInUse (core/save.h) when
+    // another game holds the data folder; either way before the game state is touched.
     explicit Session(const SessionConfig& config);
     ~Session();
 
@@ -67,7 +71,15 @@ public:
 
     bool save_screenshot(const std::string& path);
 
+    // Sees each runner frame's raw input before anything takes from it (a recording).
+    std::function<void(long frame, const plat::InputFrame& raw)> on_input;
+    // Lets the autoplay bot play from the next frame on: it owns the finger, the script's
+    // keys still pass.
+    void enable_autoplay() { autoplay_ = std::make_unique<autoplay::Bot>(*world_); }
+    const autoplay::Bot* autoplay() const { return autoplay_.get(); }
+
 private:
+    eng::storage::DirLock folder_lock_;  // first in, last out: held until everything else is gone
     eng::Assets assets_;
     std::unique_ptr<plat::Renderer> renderer_;
     plat::SilentAudioDevice audio_;
@@ -81,8 +93,10 @@ private:
     std::unique_ptr<PauseScreen> pause_screen_;
     long runner_frame_ = 0;
     bool ads_covered_ = false;  // the stand-in's interstitial, as the pause last heard of it
+    bool away_ = false;         // paused for the app leaving the screen, as last seen
 
     void add(plat::ScriptEvent e) { script_.add(runner_frame_ + 1, e); }
+    std::unique_ptr<autoplay::Bot> autoplay_;
 };
 
 // The state of a game as JSON: frame and game_frame (both the world's), room, every game-state

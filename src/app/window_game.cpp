@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "app/pause.h"
+#include "app/quit_signal.h"
+#include "app/replay.h"
 #include "app/session.h"
 #include "core/game.h"
 #include "core/save.h"
@@ -19,6 +21,15 @@ std::unique_ptr<plat::Renderer> make_headless_renderer() { return plat::make_sof
 std::string user_data_dir() { return plat::SdlWindowPlatform::user_data_dir(); }
 
 int run_window_game(const WindowOptions& o) {
+    eng::storage::DirLock folder_lock;
+    try {
+        folder_lock = lock_save_folder(o.data_dir);
+    } catch (const SaveFolderInUse& e) {
+        std::fprintf(stderr, "zentrix: %s\n", e.what());
+        // A player sees it too; a scripted run (--frames) never waits on a click.
+        if (o.frames < 0) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "ZENTRIX", e.what(), nullptr);
+        return 2;
+    }
     plat::SdlWindowPlatform platform;
     std::string error;
     if (!platform.open("ZENTRIX", &error)) {
@@ -28,7 +39,9 @@ int run_window_game(const WindowOptions& o) {
     // Without a sound card the game runs silent, but sounds still take their time.
     plat::SilentAudioDevice silent;
     plat::AudioDevice* audio = platform.audio() ? platform.audio() : &silent;
-    plat::SystemClock clock;
+    // The local time, read once at the start of each frame: the game sees one time a frame.
+    plat::SystemClock real_clock;
+    plat::SetClock clock(real_clock.now());
     // The advertising stand-in, drawn over the game and taking the touches that land on it.
     plat::AdsSim ads(o.ads);
     plat::AdsOverlayRenderer renderer(platform.renderer(), ads, default_asset_dir() + "/fonts");
@@ -51,19 +64,35 @@ int run_window_game(const WindowOptions& o) {
         eng::report(why);
         return 2;
     }
+    Recorder recorder;
+    if (!o.record.empty() &&
+        !recorder.open(o.record, {seed, clock.now(), o.room, o.ads, read_save_files(o.data_dir)}, &error)) {
+        std::fprintf(stderr, "zentrix: %s\n", error.c_str());
+        return 2;
+    }
+    long last = 0;
     try {
         PauseScreen pause_screen(&platform.renderer(), default_asset_dir());
         Pause pause;
         world.start(room_CARGANDO);
+        std::unique_ptr<autoplay::Bot> bot;
+        if (o.autoplay) bot = std::make_unique<autoplay::Bot>(world);
         plat::InputFrame raw, in;
-        bool ran = true, ads_covered = false;
+        bool ran = true, ads_covered = false, away = false;
         for (long f = 1; !world.ended() && (o.frames < 0 || f <= o.frames); ++f) {
+            clock.set(real_clock.now());
+            if (!o.record.empty()) recorder.begin_frame(f, clock.now());
             platform.input().poll(f, raw);
-            if (raw.quit) break;
+            if (bot) bot->poll(f, raw);  // the bot owns the finger; the keys still work
+            if (raw.quit || quit_signal()) break;
+            if (!o.record.empty()) recorder.input(f, raw);  // as the bot left it
             // The advertising stand-in sees the touch first; an interstitial pauses the game.
             ads.frame(raw, in);
             if (ads.covers_screen() != ads_covered) pause.set(Pause::Interstitial, ads_covered = ads.covers_screen());
             const bool runs = pause.begin_frame(world, in);
+            // Sent to the background, the game writes what is waiting and flushes it to the disk.
+            if (pause.on(Pause::Focus) && !away) save_flush();
+            away = pause.on(Pause::Focus);
             if (runs) {
                 world.frame(true);
             } else if (pause.on(Pause::Focus)) {
@@ -74,11 +103,19 @@ int run_window_game(const WindowOptions& o) {
             // Pausing or going on, the next frame is timed from now: no paused time to make up.
             if (runs != ran) platform.restart_pacing();
             ran = runs;
+            if (!o.record.empty()) recorder.end_frame(f, world, pause.paused());
+            last = f;
             platform.wait_for_next_frame();
+        }
+        if (!o.record.empty() && !recorder.finish(last, world, pause.paused())) {
+            std::fprintf(stderr, "zentrix: cannot write replay %s\n", o.record.c_str());
+            return 2;
         }
     } catch (const eng::AssetError& e) {
         std::fprintf(stderr, "zentrix: %s\n", e.what());
+        save_flush();
         return 2;
     }
+    save_flush();  // closed, Back on the menu, a signal or the last of --frames
     return 0;
 }

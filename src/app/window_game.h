@@ -11,6 +11,8 @@ struct WindowOptions {
     uint64_t seed = 0;  // 0: a new seed every launch
     std::string room;
     plat::AdsSimConfig ads = plat::window_ads_sim_defaults();
+    std::string record;  // a replay file to write (empty: none)
+    bool autoplay = false;  // the bot plays; the keys still work
 };
 
 int run_window_game(const WindowOptions& options);

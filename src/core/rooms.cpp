@@ -1,5 +1,6 @@
 #include "core/cargando.h"
 #include "core/game.h"
+#include "core/save.h"
 #include "engine/message.h"
 #include "level/nivel.h"
 #include "screens/consumibles/consumibles.h"
@@ -20,6 +21,7 @@ std::string first_room_problem(const World& w, const std::string& name) {
 
 void register_rooms(World& w) {
     register_kinds();
+    w.on_frame_end(save_frame_end);
     w.add_room({room_CARGANDO, eng::kScreenW, eng::kScreenH,
                 [](World& world) { world.create<cargando>(0, 0, 0); }});
     w.add_room({room_RECOMPENSA_DIARIA, eng::kScreenW, eng::kScreenH,

@@ -1,69 +1,84 @@
 #include "core/save.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <iterator>
+#include <stdexcept>
 #include <utility>
 
+#include "engine/datetime.h"
 #include "engine/ini_file.h"
 
 namespace {
 
+// Every saved field counts something or is a switch, so each is a whole number; the ranges
+// are the values the game gives it (the reward's hour is -1 when the screen restarts the
+// hour at midnight: "the hour before 00:00"). Two have no natural top:
+// - coins stop at a million million: a player earns a few thousand an hour, so no one gets
+//   there by playing, the HUD still shows every digit, and every sum of coins stays exact
+//   (a double counts whole numbers exactly only up to 2^53, beyond which +1 does nothing);
+// - scores and counters stop at 10^15, below 2^53 for the same reason.
+constexpr double kMaxCoins = 1e12;
+constexpr double kMaxScore = 1e15;
+constexpr double kMaxCount = 1e15;
+
 constexpr SaveEntry kEntries[] = {
-    {"001", "global.player", &GameState::player},
-    {"002", "global.bg_control", &GameState::bg_control},
-    {"003", "global.musica", &GameState::musica},
-    {"004", "global.sonidos", &GameState::sonidos},
-    {"005", "global.monedas", &GameState::monedas},
-    {"011", "global.recompensa_diaria", &GameState::recompensa_diaria},
-    {"012", "global.recompensa_diaria_dia", &GameState::recompensa_diaria_dia},
-    {"013", "global.recompensa_diaria_mes", &GameState::recompensa_diaria_mes},
-    {"014", "global.recompensa_diaria_ano", &GameState::recompensa_diaria_ano},
-    {"015", "global.recompensa_diaria_hour", &GameState::recompensa_diaria_hour},
-    {"021", "global.shop_vida", &GameState::shop_vida},
-    {"022", "global.shop_iman", &GameState::shop_iman},
-    {"023", "global.shop_power", &GameState::shop_power},
-    {"024", "global.shop_speed", &GameState::shop_speed},
-    {"030", "global.score", &GameState::score},
-    {"031", "global.score_TOP_01", &GameState::score_TOP_01},
-    {"032", "global.score_TOP_02", &GameState::score_TOP_02},
-    {"033", "global.score_TOP_03", &GameState::score_TOP_03},
-    {"034", "global.score_TOP_04", &GameState::score_TOP_04},
-    {"035", "global.score_TOP_05", &GameState::score_TOP_05},
-    {"036", "global.score_TOP_06", &GameState::score_TOP_06},
-    {"037", "global.score_TOP_07", &GameState::score_TOP_07},
-    {"038", "global.score_TOP_08", &GameState::score_TOP_08},
-    {"039", "global.score_TOP_09", &GameState::score_TOP_09},
-    {"040", "global.score_TOP_10", &GameState::score_TOP_10},
-    {"101", "global.player_desbloqueo", &GameState::player_desbloqueo},
-    {"102", "global.BOSS_A_DESBLOQUEO", &GameState::BOSS_A_DESBLOQUEO},
-    {"103", "global.ENEMIGO_A_DESBLOQUEO", &GameState::ENEMIGO_A_DESBLOQUEO},
-    {"104", "global.ENEMIGO_B_DESBLOQUEO", &GameState::ENEMIGO_B_DESBLOQUEO},
-    {"105", "global.ENEMIGO_C_DESBLOQUEO", &GameState::ENEMIGO_C_DESBLOQUEO},
-    {"201", "global.SELECTION_ENEMIGO_A_01", &GameState::SELECTION_ENEMIGO_A_01},
-    {"202", "global.SELECTION_ENEMIGO_A_02", &GameState::SELECTION_ENEMIGO_A_02},
-    {"203", "global.SELECTION_ENEMIGO_A_03", &GameState::SELECTION_ENEMIGO_A_03},
-    {"204", "global.SELECTION_ENEMIGO_A_04", &GameState::SELECTION_ENEMIGO_A_04},
-    {"205", "global.SELECTION_ENEMIGO_A_05", &GameState::SELECTION_ENEMIGO_A_05},
-    {"206", "global.SELECTION_ENEMIGO_B_01", &GameState::SELECTION_ENEMIGO_B_01},
-    {"207", "global.SELECTION_ENEMIGO_B_02", &GameState::SELECTION_ENEMIGO_B_02},
-    {"208", "global.SELECTION_ENEMIGO_B_03", &GameState::SELECTION_ENEMIGO_B_03},
-    {"209", "global.SELECTION_ENEMIGO_B_04", &GameState::SELECTION_ENEMIGO_B_04},
-    {"210", "global.SELECTION_ENEMIGO_B_05", &GameState::SELECTION_ENEMIGO_B_05},
-    {"211", "global.SELECTION_ENEMIGO_C_01", &GameState::SELECTION_ENEMIGO_C_01},
-    {"212", "global.SELECTION_ENEMIGO_C_02", &GameState::SELECTION_ENEMIGO_C_02},
-    {"213", "global.SELECTION_ENEMIGO_C_03", &GameState::SELECTION_ENEMIGO_C_03},
-    {"214", "global.SELECTION_ENEMIGO_C_04", &GameState::SELECTION_ENEMIGO_C_04},
-    {"215", "global.SELECTION_ENEMIGO_C_05", &GameState::SELECTION_ENEMIGO_C_05},
-    {"501", "global.SELECTION_BOSS_A_01", &GameState::SELECTION_BOSS_A_01},
-    {"502", "global.SELECTION_BOSS_A_02", &GameState::SELECTION_BOSS_A_02},
-    {"503", "global.SELECTION_BOSS_A_03", &GameState::SELECTION_BOSS_A_03},
-    {"504", "global.SELECTION_BOSS_A_04", &GameState::SELECTION_BOSS_A_04},
-    {"505", "global.SELECTION_BOSS_A_05", &GameState::SELECTION_BOSS_A_05},
-    {"506", "global.SELECTION_BOSS_A_06", &GameState::SELECTION_BOSS_A_06},
-    {"507", "global.SELECTION_BOSS_A_07", &GameState::SELECTION_BOSS_A_07},
-    {"508", "global.SELECTION_BOSS_A_08", &GameState::SELECTION_BOSS_A_08},
-    {"509", "global.SELECTION_BOSS_A_09", &GameState::SELECTION_BOSS_A_09},
+    {"001", "global.player", &GameState::player, 1, 12},
+    {"002", "global.bg_control", &GameState::bg_control, 0, 3},
+    {"003", "global.musica", &GameState::musica, 0, 1},
+    {"004", "global.sonidos", &GameState::sonidos, 0, 1},
+    {"005", "global.monedas", &GameState::monedas, 0, kMaxCoins},
+    {"011", "global.recompensa_diaria", &GameState::recompensa_diaria, 0, kMaxCount},
+    {"012", "global.recompensa_diaria_dia", &GameState::recompensa_diaria_dia, 1, 31},
+    {"013", "global.recompensa_diaria_mes", &GameState::recompensa_diaria_mes, 1, 12},
+    {"014", "global.recompensa_diaria_ano", &GameState::recompensa_diaria_ano, 1970, 9999},
+    {"015", "global.recompensa_diaria_hour", &GameState::recompensa_diaria_hour, -1, 23},
+    {"021", "global.shop_vida", &GameState::shop_vida, 0, 15},
+    {"022", "global.shop_iman", &GameState::shop_iman, 0, 15},
+    {"023", "global.shop_power", &GameState::shop_power, 1, 16},
+    {"024", "global.shop_speed", &GameState::shop_speed, 0, 15},
+    {"030", "global.score", &GameState::score, 0, kMaxScore},
+    {"031", "global.score_TOP_01", &GameState::score_TOP_01, 0, kMaxScore},
+    {"032", "global.score_TOP_02", &GameState::score_TOP_02, 0, kMaxScore},
+    {"033", "global.score_TOP_03", &GameState::score_TOP_03, 0, kMaxScore},
+    {"034", "global.score_TOP_04", &GameState::score_TOP_04, 0, kMaxScore},
+    {"035", "global.score_TOP_05", &GameState::score_TOP_05, 0, kMaxScore},
+    {"036", "global.score_TOP_06", &GameState::score_TOP_06, 0, kMaxScore},
+    {"037", "global.score_TOP_07", &GameState::score_TOP_07, 0, kMaxScore},
+    {"038", "global.score_TOP_08", &GameState::score_TOP_08, 0, kMaxScore},
+    {"039", "global.score_TOP_09", &GameState::score_TOP_09, 0, kMaxScore},
+    {"040", "global.score_TOP_10", &GameState::score_TOP_10, 0, kMaxScore},
+    {"101", "global.player_desbloqueo", &GameState::player_desbloqueo, 1, 12},
+    {"102", "global.BOSS_A_DESBLOQUEO", &GameState::BOSS_A_DESBLOQUEO, 1, 9},
+    {"103", "global.ENEMIGO_A_DESBLOQUEO", &GameState::ENEMIGO_A_DESBLOQUEO, 1, 5},
+    {"104", "global.ENEMIGO_B_DESBLOQUEO", &GameState::ENEMIGO_B_DESBLOQUEO, 1, 5},
+    {"105", "global.ENEMIGO_C_DESBLOQUEO", &GameState::ENEMIGO_C_DESBLOQUEO, 1, 5},
+    {"201", "global.SELECTION_ENEMIGO_A_01", &GameState::SELECTION_ENEMIGO_A_01, 0, 1},
+    {"202", "global.SELECTION_ENEMIGO_A_02", &GameState::SELECTION_ENEMIGO_A_02, 0, 1},
+    {"203", "global.SELECTION_ENEMIGO_A_03", &GameState::SELECTION_ENEMIGO_A_03, 0, 1},
+    {"204", "global.SELECTION_ENEMIGO_A_04", &GameState::SELECTION_ENEMIGO_A_04, 0, 1},
+    {"205", "global.SELECTION_ENEMIGO_A_05", &GameState::SELECTION_ENEMIGO_A_05, 0, 1},
+    {"206", "global.SELECTION_ENEMIGO_B_01", &GameState::SELECTION_ENEMIGO_B_01, 0, 1},
+    {"207", "global.SELECTION_ENEMIGO_B_02", &GameState::SELECTION_ENEMIGO_B_02, 0, 1},
+    {"208", "global.SELECTION_ENEMIGO_B_03", &GameState::SELECTION_ENEMIGO_B_03, 0, 1},
+    {"209", "global.SELECTION_ENEMIGO_B_04", &GameState::SELECTION_ENEMIGO_B_04, 0, 1},
+    {"210", "global.SELECTION_ENEMIGO_B_05", &GameState::SELECTION_ENEMIGO_B_05, 0, 1},
+    {"211", "global.SELECTION_ENEMIGO_C_01", &GameState::SELECTION_ENEMIGO_C_01, 0, 1},
+    {"212", "global.SELECTION_ENEMIGO_C_02", &GameState::SELECTION_ENEMIGO_C_02, 0, 1},
+    {"213", "global.SELECTION_ENEMIGO_C_03", &GameState::SELECTION_ENEMIGO_C_03, 0, 1},
+    {"214", "global.SELECTION_ENEMIGO_C_04", &GameState::SELECTION_ENEMIGO_C_04, 0, 1},
+    {"215", "global.SELECTION_ENEMIGO_C_05", &GameState::SELECTION_ENEMIGO_C_05, 0, 1},
+    {"501", "global.SELECTION_BOSS_A_01", &GameState::SELECTION_BOSS_A_01, 0, 1},
+    {"502", "global.SELECTION_BOSS_A_02", &GameState::SELECTION_BOSS_A_02, 0, 1},
+    {"503", "global.SELECTION_BOSS_A_03", &GameState::SELECTION_BOSS_A_03, 0, 1},
+    {"504", "global.SELECTION_BOSS_A_04", &GameState::SELECTION_BOSS_A_04, 0, 1},
+    {"505", "global.SELECTION_BOSS_A_05", &GameState::SELECTION_BOSS_A_05, 0, 1},
+    {"506", "global.SELECTION_BOSS_A_06", &GameState::SELECTION_BOSS_A_06, 0, 1},
+    {"507", "global.SELECTION_BOSS_A_07", &GameState::SELECTION_BOSS_A_07, 0, 1},
+    {"508", "global.SELECTION_BOSS_A_08", &GameState::SELECTION_BOSS_A_08, 0, 1},
+    {"509", "global.SELECTION_BOSS_A_09", &GameState::SELECTION_BOSS_A_09, 0, 1},
 };
 static_assert(std::size(kEntries) == 54);
 
@@ -71,6 +86,10 @@ std::string g_path;
 
 // True once a failed save has been reported; cleared by the next save that works.
 bool g_failure_reported = false;
+
+// True while a save file the game could not read is still at the save path: every save first
+// tries again to put it aside, and fails while it cannot.
+bool g_keep_aside_pending = false;
 
 // The store the saves write from. It only ever holds the saved entries, in file order, so a
 // save is: copy the numbers in, write the text out.
@@ -83,21 +102,8 @@ eng::IniFile& save_store() {
     return store;
 }
 
-}  // namespace
-
-void save_ini_file(const eng::IniFile& (*contents)(), const std::string& path, bool& failure_reported) {
-    std::string reason;
-    bool saved = false;
-    try {
-        const eng::IniFile& store = contents();
-        if (path.empty()) {
-            reason = "no save path set";
-        } else {
-            saved = store.save_atomic(path, &reason);
-        }
-    } catch (const std::exception& ex) {
-        reason = ex.what();
-    }
+// One line for a failed save, and no more under the same flag until a save has worked again.
+void report_save(bool saved, const std::string& path, const std::string& reason, bool& failure_reported) {
     if (saved) {
         failure_reported = false;
     } else if (!failure_reported) {
@@ -106,31 +112,156 @@ void save_ini_file(const eng::IniFile& (*contents)(), const std::string& path, b
     }
 }
 
+// A change marked and not yet written; the write it waits for must reach the device; the
+// last write is in place but not yet flushed to the device.
+bool g_pending = false;
+bool g_sync_requested = false;
+bool g_unsynced = false;
+
+// Writes the whole state now. On failure the change stays pending, for the next frame.
+void write_save(bool durable) {
+    const bool saved = save_ini_file(
+        []() -> const eng::IniFile& {
+            if (g_keep_aside_pending) {
+                std::string error;
+                if (!eng::storage::move_aside(g_path, unreadable_save_path(), &error))
+                    throw std::runtime_error("the unreadable save cannot be kept aside: " + error);
+                g_keep_aside_pending = false;
+            }
+            eng::IniFile& store = save_store();
+            for (const SaveEntry& e : kEntries) store.set_number(e.section, e.key, global.*e.field);
+            return store;
+        },
+        g_path, g_failure_reported, durable);
+    if (!saved) return;
+    g_pending = false;
+    g_unsynced = !durable;
+    if (durable) g_sync_requested = false;
+}
+
+}  // namespace
+
+bool save_ini_file(const eng::IniFile& (*contents)(), const std::string& path, bool& failure_reported,
+                   bool durable) {
+    std::string reason;
+    bool saved = false;
+    try {
+        const eng::IniFile& store = contents();
+        if (path.empty()) {
+            reason = "no save path set";
+        } else {
+            saved = store.save_atomic(path, &reason, durable);
+        }
+    } catch (const std::exception& ex) {
+        reason = ex.what();
+    }
+    report_save(saved, path, reason, failure_reported);
+    return saved;
+}
+
 std::span<const SaveEntry> save_entries() { return kEntries; }
 
-void set_save_path(std::string path) { g_path = std::move(path); }
+// Why once, at load, is enough: the file is the only way a value from outside gets into these
+// fields. The game's own rules keep them within their ranges (the shop stops at its top
+// level, a ship or variant can only be picked once unlocked, the reward date comes from the
+// clock, coins are only ever added in whole amounts or paid when there are enough; only a
+// balance already at the coin cap, which no one reaches by playing, could pass it), so after
+// this every later use sees a valid value and the next save writes a clean file.
+void clamp_saved_fields() {
+    const GameState defaults{};
+    for (const SaveEntry& e : kEntries) {
+        double& v = global.*e.field;
+        if (!std::isfinite(v)) v = defaults.*e.field;
+        v = std::clamp(std::round(v), e.lo, e.hi);
+        if (v == 0) v = 0;  // never -0
+    }
+    // A day that its month does not have becomes the month's last.
+    const int days = eng::days_in_month(int(global.recompensa_diaria_ano), int(global.recompensa_diaria_mes));
+    global.recompensa_diaria_dia = std::min(global.recompensa_diaria_dia, double(days));
+}
+
+void set_save_path(std::string path) {
+    g_path = std::move(path);
+    g_pending = g_sync_requested = g_unsynced = false;  // a new game: nothing of another to write
+}
 
 const std::string& save_path() { return g_path; }
 
+eng::storage::DirLock lock_save_folder(const std::string& dir) {
+    eng::storage::DirLock lock;
+    if (dir.empty()) return lock;
+    std::string error;
+    switch (lock.lock(dir, "zentrix.lock", &error)) {
+        case eng::storage::DirLock::Result::Busy:
+            throw SaveFolderInUse("another game is running on the data folder " + dir);
+        case eng::storage::DirLock::Result::Locked:
+            eng::storage::remove_leftover_temporaries(dir, {"data.ini", "settings.ini"});
+            break;
+        case eng::storage::DirLock::Result::Unlockable:
+            break;
+    }
+    return lock;
+}
+
+std::string unreadable_save_path() { return g_path.empty() ? std::string() : g_path + ".unreadable"; }
+
 void script_DATOS_CARGAR() {
+    g_keep_aside_pending = false;
     if (g_path.empty()) return;
     try {
         eng::IniFile file;
-        if (!file.load(g_path)) return;  // first launch: no file yet
+        // Only the game's own entries are kept, so a huge file costs time, never memory.
+        const auto ours = [](std::string_view section, std::string_view key) {
+            for (const SaveEntry& e : kEntries)
+                if (section == e.section && key == e.key) return true;
+            return false;
+        };
+        std::string why;
+        const eng::storage::ReadStatus status = file.load(g_path, ours, &why);
+        if (status == eng::storage::ReadStatus::Missing) return;  // first launch: no file yet
+        int read = 0;
         for (const SaveEntry& e : kEntries) {
-            if (const auto v = file.get_number(e.section, e.key)) global.*e.field = *v;
+            if (const auto v = file.get_number(e.section, e.key)) {
+                global.*e.field = *v;
+                ++read;
+            }
+        }
+        clamp_saved_fields();
+        if (status == eng::storage::ReadStatus::Read && read > 0) return;
+        // Something is there that gave the game nothing: keep it for the player, never write over it.
+        if (why.empty()) why = "no entry of the game in it";
+        std::string error;
+        if (eng::storage::move_aside(g_path, unreadable_save_path(), &error)) {
+            std::fprintf(stderr, "zentrix: cannot read %s (%s): kept as %s, starting from the defaults\n",
+                         g_path.c_str(), why.c_str(), unreadable_save_path().c_str());
+        } else {
+            g_keep_aside_pending = true;
+            std::fprintf(stderr, "zentrix: cannot read %s (%s) nor keep it as %s (%s): it is not written over\n",
+                         g_path.c_str(), why.c_str(), unreadable_save_path().c_str(), error.c_str());
         }
     } catch (const std::exception&) {
         // Out of memory while reading: the fields keep their values and play goes on.
     }
 }
 
-void script_DATOS_GUARDAR() {
-    save_ini_file(
-        []() -> const eng::IniFile& {
-            eng::IniFile& store = save_store();
-            for (const SaveEntry& e : kEntries) store.set_number(e.section, e.key, global.*e.field);
-            return store;
-        },
-        g_path, g_failure_reported);
+void script_DATOS_GUARDAR() { g_pending = true; }
+
+void save_sync_at_frame_end() { g_sync_requested = true; }
+
+bool save_pending() { return g_pending; }
+
+void save_frame_end() {
+    if (g_pending) write_save(g_sync_requested);
+}
+
+void save_flush() {
+    if (g_path.empty()) return;
+    if (g_pending) {
+        write_save(true);
+    } else if (g_unsynced) {
+        std::string reason;
+        const bool synced = eng::storage::sync_file(g_path, &reason);
+        report_save(synced, g_path, reason, g_failure_reported);
+        if (synced) g_unsynced = g_sync_requested = false;
+    }
 }

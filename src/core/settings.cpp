@@ -25,7 +25,10 @@ void load_settings() {
     if (path.empty()) return;
     try {
         eng::IniFile file;
-        if (!file.load(path)) return;
+        const auto ours = [](std::string_view section, std::string_view key) {
+            return section == kSection && key == kReduceFlashing;
+        };
+        if (file.load(path, ours) != eng::storage::ReadStatus::Read) return;
         settings.reduce_flashing = file.get_number(kSection, kReduceFlashing) == 1.0 ? 1 : 0;
     } catch (const std::exception&) {
         // Out of memory while reading: the settings stay off.

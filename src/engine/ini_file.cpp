@@ -1,16 +1,7 @@
 #include "engine/ini_file.h"
 
-#include <ini.h>
-
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstring>
-#include <filesystem>
-#include <system_error>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace eng {
 
@@ -25,90 +16,112 @@ std::string_view trim(std::string_view s) {
     return s.substr(first, last - first + 1);
 }
 
-std::string errno_text(const char* what, int err) {
-    std::string out = what;
-    out += ": ";
-    out += std::strerror(err);
-    return out;
-}
-
-// Whole file into `out`; false when it cannot be opened or read (a directory, say).
-bool read_whole_file(const std::string& path, std::string& out) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    char buf[4096];
-    bool ok = true;
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n > 0) {
-            out.append(buf, static_cast<std::size_t>(n));
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            ok = false;
-            break;
-        }
-    }
-    ::close(fd);
-    return ok;
-}
-
-// Writes all of `data`, retrying short writes; errno is set when it returns false.
-bool write_all(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n > 0) {
-            data += n;
-            size -= static_cast<std::size_t>(n);
-        } else if (n == 0) {
-            errno = ENOSPC;
-            return false;
-        } else if (errno != EINTR) {
-            return false;
-        }
-    }
-    return true;
-}
-
-void sync_directory_of(const std::filesystem::path& file) {
-    std::filesystem::path dir = file.parent_path();
-    if (dir.empty()) dir = ".";
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-struct LoadContext {
-    IniFile* file;
-    bool out_of_memory;
-};
-
 }  // namespace
 
-int IniFile::on_pair(void* user, const char* section, const char* key, const char* value) {
-    auto* ctx = static_cast<LoadContext*>(user);
-    if (key == nullptr || value == nullptr) return 1;  // a bare name or a section start
-    try {
-        ctx->file->slot(section ? section : "", key) = value;
-    } catch (...) {  // nothing may unwind through the C parser
-        ctx->out_of_memory = true;
-        return 0;
+// Reads INI text handed over in pieces of any size, one pass, at most kMaxLine bytes of a
+// line held at a time. See IniFile for the rules.
+class IniReader {
+public:
+    IniReader(IniFile& file, const IniFile::Filter& keep) : file_(file), keep_(keep) { line_.reserve(256); }
+
+    void feed(std::string_view piece) {
+        if (first_piece_) {
+            first_piece_ = false;
+            if (piece.substr(0, 3) == "\xEF\xBB\xBF") piece.remove_prefix(3);
+        }
+        while (!piece.empty()) {
+            const auto end = piece.find('\n');
+            const std::string_view part = piece.substr(0, end);
+            add(part);
+            if (end == std::string_view::npos) return;
+            end_line();
+            piece.remove_prefix(end + 1);
+        }
     }
-    return 1;
+
+    void finish() {
+        if (!line_.empty() || too_long_) end_line();
+    }
+
+private:
+    void add(std::string_view part) {
+        if (first_byte_ == 0) {
+            const auto at = part.find_first_not_of(kBlanks);
+            if (at != std::string_view::npos) first_byte_ = part[at];
+        }
+        if (too_long_) return;
+        if (line_.size() + part.size() > IniFile::kMaxLine + 1) {  // + 1: a "\r" before the "\n"
+            too_long_ = true;
+            line_.clear();
+            return;
+        }
+        line_.append(part);
+    }
+
+    void end_line() {
+        std::string_view line(line_);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (too_long_ || line.size() > IniFile::kMaxLine || line.find('\0') != std::string_view::npos) {
+            if (first_byte_ == '[') in_section_ = false;
+        } else {
+            parse(trim(line));
+        }
+        line_.clear();
+        too_long_ = false;
+        first_byte_ = 0;
+    }
+
+    void parse(std::string_view line) {
+        if (line.empty() || line.front() == ';' || line.front() == '#') return;
+        if (line.front() == '[') {
+            const auto close = line.find(']');
+            in_section_ = close != std::string_view::npos;
+            if (in_section_) section_.assign(trim(line.substr(1, close - 1)));
+            return;
+        }
+        const auto split = line.find_first_of("=:");
+        if (split == std::string_view::npos) return;  // junk
+        const std::string_view key = trim(line.substr(0, split));
+        std::string_view value = line.substr(split + 1);
+        for (std::size_t at = 1; at < value.size(); ++at) {
+            if ((value[at] == ';' || value[at] == '#') && (value[at - 1] == ' ' || value[at - 1] == '\t')) {
+                value = value.substr(0, at);
+                break;
+            }
+        }
+        value = trim(value);
+        if (key.empty() || !in_section_) return;
+        if (keep_ && !keep_(section_, key)) return;
+        file_.slot(section_, key).assign(value);
+    }
+
+    IniFile& file_;
+    const IniFile::Filter& keep_;
+    std::string line_;
+    bool too_long_ = false;
+    char first_byte_ = 0;  // the line's first non-blank byte, 0 while there is none
+    bool first_piece_ = true;
+    std::string section_;     // "" before the first header
+    bool in_section_ = true;  // false after a header that could not be read
+};
+
+storage::ReadStatus IniFile::load(const std::string& path, const Filter& keep, std::string* error) {
+    clear();
+    IniReader reader(*this, keep);
+    const storage::ReadStatus status = storage::read_file(path, [&reader](std::string_view piece) { reader.feed(piece); }, error);
+    if (status != storage::ReadStatus::Read) {
+        clear();
+        return status;
+    }
+    reader.finish();
+    return status;
 }
 
-bool IniFile::load(const std::string& path) {
+void IniFile::load_text(std::string_view text, const Filter& keep) {
     clear();
-    std::string text;
-    if (!read_whole_file(path, text)) return false;
-    LoadContext ctx{this, false};
-    const int rc = ini_parse_string(text.c_str(), &IniFile::on_pair, &ctx);
-    if (rc < 0 || ctx.out_of_memory) {
-        clear();
-        return false;
-    }
-    return true;  // rc > 0: some lines were malformed and skipped
+    IniReader reader(*this, keep);
+    reader.feed(text);
+    reader.finish();
 }
 
 void IniFile::clear() {
@@ -228,15 +241,14 @@ bool IniFile::names_writable(std::string* error) const {
         return s.find_first_of(chars) != std::string::npos;
     };
     for (const Section& sec : sections_) {
-        // The reader keeps at most INI_MAX_LINE - 3 characters of a line and 49 of a section.
-        if (!sec.name.empty() && (has_any(sec.name, "]\r\n;") || trim(sec.name) != sec.name ||
-                                  sec.name.size() > 49)) {
+        if (!sec.name.empty() && (has_any(sec.name, "]\r\n") || sec.name.find('\0') != std::string::npos ||
+                                  trim(sec.name) != sec.name || sec.name.size() + 2 > kMaxLine)) {
             return bad("section", sec.name);
         }
         for (const Entry& e : sec.entries) {
-            if (e.key.empty() || has_any(e.key, "=:\r\n;") || e.key.front() == '#' ||
-                e.key.front() == '[' || trim(e.key) != e.key ||
-                e.key.size() + 1 + e.value.size() > INI_MAX_LINE - 3) {
+            if (e.key.empty() || has_any(e.key, "=:\r\n") || e.key.find('\0') != std::string::npos ||
+                e.key.front() == ';' || e.key.front() == '#' || e.key.front() == '[' || trim(e.key) != e.key ||
+                e.key.size() + 1 + e.value.size() > kMaxLine) {
                 return bad("key", e.key);
             }
         }
@@ -245,51 +257,8 @@ bool IniFile::names_writable(std::string* error) const {
 }
 
 bool IniFile::save_atomic(const std::string& path, std::string* error, bool durable) const {
-    auto fail = [error](std::string why) {
-        if (error) *error = std::move(why);
-        return false;
-    };
-    if (path.empty()) return fail("no file name");
     if (!names_writable(error)) return false;
-    const std::string text = to_text();
-
-    // A fixed name next to the target: same file system, so the rename is all-or-nothing,
-    // and a leftover from a crash is simply overwritten by the next save.
-    const std::string tmp = path + ".tmp";
-    constexpr int kFlags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
-    int fd = ::open(tmp.c_str(), kFlags, 0666);
-    if (fd < 0 && errno == ENOENT) {
-        std::error_code ignored;  // if this fails the open below says why
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
-        fd = ::open(tmp.c_str(), kFlags, 0666);
-    }
-    if (fd < 0) return fail(errno_text("cannot create temporary file", errno));
-
-    const char* step = nullptr;
-    int err = 0;
-    if (!write_all(fd, text.data(), text.size())) {
-        step = "write failed";
-        err = errno;
-    } else if (durable && ::fsync(fd) != 0) {
-        step = "flush failed";
-        err = errno;
-    }
-    // close() can be the first to report a full disk or a lost network file system.
-    if (::close(fd) != 0 && step == nullptr) {
-        step = "close failed";
-        err = errno;
-    }
-    if (step == nullptr && ::rename(tmp.c_str(), path.c_str()) != 0) {
-        step = "rename failed";
-        err = errno;
-    }
-    if (step != nullptr) {
-        ::unlink(tmp.c_str());
-        return fail(errno_text(step, err));
-    }
-    // Best effort: the new file is already in place whatever this says.
-    if (durable) sync_directory_of(path);
-    return true;
+    return storage::write_file_atomic(path, to_text(), durable, error);
 }
 
 }  // namespace eng

@@ -2,20 +2,48 @@
 // Sections and keys keep the order in which they were first added. Not thread-safe.
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/storage.h"
+
 namespace eng {
 
 class IniFile {
 public:
-    // Replaces the store with the contents of the file. A missing or unreadable file leaves
-    // the store empty and returns false. Lines that do not parse are skipped; when a key
-    // appears twice in a section the later value wins.
-    bool load(const std::string& path);
+    // The longest line read, in bytes without its line break. A longer line is dropped
+    // whole, so a value on it is never read, however it starts.
+    static constexpr std::size_t kMaxLine = 4096;
+
+    // Which pairs to keep while reading: given the section and the key, true to keep. A
+    // reader that wants a few known entries keeps memory small whatever the file holds.
+    using Filter = std::function<bool(std::string_view section, std::string_view key)>;
+
+    // Replaces the store with the pairs of the file, read in one pass, whatever bytes it
+    // holds (storage::read_file says which files can be read at all). Missing or
+    // Unreadable leave the store empty; `error` gets the reason for Unreadable.
+    storage::ReadStatus load(const std::string& path, const Filter& keep = {}, std::string* error = nullptr);
+
+    // The same rules on text in memory.
+    void load_text(std::string_view text, const Filter& keep = {});
+
+    // How the text is read, line by line (a line ends at "\n"; a "\r" before it is dropped):
+    // - a line with a NUL byte in it, or longer than kMaxLine, is dropped whole; if it starts
+    //   a section (its first non-blank byte is '['), the keys after it belong to no section
+    //   until the next good header, so they cannot land in the section before;
+    // - surrounding blanks are trimmed; a blank line, or one starting with ';' or '#', is a
+    //   comment; a UTF-8 byte-order mark at the start of the file is skipped;
+    // - "[name]" starts (or reopens) a section; the name is trimmed, text after ']' ignored;
+    //   a '[' line without ']' starts a section no key can be read from;
+    // - "key=value" or "key:value" (the first '=' or ':' splits) is a pair, both sides
+    //   trimmed; a ';' or '#' after a blank ends the value (an inline comment); a pair
+    //   with an empty key, and any other line, is junk and dropped;
+    // - there are no continuation lines: an indented line is a line like any other;
+    // - the last value of a key wins, also when its section appears more than once.
 
     // The value as a finite number. Surrounding whitespace and one pair of matching double
     // or single quotes are accepted; anything else that is not wholly a number (trailing
@@ -30,14 +58,12 @@ public:
     // or key goes after the existing ones; an existing key keeps its place.
     void set_number(std::string_view section, std::string_view key, double value);
 
-    // Writes the store to a temporary file next to `path` and renames it over `path`, so
-    // `path` always holds either the old contents or the whole new text. Creates missing
-    // parent directories. No flush to the device unless `durable` (slow on phones; use it
-    // for the last save before the app is put away). On failure nothing at `path` changes,
-    // no temporary file is left and `error` (if given) gets a one-line reason.
+    // Writes the store with storage::write_file_atomic: `path` always holds either the old
+    // contents or the whole new text; `durable` flushes it to the device before returning.
+    // On failure nothing at `path` changes and `error` (if given) gets a one-line reason.
     // Section and key names must be writable: no line breaks, no leading or trailing
     // blanks, a key without '=' or ':' and not starting with ';', '#' or '[', a section
-    // without ']'; otherwise the save fails and says which name.
+    // without ']', and every line within kMaxLine; otherwise the save fails and says which.
     bool save_atomic(const std::string& path, std::string* error, bool durable = false) const;
 
     // The text save_atomic writes.
@@ -64,7 +90,7 @@ private:
     const Entry* find(std::string_view section, std::string_view key) const;
     std::string& slot(std::string_view section, std::string_view key);
     bool names_writable(std::string* error) const;
-    static int on_pair(void* user, const char* section, const char* key, const char* value);
+    friend class IniReader;
 
     std::vector<Section> sections_;
     std::map<std::string, std::size_t, std::less<>> index_;

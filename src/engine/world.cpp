@@ -282,6 +282,7 @@ void World::frame(bool render) {
         enter_room(next);
     }
     if (services_.clock) services_.clock->frame();
+    if (frame_end_) frame_end_();
 }
 
 }  // namespace eng

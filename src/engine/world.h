@@ -62,6 +62,7 @@ public:
     Draw& draw() { return draw_; }
     Audio& audio() { return audio_; }
     Input& input() { return input_; }
+    const Input& input() const { return input_; }
     Random& rng() { return rng_; }
     const Services& services() const { return services_; }
     long frame_number() const { return frame_; }
@@ -116,6 +117,9 @@ public:
     // and any screen change. Pixels are produced only when render is true.
     void set_input(const plat::InputFrame& f) { input_.begin_frame(f); }
     void frame(bool render);
+    // Runs at the very end of every frame, after any screen change (the game writes its save
+    // there, once for everything the frame changed).
+    void on_frame_end(std::function<void()> f) { frame_end_ = std::move(f); }
 
     // Room coordinates of the finger.
     double finger_x() const { return input_.screen_x() + camera.x; }
@@ -158,6 +162,7 @@ private:
     std::map<int, PartSystem> particles_;
     std::vector<std::string> screenshot_requests_;
     std::vector<Entity*> draw_order_;
+    std::function<void()> frame_end_;
 };
 
 // Registers kind T by its name, with a factory that makes one.

@@ -46,11 +46,14 @@ void script_COLISION_CONTRA_DISPARO(Fighter& self, Entity& bullet) {
 
 void script_COLISION_CONTRA_PLAYER(Fighter& self, Entity& ship) {
     World& w = self.world();
-    if (ship.is("PLAYER")) static_cast<PLAYER&>(ship).colision = 5;
-    if (global.CONSUMIBLES_ESCUDO > 0)
+    auto* player = ship.is("PLAYER") ? &static_cast<PLAYER&>(ship) : nullptr;
+    if (player) player->colision = 5;
+    if (global.CONSUMIBLES_ESCUDO > 0) {
         global.CONSUMIBLES_ESCUDO -= 1;
-    else
+    } else {
         global.health -= 1;
+        if (player) player->last_hit_by = self.kind_name();
+    }
     w.create<EXPLOSION_Efecto_Shake>(self.x, self.y, -1000);
     w.create<EXPLOSION>(self.x, self.y, -1000);
     self.vida = 0;

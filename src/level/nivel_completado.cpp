@@ -28,6 +28,7 @@ void NIVEL_Completado::create() {
     const int place = high_score_insert(global.score);
     CNT = place == 0 ? 0 : 11 - place;
     script_DATOS_GUARDAR();
+    save_sync_at_frame_end();  // the run's result outlives even a power cut
 }
 
 void NIVEL_Completado::timer(int i) {
@@ -82,6 +83,7 @@ void NIVEL_Completado::vars(eng::Vars& v) const {
     v("CNT", CNT);
     v("control", control);
     v("Index_Coins", Index_Coins);
+    v("last_hit_by", last_hit_by);
 }
 
 void BOTON_Next::create() {

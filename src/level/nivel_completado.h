@@ -9,6 +9,7 @@ struct NIVEL_Completado : Entity {
     double CNT = 0;      // 11 - the place the score entered, 0 when it entered none
     double control = 0;  // lines revealed so far
     double Index_Coins = 0;
+    std::string last_hit_by;  // the kind that took the ship's last health, from the ship
     void create() override;
     void timer(int i) override;
     void step() override;

@@ -121,7 +121,7 @@ void PLAYER::die() {
     global.health = 0;
     explode_around(*this, 8, 75);
     w.destroy_all("NIVEL");
-    w.create<NIVEL_Completado>(x, y, -5000);
+    w.create<NIVEL_Completado>(x, y, -5000)->last_hit_by = last_hit_by;
     destroy();
 }
 
@@ -209,6 +209,7 @@ void PLAYER::vars(eng::Vars& v) const {
     v("spr_index", spr_index);
     v("Angle_Shield", Angle_Shield);
     v("velocidad", velocidad);
+    v("last_hit_by", last_hit_by);
 }
 
 void PLAYER_CLON::create() {

@@ -34,6 +34,7 @@ struct PLAYER : Entity {
     double spr_index = 0;
     double Angle_Shield = 0;
     double velocidad = 0;
+    std::string last_hit_by;  // kind of the last thing that cost the ship a health
     PlayerExhaust exhaust;
 
     void create() override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 namespace plat {
 
@@ -324,6 +325,21 @@ void AdsSim::frame(const InputFrame& raw, InputFrame& game) {
     game.finger_y = game_y_;
     game.touch_cancelled = game_held_ && !give && !game_release;
     if (!showing_) game_held_ = give;  // the game sees only the frames it runs
+}
+
+}  // namespace plat
+
+namespace plat {
+
+std::string ads_sim_text(const AdsSimConfig& c) {
+    std::string consent = "obtained";
+    for (auto& [name, value] : kConsents)
+        if (value == c.consent) consent = name;
+    char text[256];
+    std::snprintf(text, sizeof text, "consent=%s,init_s=%.17g,consent_s=%.17g,load_s=%.17g,dismiss_s=%.17g,load=%s,show=%s",
+                  consent.c_str(), c.init_s, c.consent_s, c.load_s, c.dismiss_s, c.load_ok ? "ok" : "fail",
+                  c.show_ok ? "ok" : "fail");
+    return text;
 }
 
 }  // namespace plat

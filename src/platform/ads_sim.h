@@ -47,6 +47,8 @@ AdsSimConfig window_ads_sim_defaults();
 // dismiss_s, load, show). On a bad key or value returns false with a short one-line reason in
 // *error and leaves `config` as it was. Every input is safe to hand it.
 bool parse_ads_sim(std::string_view text, AdsSimConfig& config, std::string* error);
+// The settings parse_ads_sim reads back to the same (all but `player`).
+std::string ads_sim_text(const AdsSimConfig& config);
 
 // Where the overlay's parts stand on the 720 x 1280 screen; the drawing and the touches agree.
 struct AdsRect {

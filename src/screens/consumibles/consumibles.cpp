@@ -28,6 +28,10 @@ const Consumable* consumable(std::string_view kind) {
     return nullptr;
 }
 
+double consumable_price(const Consumable& c) { return c.Coins * (global.*c.count + 1); }
+
+ShopLook consumable_look(const Consumable& c) { return shop_look(global.*c.count >= c.cap, consumable_price(c)); }
+
 void enter_SELECT_CONSUMIBLES(World& w) {
     w.create<CONSUMIBLES>(0, 0, 0);
     for (size_t i = 0; i < 4; ++i) w.create_kind(kItems[i].kind, kColumns[i % 2], kRows[i / 2], -500);

@@ -36,6 +36,10 @@ std::span<const Consumable> consumables();
 // The row of a tile kind; null for a kind that is no consumable tile.
 const Consumable* consumable(std::string_view kind);
 
+// What the next one of a consumable costs and how its tile looks, from the game state.
+double consumable_price(const Consumable& c);
+ShopLook consumable_look(const Consumable& c);
+
 // The four tiles share one set of routines and tell themselves apart by their kind name.
 struct ConsumibleTile : ShopTileBase {
     const Consumable* item = nullptr;  // from the kind

@@ -45,6 +45,12 @@ const ShopUpgrade& shop_upgrade(std::string_view kind) {
     return kUpgrades[0];
 }
 
+ShopOffer shop_offer(std::string_view kind) {
+    const ShopUpgrade& u = shop_upgrade(kind);
+    const double level = global.*u.level - u.level_offset, price = u.Coins * (level + 1);
+    return {level, price, shop_look(level >= kTop, price)};
+}
+
 void SHOP::create() { script_SHOP_Create(*this); }
 void SHOP::step() { script_SHOP_Step(*this); }
 void SHOP::draw() { script_SHOP_Draw(*this); }

@@ -65,6 +65,14 @@ enum class ShopLook { Affordable, TooDear, Complete };
 // Complete first; else affordable when the balance is above the price less one.
 ShopLook shop_look(bool complete, double price);
 
+// The next level of an upgrade as its tile offers it, from the table and the game state.
+struct ShopOffer {
+    double level;  // the level shown
+    double price;  // of the next level
+    ShopLook look;
+};
+ShopOffer shop_offer(std::string_view kind);
+
 struct ShopTileView {
     ShopLook look;
     std::string title;

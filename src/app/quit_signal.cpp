@@ -1,0 +1,31 @@
+#include "app/quit_signal.h"
+
+#include <csignal>
+
+#include <signal.h>
+
+namespace {
+
+volatile std::sig_atomic_t g_signal = 0;
+
+void on_quit_signal(int sig) { g_signal = sig; }
+
+}  // namespace
+
+void catch_quit_signals() {
+    struct sigaction sa {};
+    sa.sa_handler = on_quit_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART | SA_RESETHAND;  // a second signal is not caught: it ends the game
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+}
+
+int quit_signal() { return g_signal; }
+
+void end_by_quit_signal() {
+    const int sig = g_signal;
+    if (sig == 0) return;
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}

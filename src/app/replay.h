@@ -1,0 +1,71 @@
+// Recording a run and playing it again headless: the regression net. A record holds what the
+// run needs to be played again (seed, start clock, screen, advertising settings, the save files
+// at the start), the raw input of every runner frame in the input-script format, and every 60
+// runner frames a digest of the game state. See the README for the file format.
+#pragma once
+#include <cstdint>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/world.h"
+#include "platform/ads_sim.h"
+#include "platform/headless/headless.h"
+
+inline constexpr const char* kReplayVersion = "zentrix-replay 1";
+inline constexpr long kDigestEvery = 60;
+
+// What a replay must reproduce before the first frame.
+struct ReplaySetup {
+    uint64_t seed = 1;
+    plat::DateTime clock;
+    std::string room;             // empty: the hourly reward
+    plat::AdsSimConfig ads;
+    // The save files at the start by name (data.ini, settings.ini); absent ones are left out.
+    std::map<std::string, std::string> files;
+};
+
+// The save files a replay restores, read from a data folder.
+std::map<std::string, std::string> read_save_files(const std::string& data_dir);
+
+// The game state as a digest compares it: the dump without sounds, pages or frame counters that
+// differ between the window and the headless runner, with `paused`.
+struct StateDigest {
+    uint64_t hash = 0;                      // of the whole canonical state
+    std::string room;
+    long game_frame = 0;
+    bool paused = false;
+    std::map<std::string, std::string> global;                 // field -> value as JSON
+    uint32_t rest = 0;                                          // camera and advertising
+    std::vector<std::pair<std::string, uint32_t>> entities;    // kind, digest
+};
+StateDigest digest_state(eng::World& w, bool paused);
+
+// Writes a record as the run goes. Per runner frame F: begin_frame(F, the clock the game is
+// about to see), input(F, the raw input), then end_frame(F, ...) after the frame ran.
+class Recorder {
+public:
+    // Returns false (with a reason) when the file cannot be written.
+    bool open(const std::string& path, const ReplaySetup& setup, std::string* error);
+    void begin_frame(long frame, const plat::DateTime& now);
+    void input(long frame, const plat::InputFrame& raw);
+    void end_frame(long frame, eng::World& w, bool paused);
+    // The run stopped after `last_frame` runner frames; `ended` when the game ended it.
+    bool finish(long last_frame, eng::World& w, bool paused);
+
+private:
+    std::ofstream out_;
+    plat::SetClock shadow_{{}};  // the clock a replay will see
+    bool down_ = false;
+    float x_ = 0, y_ = 0;
+    std::map<std::string, std::string> global_;  // as last written
+    long last_digest_ = 0;
+    void digest(long frame, eng::World& w, bool paused);
+};
+
+// Plays a record headless in a temporary data folder; 0 when it matches, 1 at the first
+// difference (named on stderr), 2 when the file cannot be read.
+int run_replay(const std::string& path);

@@ -1,0 +1,271 @@
+#include "engine/storage.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace eng::storage {
+
+namespace {
+
+std::function<int(Op, const std::string&)>& fault_hook() {
+    static std::function<int(Op, const std::string&)> hook;
+    return hook;
+}
+
+// The injected error for this step, or 0. Sets errno as the failing call would.
+int injected(Op op, const std::string& path) {
+    const auto& hook = fault_hook();
+    if (!hook) return 0;
+    const int err = hook(op, path);
+    if (err != 0) errno = err;
+    return err;
+}
+
+std::string errno_text(const char* what, int err) {
+    std::string out = what;
+    out += ": ";
+    out += std::strerror(err);
+    return out;
+}
+
+bool fail(std::string* error, std::string why) {
+    if (error) *error = std::move(why);
+    return false;
+}
+
+// Writes all of `data`, retrying short writes; errno is set when it returns false.
+bool write_all(int fd, const char* data, std::size_t size, const std::string& path) {
+    while (size > 0) {
+        if (injected(Op::Write, path)) return false;
+        const ssize_t n = ::write(fd, data, size);
+        if (n > 0) {
+            data += n;
+            size -= static_cast<std::size_t>(n);
+        } else if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        } else if (errno != EINTR) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string folder_of(const std::string& path) {
+    std::string dir = std::filesystem::path(path).parent_path().string();
+    return dir.empty() ? "." : dir;
+}
+
+// fsync of the folder itself, so that a rename into it is on the device too.
+bool sync_folder(const std::string& dir, std::string* error) {
+    if (injected(Op::Sync, dir)) return fail(error, errno_text("cannot flush the folder", errno));
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return fail(error, errno_text("cannot open the folder to flush it", errno));
+    const bool ok = ::fsync(fd) == 0 || errno == EINVAL;  // some file systems cannot flush folders
+    const int err = errno;
+    ::close(fd);
+    return ok || fail(error, errno_text("cannot flush the folder", err));
+}
+
+}  // namespace
+
+void set_fault(std::function<int(Op, const std::string& path)> fault) { fault_hook() = std::move(fault); }
+
+ReadStatus read_file(const std::string& path, const std::function<void(std::string_view)>& chunk,
+                     std::string* error) {
+    auto unreadable = [error](std::string why) {
+        if (error) *error = std::move(why);
+        return ReadStatus::Unreadable;
+    };
+    if (injected(Op::Open, path)) return errno == ENOENT ? ReadStatus::Missing : unreadable(std::strerror(errno));
+    // O_NONBLOCK: opening a pipe must not wait for a writer; it is refused below anyway.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return errno == ENOENT ? ReadStatus::Missing : unreadable(std::strerror(errno));
+    struct stat st {};
+    std::string why;
+    if (::fstat(fd, &st) != 0) {
+        why = std::strerror(errno);
+    } else if (S_ISDIR(st.st_mode)) {
+        why = std::strerror(EISDIR);
+    } else if (!S_ISREG(st.st_mode)) {
+        why = "not a regular file";
+    }
+    if (!why.empty()) {
+        ::close(fd);
+        return unreadable(why);
+    }
+    static constexpr std::size_t kPiece = 64 * 1024;
+    std::string buf(kPiece, '\0');
+    ReadStatus status = ReadStatus::Read;
+    for (;;) {
+        if (injected(Op::Read, path)) {
+            status = unreadable(std::strerror(errno));
+            break;
+        }
+        const ssize_t n = ::read(fd, buf.data(), buf.size());
+        if (n > 0) {
+            chunk(std::string_view(buf.data(), static_cast<std::size_t>(n)));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            status = unreadable(std::strerror(errno));
+            break;
+        }
+    }
+    ::close(fd);
+    return status;
+}
+
+bool write_file_atomic(const std::string& path, std::string_view text, bool durable, std::string* error) {
+    if (path.empty()) return fail(error, "no file name");
+
+    // A new name next to the target: same file system, so the rename is all-or-nothing, and
+    // no other write, of this game or another, can be using it (O_EXCL makes sure).
+    static unsigned long writes = 0;
+    std::string tmp;
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+    auto create = [&]() {
+        tmp = temporary_name(path, long(::getpid()), ++writes);
+        return injected(Op::Create, tmp) ? -1 : ::open(tmp.c_str(), kFlags, 0666);
+    };
+    int fd = create();
+    for (int tries = 0; fd < 0 && errno == EEXIST && tries < 100; ++tries) fd = create();
+    if (fd < 0 && errno == ENOENT) {
+        std::error_code ignored;  // if this fails the open below says why
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+        fd = create();
+    }
+    if (fd < 0) return fail(error, errno_text("cannot create temporary file", errno));
+
+    const char* step = nullptr;
+    int err = 0;
+    if (!write_all(fd, text.data(), text.size(), tmp)) {
+        step = "write failed";
+        err = errno;
+    } else if (durable && (injected(Op::Sync, tmp) || ::fsync(fd) != 0)) {
+        step = "flush failed";
+        err = errno;
+    }
+    // close() can be the first to report a full disk or a lost network file system.
+    if (::close(fd) != 0 && step == nullptr) {
+        step = "close failed";
+        err = errno;
+    } else if (step == nullptr && injected(Op::Close, tmp)) {
+        step = "close failed";
+        err = errno;
+    }
+    if (step == nullptr && (injected(Op::Rename, path) || ::rename(tmp.c_str(), path.c_str()) != 0)) {
+        step = "rename failed";
+        err = errno;
+    }
+    if (step != nullptr) {
+        ::unlink(tmp.c_str());
+        return fail(error, errno_text(step, err));
+    }
+    // The new file is in place whatever this says; only its staying power is in doubt.
+    if (durable) return sync_folder(folder_of(path), error);
+    return true;
+}
+
+bool sync_file(const std::string& path, std::string* error) {
+    if (injected(Op::Sync, path)) return fail(error, errno_text("cannot flush", errno));
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail(error, errno_text("cannot open to flush", errno));
+    const bool ok = ::fsync(fd) == 0;
+    const int err = errno;
+    ::close(fd);
+    if (!ok) return fail(error, errno_text("cannot flush", err));
+    return sync_folder(folder_of(path), error);
+}
+
+std::string temporary_name(const std::string& path, long pid, unsigned long n) {
+    return path + "." + std::to_string(pid) + "." + std::to_string(n) + ".tmp";
+}
+
+bool is_temporary_of(std::string_view name, std::string_view file_name) {
+    if (!name.starts_with(file_name) || !name.ends_with(".tmp")) return false;
+    name.remove_prefix(file_name.size());
+    name.remove_suffix(4);
+    // Left: ".<digits>.<digits>".
+    for (int part = 0; part < 2; ++part) {
+        if (name.empty() || name.front() != '.') return false;
+        name.remove_prefix(1);
+        std::size_t digits = 0;
+        while (digits < name.size() && name[digits] >= '0' && name[digits] <= '9') ++digits;
+        if (digits == 0) return false;
+        name.remove_prefix(digits);
+    }
+    return name.empty();
+}
+
+int remove_leftover_temporaries(const std::string& dir, std::initializer_list<std::string_view> file_names) {
+    int removed = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        bool ours = false;
+        for (std::string_view f : file_names) ours = ours || is_temporary_of(name, f);
+        std::error_code type_ec;
+        if (ours && it->is_regular_file(type_ec) && ::unlink(it->path().c_str()) == 0) ++removed;
+    }
+    return removed;
+}
+
+DirLock& DirLock::operator=(DirLock&& other) noexcept {
+    if (this != &other) {
+        release();
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+void DirLock::release() {
+    if (fd_ >= 0) ::close(fd_);  // closing the last descriptor drops the flock
+    fd_ = -1;
+}
+
+DirLock::Result DirLock::lock(const std::string& dir, const std::string& lock_name, std::string* error) {
+    release();
+    std::error_code ignored;  // a folder that cannot be made shows in the open below
+    std::filesystem::create_directories(dir, ignored);
+    const std::string path = (std::filesystem::path(dir) / lock_name).string();
+    // Read-only is enough for flock, and keeps no file open for writing (a disk with one
+    // cannot be switched to read-only).
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        fail(error, errno_text("cannot open the lock file", errno));
+        return Result::Unlockable;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        ::close(fd);
+        if (err == EWOULDBLOCK) return Result::Busy;
+        fail(error, errno_text("cannot lock", err));
+        return Result::Unlockable;
+    }
+    fd_ = fd;
+    return Result::Locked;
+}
+
+bool move_aside(const std::string& from, const std::string& to, std::string* error) {
+    auto rename_once = [&]() { return injected(Op::Rename, from) == 0 && ::rename(from.c_str(), to.c_str()) == 0; };
+    if (rename_once()) return true;
+    if (errno == EISDIR || errno == ENOTDIR || errno == ENOTEMPTY || errno == EEXIST) {
+        std::error_code ec;
+        std::filesystem::remove_all(to, ec);
+        if (ec) return fail(error, "cannot remove " + to + ": " + ec.message());
+        if (rename_once()) return true;
+    }
+    return fail(error, errno_text("rename failed", errno));
+}
+
+}  // namespace eng::storage

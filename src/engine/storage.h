@@ -1,0 +1,93 @@
+// The file operations the save files are built on: streaming a file in, replacing a file all
+// at once, putting a file aside, flushing to the device. Every failure comes back as a result
+// with a one-line reason; nothing here throws or prints.
+#pragma once
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace eng::storage {
+
+// The steps a test can make fail (see set_fault).
+enum class Op {
+    Open,    // opening a file to read it
+    Read,    // reading from it
+    Create,  // creating a temporary file
+    Write,   // writing into it
+    Sync,    // flushing a file or folder to the device
+    Close,   // closing a written file
+    Rename,  // renaming a file into place or aside
+};
+
+// For tests: when set, each step first asks `fault(op, path)`; a non-zero errno makes the
+// step fail with that error as the real call would. An empty function clears it.
+void set_fault(std::function<int(Op, const std::string& path)> fault);
+
+enum class ReadStatus {
+    Read,        // the file was read to its end
+    Missing,     // there is no file at the path
+    Unreadable,  // something is there but cannot be read: no permission, a folder, an I/O error
+};
+
+// Streams the file at `path` to `chunk` in pieces, start to end, holding at most one piece in
+// memory. Only regular files are read (a symbolic link counts as what it points to): a folder,
+// a pipe or a device is Unreadable, so reading never waits on anything. On Unreadable, `error`
+// (if given) gets the reason; pieces already handed over stay handed over.
+ReadStatus read_file(const std::string& path, const std::function<void(std::string_view)>& chunk,
+                     std::string* error = nullptr);
+
+// Replaces the file at `path` with `text` all at once: the text goes into a new temporary
+// file in the same folder, named temporary_name(path, this process, a count of its writes)
+// so no two writes ever share one, which is then renamed over `path`, so `path` always holds either the old contents
+// or the whole new text. Creates missing parent folders. With `durable`, the file and its
+// folder are flushed to the device before this returns. On failure nothing at `path`
+// changes, no temporary file is left and `error` (if given) gets a one-line reason.
+bool write_file_atomic(const std::string& path, std::string_view text, bool durable, std::string* error);
+
+// Flushes the file at `path` and its folder to the device (after writes made without
+// `durable`). False, with a reason, when that fails.
+bool sync_file(const std::string& path, std::string* error);
+
+// "data.ini.<pid>.<n>.tmp" for "data.ini": the temporary file of write n of process pid.
+std::string temporary_name(const std::string& path, long pid, unsigned long n);
+// Whether `name` (a file name without folder) is a temporary file of some write of
+// `file_name` by any process: "<file_name>.<digits>.<digits>.tmp".
+bool is_temporary_of(std::string_view name, std::string_view file_name);
+
+// Removes every regular file in `dir` that is a temporary file of one of `file_names`, as a
+// game that died while writing leaves it. Returns how many went. Call it only while holding
+// the folder's DirLock, or a running game's write could vanish under it.
+int remove_leftover_temporaries(const std::string& dir, std::initializer_list<std::string_view> file_names);
+
+// An exclusive lock on a folder, held while the object lives: a lock file in the folder
+// locked with flock, so the lock goes with the process however it ends.
+class DirLock {
+public:
+    enum class Result {
+        Locked,      // this object holds the lock
+        Busy,        // someone else holds it: another game, or another DirLock in this one
+        Unlockable,  // no lock file could be made or opened (a read-only folder, say)
+    };
+    DirLock() = default;
+    ~DirLock() { release(); }
+    DirLock(DirLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    DirLock& operator=(DirLock&& other) noexcept;
+    DirLock(const DirLock&) = delete;
+    DirLock& operator=(const DirLock&) = delete;
+
+    // Creates `dir` when missing and tries, without waiting, to lock `dir`/`lock_name`.
+    Result lock(const std::string& dir, const std::string& lock_name, std::string* error);
+    bool held() const { return fd_ >= 0; }
+    void release();
+
+private:
+    int fd_ = -1;
+};
+
+// Renames `from` to `to`, replacing whatever `to` holds: a file, or a folder with all in it
+// (a file cannot be renamed over a folder, nor a folder over a file).
+bool move_aside(const std::string& from, const std::string& to, std::string* error);
+
+}  // namespace eng::storage

@@ -1,0 +1,240 @@
+// The autoplay bot: it dodges what would hit a ship left where it is, lives far longer than a
+// still or a wandering finger, plays the same game for the same seed, and taps its way from
+// start-up through the shops into a second run without ever holding a button down.
+#include <functional>
+#include <random>
+
+#include "app/autoplay_pilot.h"
+#include "enemies/boss_a/boss_a.h"
+#include "enemies/enemigo_a/enemigo_a.h"
+#include "enemy_fixture.h"
+#include "level/nivel.h"
+#include "level/nivel_completado.h"
+#include "level/nivel_disparo.h"
+
+namespace {
+
+// Keeps the level director from sending anything of its own.
+void quiet_director(World& w) {
+    auto* nivel = static_cast<NIVEL*>(w.first("NIVEL"));
+    for (int t : {NIVEL::kVolley, NIVEL::kSingleC, NIVEL::kSingleA, NIVEL::kRoundTick}) nivel->alarm[size_t(t)] = -1;
+}
+
+// What comes at the ship in the hand-made worlds, placed relative to the ship.
+struct Incoming {
+    const char* what;
+    const char* kind;
+    std::function<Entity*(World&, const PLAYER&)> make;
+};
+
+const Incoming kIncoming[] = {
+    {"a hazard straight above", "NIVEL_Disparo",
+     [](World& w, const PLAYER& s) -> Entity* { return w.create<NIVEL_Disparo>(s.x, s.y - 220, -5000); }},
+    {"an enemy A diving straight down on it", "ENEMIGO_A",
+     [](World& w, const PLAYER& s) -> Entity* {
+         auto* a = w.create<ENEMIGO_A>(s.x, s.y - 170, -5000);
+         a->motion_set(270, 8);
+         a->vida = 100;  // the ship's fire does not stop it in time
+         return a;
+     }},
+    {"a boss shot flying in from the side", "BOSS_A_Disparo",
+     [](World& w, const PLAYER& s) -> Entity* {
+         auto* shot = w.create<BOSS_A_Disparo>(s.x - 170, s.y, -5000);
+         shot->set_direction(0);
+         return shot;
+     }},
+};
+
+}  // namespace
+
+class AutoplayTest : public EnemyTest {
+protected:
+    // The ship at its post with nothing about, and one thing coming at it.
+    void hand_made(const Incoming& in) {
+        ready();
+        hold_rotation();
+        quiet_director(w());
+        w().destroy_all("ENEMIGO_A");
+        w().destroy_all("NIVEL_Disparo");
+        game->step();
+        in.make(w(), *ship);
+    }
+};
+
+TEST_F(AutoplayTest, TheDangerOfStayingPutSendsTheShipAside) {
+    for (const Incoming& in : kIncoming) {
+        SCOPED_TRACE(in.what);
+        hand_made(in);
+        autoplay::LevelView v;
+        ASSERT_TRUE(autoplay::look(w(), v));
+        EXPECT_GE(autoplay::danger(v, ship->x, ship->y), 300) << "staying put is a predicted hit";
+        const autoplay::Plan plan = autoplay::choose(v, ship->x, ship->y);
+        EXPECT_LT(autoplay::danger(v, plan.x, plan.y), 50);
+        EXPECT_GT(std::hypot(plan.x - ship->x, plan.y - ship->y), 30) << "the target lies aside";
+    }
+}
+
+TEST_F(AutoplayTest, TheBotDodgesWhatHitsAShipHeldStill) {
+    for (const Incoming& in : kIncoming) {
+        SCOPED_TRACE(in.what);
+        for (bool bot : {false, true}) {
+            hand_made(in);
+            const double health = global.health;
+            if (bot)
+                game->enable_autoplay();
+            else
+                game->touch_down(float(ship->x - w().camera.x), float(ship->y + 100 - w().camera.y));
+            run(150);
+            if (bot) {
+                EXPECT_EQ(global.health, health) << "the bot takes no hit";
+                EXPECT_EQ(ship->last_hit_by, "");
+            } else {
+                EXPECT_EQ(global.health, health - 1) << "the ship held still is hit";
+                EXPECT_EQ(ship->last_hit_by, in.kind);
+            }
+        }
+    }
+}
+
+// --- Living longer than a finger that stays or wanders ------------------------------------------
+
+class AutoplaySurvival : public GameTest, public ::testing::WithParamInterface<uint64_t> {
+protected:
+    static constexpr long kCap = 12000;  // frames: the bot is expected to live through all of them
+    enum class Finger { Still, Wandering, Bot };
+    // Frames the ship lives from the level's first frame, up to kCap.
+    long survival(Finger finger) {
+        start(room_NIVEL, false, GetParam());
+        if (finger == Finger::Bot) game->enable_autoplay();
+        if (finger != Finger::Bot) game->script().add(3, {plat::ScriptEvent::Down, 360, 1100});
+        if (finger == Finger::Wandering) {
+            std::mt19937 rng{uint32_t(GetParam())};
+            std::uniform_real_distribution<float> x(40, 680), y(700, 1200);
+            for (long f = 30; f < kCap; f += 30) game->script().add(f, {plat::ScriptEvent::Move, x(rng), y(rng)});
+        }
+        game->step();  // start-up; the level's first frame is next
+        long frames = 0;
+        while (frames < kCap && !w().exists("NIVEL_Completado")) {
+            game->step();
+            ++frames;
+        }
+        return frames;
+    }
+};
+
+TEST_P(AutoplaySurvival, TheBotOutlivesAStillAndAWanderingFinger) {
+    const long still = survival(Finger::Still), wandering = survival(Finger::Wandering), bot = survival(Finger::Bot);
+    EXPECT_LT(still, kCap / 3);
+    EXPECT_LT(wandering, kCap / 3);
+    EXPECT_GE(bot, 3 * std::max(still, wandering));
+    EXPECT_EQ(bot, kCap) << "three minutes and more on a new ship";
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, AutoplaySurvival, ::testing::Values(1, 2, 3));
+
+// --- The same game for the same seed ---------------------------------------------------------------
+
+TEST_F(GameTest, TheBotPlaysTheSameGameForTheSameSeed) {
+    auto play = [&](const std::string& sub, uint64_t seed) {
+        SessionConfig c;
+        c.data_dir = (dir / sub).string();
+        std::filesystem::create_directories(c.data_dir);
+        c.seed = seed;
+        c.record_sounds = true;
+        Session s(c);
+        s.enable_autoplay();
+        s.run(4000);  // the reward, the menu, the ship screen and a good while in the level
+        nlohmann::json j = dump_state(s.world());
+        j["autoplay"] = s.autoplay()->report();
+        EXPECT_EQ(s.world().room(), room_NIVEL);
+        return j.dump();
+    };
+    const std::string a = play("a", 5), b = play("b", 5), other = play("c", 6);
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, other) << "another seed, another game";
+}
+
+// --- From start-up to a second run, taps only ---------------------------------------------------------
+
+TEST_F(GameTest, TheBotShopsAndStartsASecondRunFromStartUpWithNoScript) {
+    start("", false, 4);
+    game->enable_autoplay();
+    long held = 0;       // frames in a row the finger has been down
+    int levels = 0, presses_in_level = 0;
+    bool bought_before_first_run = false;
+    std::string room;
+    int clicks_at_level_start = 0;
+    for (long f = 0; f < 20000 && levels < 2; ++f) {
+        const bool ship_before = w().exists("PLAYER");
+        game->step();
+        const auto& in = w().input();
+        if (w().room() != room) {
+            room = w().room();
+            if (room == room_NIVEL) {
+                ++levels;
+                if (levels == 1) bought_before_first_run = global.shop_vida + global.shop_power > 1;
+                clicks_at_level_start = sounds_named("snd_click");
+            }
+        }
+        held = in.finger_held() ? held + 1 : 0;
+        if (room == room_NIVEL && ship_before && w().exists("PLAYER")) {
+            ASSERT_FALSE(in.finger_released()) << "frame " << w().frame_number() << ": never lifted during play";
+            for (auto k : {plat::Key::M, plat::Key::H, plat::Key::Backspace, plat::Key::Space, plat::Key::F1})
+                ASSERT_FALSE(in.key_pressed(k)) << "no keys during play";
+            presses_in_level += in.finger_pressed();
+            ASSERT_EQ(sounds_named("snd_click"), clicks_at_level_start) << "nothing in the level is pressed";
+        } else if (room != room_NIVEL) {
+            ASSERT_LE(held, 1) << "frame " << w().frame_number() << " in " << room << ": a tap lifts the next frame";
+        }
+        // The first run is cut short once it is well under way.
+        const auto& runs = game->autoplay()->runs();
+        if (levels == 1 && !runs.empty() && w().exists("PLAYER") && w().frame_number() - runs[0].start_frame > 600)
+            global.health = 0;
+    }
+    ASSERT_EQ(levels, 2) << "the bot went on to a second run";
+    EXPECT_TRUE(bought_before_first_run) << "the first reward bought an upgrade";
+    EXPECT_EQ(presses_in_level, 1) << "one press holds the finger through the whole first run";
+    game->step();  // the bot's first look at the second run
+    const auto& runs = game->autoplay()->runs();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_TRUE(runs[0].ended);
+    EXPECT_GT(runs[0].frames(), 600);
+    EXPECT_FALSE(runs[1].ended);
+}
+
+// --- What took the last health ------------------------------------------------------------------------
+
+TEST_F(EnemyTest, TheShipRemembersWhatTookItsLastHealthAndTheTableShowsIt) {
+    ready();
+    hold_rotation();
+    quiet_director(w());
+    w().destroy_all("ENEMIGO_A");
+    game->step();
+    struct Hit {
+        const char* kind;
+        double shields;
+        const char* remembered;
+    };
+    const Hit hits[] = {
+        {"NIVEL_Disparo", 0, "NIVEL_Disparo"},
+        {"ENEMIGO_A", 1, "NIVEL_Disparo"},  // a shield takes it: no health lost, nothing new remembered
+        {"BOSS_A_Disparo", 0, "BOSS_A_Disparo"},
+    };
+    for (const Hit& h : hits) {
+        global.CONSUMIBLES_ESCUDO = h.shields;
+        w().create_kind(h.kind, ship->x, ship->y, -5000);
+        game->step();
+        EXPECT_EQ(ship->last_hit_by, h.remembered) << h.kind;
+    }
+    global.health = 1;
+    w().create_kind("ENEMIGO_A", ship->x, ship->y, -5000);
+    run(2);
+    auto* end = first<NIVEL_Completado>("NIVEL_Completado");
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->last_hit_by, "ENEMIGO_A");
+    bool dumped = false;
+    const nlohmann::json state = dump_state(w());
+    for (auto& e : state["entities"])
+        if (e["kind"] == "NIVEL_Completado") dumped = e["vars"]["last_hit_by"] == "ENEMIGO_A";
+    EXPECT_TRUE(dumped);
+}
