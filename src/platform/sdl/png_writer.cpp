@@ -1,5 +1,6 @@
 #include "platform/sdl/png_writer.h"
 
+#include <SDL.h>
 #include <SDL_image.h>
 
 namespace plat {
@@ -38,7 +39,12 @@ void PngWriter::run() {
     for (;;) {
         // On the way out every waiting picture is still written.
         changed_.wait(lock, [&] { return !waiting_.empty() || stopping_; });
-        if (waiting_.empty()) break;
+        if (waiting_.empty()) {
+            // SDL keeps per-thread state (its error text) for a thread it did not make: give
+            // it back before the thread ends.
+            SDL_TLSCleanup();
+            return;
+        }
         Job job = std::move(waiting_.front());
         waiting_.pop_front();
         writing_ = true;
@@ -51,9 +57,6 @@ void PngWriter::run() {
         if (!ok) failed_.push_back(std::move(job.path));
         changed_.notify_all();
     }
-    lock.unlock();
-    // What SDL keeps for this thread (the text of its last error) goes with it.
-    SDL_TLSCleanup();
 }
 
 }  // namespace plat
