@@ -76,6 +76,10 @@ TEST_F(Cli, EveryBadOptionIsRefusedInOneShortLineBeforeAnythingIsSaved) {
         {"--frames 60 --room room_NOWHERE", "is no screen"},
         {"--frames 60 --room " + std::string(5000, 'x'), "is no screen"},
         {run60 + "--dump-state ''", "--dump-state: wants a value"},
+        {run60 + "--record ''", "--record: wants a value"},
+        {"--replay ''", "--replay: wants a value"},
+        {run60 + "--record " + D + "/missing/run.replay", "no such folder"},
+        {run60 + "--record " + D + "/data.ini", "the save file"},
         {run60 + "--bogus \"a\nb\"", "not expected: a\\nb"},
         {run60, "unreadable image", "ZENTRIX_ASSETS=" + assets.string() + " "},
     };

@@ -24,13 +24,21 @@ struct FrameFile {
     std::string path;
 };
 
-// "F:PATH" with F a frame number from 1 to plat::kMaxFrame.
-bool parse_frame_file(const std::string& text, FrameFile& out) {
-    const auto colon = text.find(':');
-    if (colon == std::string::npos || colon + 1 >= text.size()) return false;
-    long f = 0;
-    if (!plat::read_frame_number(text.substr(0, colon), f) || f < 1) return false;
-    out = {f, text.substr(colon + 1)};
+// Each "F:PATH" of an option, F a frame number from 1 to plat::kMaxFrame; false, with the reason
+// in why, for the first one that is not.
+bool parse_frame_files(const char* option, const std::vector<std::string>& texts, std::vector<FrameFile>& out,
+                       std::string& why) {
+    for (const std::string& text : texts) {
+        const auto colon = text.find(':');
+        long f = 0;
+        if (colon == std::string::npos || colon + 1 >= text.size() ||
+            !plat::read_frame_number(text.substr(0, colon), f) || f < 1) {
+            why = std::string(option) + " wants F:PATH (F from 1 to " + std::to_string(plat::kMaxFrame) + "), got " +
+                  eng::quoted(text);
+            return false;
+        }
+        out.push_back({f, text.substr(colon + 1)});
+    }
     return true;
 }
 
@@ -48,6 +56,8 @@ bool parse_seed(const std::string& text, uint64_t& out) {
     return true;
 }
 
+std::string quoted_path(const std::string& path) { return eng::quoted(path, eng::kPathShown); }
+
 int fail(const std::string& why) {
     eng::report(why);
     return 2;
@@ -61,14 +71,16 @@ struct Output {
 // What keeps one of the outputs from being written, or the Space key of the script from saving
 // its screenshot in the working folder; empty when every one can be written. Checked before the
 // first frame: nothing of the game has run, nothing is saved.
-std::string outputs_problem(const std::vector<Output>& outputs, const std::string& data_dir, bool script_taps_space) {
+std::string outputs_problem(const std::vector<Output>& outputs, const std::string& data_dir,
+                            bool script_taps_space) {
     namespace fs = std::filesystem;
-    std::error_code ec;
-    auto same = [&](const fs::path& a, const fs::path& b) {
-        return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec) && !ec;
+    auto same = [](const fs::path& a, const fs::path& b) {
+        std::error_code ea, eb;
+        const fs::path ca = fs::weakly_canonical(a, ea), cb = fs::weakly_canonical(b, eb);
+        return !ea && !eb && ca == cb;
     };
     for (const Output& o : outputs) {
-        const std::string where = o.option + " " + eng::quoted(o.path, eng::kPathShown);
+        const std::string where = o.option + " " + quoted_path(o.path);
         for (const char* kept : {"data.ini", "settings.ini"})
             if (same(o.path, fs::path(data_dir) / kept)) return where + ": that is the save file " + kept;
         if (std::string why = output_problem(o.path); !why.empty()) return "cannot write " + where + ": " + why;
@@ -94,11 +106,16 @@ int zentrix_main(int argc, char** argv) {
     std::string frames_text, seed_text;
     std::string data_dir, clock_text, input_path, dump_path, room, ads_text, record_path, replay_path;
     std::vector<std::string> shots, dumps;
+    const std::string max_frame = std::to_string(plat::kMaxFrame);
     // A value given empty is refused, never taken for the option left out.
-    const CLI::Validator given{[](std::string& v) { return v.empty() ? std::string("wants a value, got ''") : ""; }, ""};
+    const CLI::Validator given{[](std::string& v) { return v.empty() ? std::string("wants a value, got ''") : ""; },
+                               ""};
     app.add_flag("--headless", headless, "Run without a window, sound device or real clock");
-    CLI::Option* frames_option = app.add_option("--frames", frames_text, "Run this many frames, then stop");
-    CLI::Option* seed_option = app.add_option("--seed", seed_text, "Seed of the gameplay random numbers");
+    CLI::Option* frames_option =
+        app.add_option("--frames", frames_text, "Run this many frames (0 to " + max_frame + "), then stop")
+            ->type_name("N");
+    CLI::Option* seed_option =
+        app.add_option("--seed", seed_text, "Seed of the gameplay random numbers")->type_name("N");
     app.add_option("--data-dir", data_dir, "Folder of the save file data.ini")->check(given);
     app.add_option("--clock", clock_text, "Local start time \"YYYY-MM-DD HH:MM:SS\" (headless)")->check(given);
     app.add_option("--input", input_path, "Input script (headless)")->check(given);
@@ -109,9 +126,9 @@ int zentrix_main(int argc, char** argv) {
     CLI::Option* ads_option = app.add_option(
         "--ads-sim", ads_text,
         "The advertising stand-in, KEY=VALUE,... (consent, init_s, consent_s, load_s, dismiss_s, load, show)");
-    app.add_option("--record", record_path, "Write a replay of this run to FILE");
+    app.add_option("--record", record_path, "Write a replay of this run to FILE")->check(given);
     CLI::Option* replay_option =
-        app.add_option("--replay", replay_path, "Play a recorded run headless; exit 1 where it differs");
+        app.add_option("--replay", replay_path, "Play a recorded run headless; exit 1 where it differs")->check(given);
     app.add_flag("--autoplay", autoplay, "A bot plays: it steers, shops and starts the next run");
     try {
         app.parse(argc, argv);
@@ -130,25 +147,20 @@ int zentrix_main(int argc, char** argv) {
         return run_replay(replay_path);
     }
 
-    const std::string max_frame = std::to_string(plat::kMaxFrame);
+    // Every value is read and checked before the game starts: a refusal leaves the save as it was.
     long frames = -1;
     if (frames_option->count() > 0 && !plat::read_frame_number(frames_text, frames))
         return fail("--frames wants a whole number from 0 to " + max_frame + ", got " + eng::quoted(frames_text));
     uint64_t seed = 0;
     const bool seed_given = seed_option->count() > 0;
     if (seed_given && !parse_seed(seed_text, seed))
-        return fail("--seed wants a whole number from 0 to " + std::to_string(UINT64_MAX) + ", got " + eng::quoted(seed_text));
+        return fail("--seed wants a whole number from 0 to " + std::to_string(UINT64_MAX) + ", got " +
+                    eng::quoted(seed_text));
     std::vector<FrameFile> shot_at, dump_at;
-    for (auto& s : shots) {
-        FrameFile f;
-        if (!parse_frame_file(s, f)) return fail("--screenshot-at wants F:PATH (F from 1 to " + max_frame + "), got " + eng::quoted(s));
-        shot_at.push_back(f);
-    }
-    for (auto& s : dumps) {
-        FrameFile f;
-        if (!parse_frame_file(s, f)) return fail("--dump-at wants F:PATH (F from 1 to " + max_frame + "), got " + eng::quoted(s));
-        dump_at.push_back(f);
-    }
+    std::string why;
+    if (!parse_frame_files("--screenshot-at", shots, shot_at, why) ||
+        !parse_frame_files("--dump-at", dumps, dump_at, why))
+        return fail(why);
     if (data_dir.empty()) data_dir = user_data_dir();
     plat::AdsSimConfig ads = headless ? plat::AdsSimConfig{} : plat::window_ads_sim_defaults();
     if (ads_option->count() > 0) {
@@ -203,8 +215,9 @@ int zentrix_main(int argc, char** argv) {
             outputs.push_back({option, f.path});
         }
     if (!dump_path.empty()) outputs.push_back({"--dump-state", dump_path});
-    if (std::string why = outputs_problem(outputs, data_dir, script.taps(plat::Key::Space)); !why.empty())
-        return fail(why);
+    if (!record_path.empty()) outputs.push_back({"--record", record_path});
+    why = outputs_problem(outputs, data_dir, script.taps(plat::Key::Space));
+    if (!why.empty()) return fail(why);
 
     try {
         Recorder recorder;
@@ -226,15 +239,15 @@ int zentrix_main(int argc, char** argv) {
             if (recording) recorder.end_frame(i, s.world(), s.pause().paused());
             if (shot != shots_by_frame.end())
                 for (auto& path : shot->second)
-                    if (!s.save_screenshot(path)) return fail("cannot write screenshot " + eng::quoted(path, eng::kPathShown));
+                    if (!s.save_screenshot(path)) return fail("cannot write screenshot " + quoted_path(path));
             if (auto d = dumps_by_frame.find(i); d != dumps_by_frame.end())
                 for (auto& path : d->second)
-                    if (!write_json(path, dump_state(s))) return fail("cannot write " + eng::quoted(path, eng::kPathShown));
+                    if (!write_json(path, dump_state(s))) return fail("cannot write " + quoted_path(path));
         }
         if (!dump_path.empty() && !write_json(dump_path, dump_state(s)))
-            return fail("cannot write " + eng::quoted(dump_path, eng::kPathShown));
+            return fail("cannot write " + quoted_path(dump_path));
         if (recording && !recorder.finish(s.runner_frame(), s.world(), s.pause().paused()))
-            return fail("cannot write replay " + record_path);
+            return fail("cannot write replay " + quoted_path(record_path));
     } catch (const eng::AssetError& e) {
         return fail(e.what());
     } catch (const SaveFolderInUse& e) {
