@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/number_text.h"
+
 namespace eng {
 
 namespace {
@@ -169,9 +171,7 @@ std::optional<double> IniFile::parse_number(std::string_view text) {
     }
     if (s.empty()) return std::nullopt;
     double v = 0;
-    const char* end = s.data() + s.size();
-    const auto [p, ec] = std::from_chars(s.data(), end, v);
-    if (ec != std::errc{} || p != end || !std::isfinite(v)) return std::nullopt;
+    if (!read_double(s, v) || !std::isfinite(v)) return std::nullopt;
     return v;
 }
 

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/number_text.h"
+
 namespace plat {
 
 // ---------------------------------------------------------------------------------------------
@@ -66,8 +68,7 @@ bool read_seconds(std::string_view v, double& out) {
     }
     if (!digit) return false;
     double x = 0;
-    const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), x);
-    if (ec != std::errc() || end != v.data() + v.size() || !(x >= 0 && x <= kMaxSeconds)) return false;
+    if (!eng::read_double(v, x) || !(x >= 0 && x <= kMaxSeconds)) return false;
     out = x;
     return true;
 }
