@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/pause.h"
+#include "app/state_dump.h"
 #include "app/autoplay.h"
 #include "engine/assets.h"
 #include "engine/storage.h"
@@ -99,11 +100,6 @@ private:
     std::unique_ptr<autoplay::Bot> autoplay_;
 };
 
-// The state of a game as JSON: frame and game_frame (both the world's), room, every game-state
-// field, the camera, every live entity with its named variables, every sound started,
-// (headless) every outside page asked for, each with the game frame it came in, and, with the
-// advertising stand-in, `ads`.
-nlohmann::json dump_state(World& w);
 // The same, with `frame` the runner's frame and `paused` whether the game is paused.
 nlohmann::json dump_state(Session& s);
 
