@@ -80,6 +80,18 @@ bool sync_folder(const std::string& dir, std::string* error) {
 
 void set_fault(std::function<int(Op, const std::string& path)> fault) { fault_hook() = std::move(fault); }
 
+namespace {
+std::function<void(const std::string&)>& change_watcher() {
+    static std::function<void(const std::string&)> watcher;
+    return watcher;
+}
+void changed(const std::string& path) {
+    if (change_watcher()) change_watcher()(path);
+}
+}  // namespace
+
+void set_on_change(std::function<void(const std::string& path)> watcher) { change_watcher() = std::move(watcher); }
+
 ReadStatus read_file(const std::string& path, const std::function<void(std::string_view)>& chunk,
                      std::string* error) {
     auto unreadable = [error](std::string why) {
@@ -171,6 +183,7 @@ bool write_file_atomic(const std::string& path, std::string_view text, bool dura
         ::unlink(tmp.c_str());
         return fail(error, errno_text(step, err));
     }
+    changed(path);
     // The new file is in place whatever this says; only its staying power is in doubt.
     if (durable) return sync_folder(folder_of(path), error);
     return true;
@@ -257,7 +270,12 @@ DirLock::Result DirLock::lock(const std::string& dir, const std::string& lock_na
 }
 
 bool move_aside(const std::string& from, const std::string& to, std::string* error) {
-    auto rename_once = [&]() { return injected(Op::Rename, from) == 0 && ::rename(from.c_str(), to.c_str()) == 0; };
+    auto rename_once = [&]() {
+        if (injected(Op::Rename, from) != 0 || ::rename(from.c_str(), to.c_str()) != 0) return false;
+        changed(from);
+        changed(to);
+        return true;
+    };
     if (rename_once()) return true;
     if (errno == EISDIR || errno == ENOTDIR || errno == ENOTEMPTY || errno == EEXIST) {
         std::error_code ec;

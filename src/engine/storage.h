@@ -31,6 +31,11 @@ enum class ReadStatus {
     Unreadable,  // something is there but cannot be read: no permission, a folder, an I/O error
 };
 
+// Told the path of each file that write_file_atomic put in place or move_aside moved (both its
+// old path, now gone, and its new one), after the change: for a machine that keeps the save
+// folder's files somewhere of its own as well (the browser's storage). An empty function clears it.
+void set_on_change(std::function<void(const std::string& path)> watcher);
+
 // Streams the file at `path` to `chunk` in pieces, start to end, holding at most one piece in
 // memory. Only regular files are read (a symbolic link counts as what it points to): a folder,
 // a pipe or a device is Unreadable, so reading never waits on anything. On Unreadable, `error`

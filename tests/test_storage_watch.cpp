@@ -1,0 +1,75 @@
+// A machine that keeps the save folder somewhere of its own (the browser's storage) is told
+// of every file that changed, and only once the change is in place.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "engine/storage.h"
+
+namespace fs = std::filesystem;
+using eng::storage::Op;
+
+namespace {
+
+class StorageWatch : public ::testing::Test {
+protected:
+    fs::path dir = fs::temp_directory_path() / ("zentrix_watch_" + std::to_string(::getpid()));
+    std::vector<std::string> told;
+    void SetUp() override {
+        fs::remove_all(dir);
+        eng::storage::set_on_change([this](const std::string& p) { told.push_back(p); });
+    }
+    void TearDown() override {
+        eng::storage::set_on_change({});
+        eng::storage::set_fault({});
+        fs::remove_all(dir);
+    }
+    std::string at(const char* name) const { return (dir / name).string(); }
+};
+
+TEST_F(StorageWatch, ToldOfEachWriteAndMoveOnceTheyAreInPlace) {
+    const std::string file = at("data.ini");
+    std::vector<bool> in_place;
+    eng::storage::set_on_change([&](const std::string& p) {
+        told.push_back(p);
+        in_place.push_back(fs::exists(p));
+    });
+    ASSERT_TRUE(eng::storage::write_file_atomic(file, "a=1\n", false, nullptr));
+    ASSERT_TRUE(eng::storage::write_file_atomic(file, "a=2\n", true, nullptr));
+    EXPECT_EQ(told, (std::vector<std::string>{file, file}));
+    EXPECT_EQ(in_place, (std::vector<bool>{true, true}));
+
+    told.clear();
+    in_place.clear();
+    ASSERT_TRUE(eng::storage::move_aside(file, at("data.ini.unreadable"), nullptr));
+    EXPECT_EQ(told, (std::vector<std::string>{file, at("data.ini.unreadable")}));
+    EXPECT_EQ(in_place, (std::vector<bool>{false, true})) << "the old name is gone when told";
+}
+
+TEST_F(StorageWatch, NotToldOfWhatFailed) {
+    const std::string file = at("data.ini");
+    ASSERT_TRUE(eng::storage::write_file_atomic(file, "a=1\n", false, nullptr));
+    told.clear();
+    for (Op op : {Op::Create, Op::Write, Op::Sync, Op::Close, Op::Rename}) {
+        eng::storage::set_fault([op](Op o, const std::string&) { return o == op ? ENOSPC : 0; });
+        EXPECT_FALSE(eng::storage::write_file_atomic(file, "a=2\n", true, nullptr)) << int(op);
+    }
+    eng::storage::set_fault([](Op o, const std::string&) { return o == Op::Rename ? EACCES : 0; });
+    EXPECT_FALSE(eng::storage::move_aside(file, at("aside"), nullptr));
+    eng::storage::set_fault({});
+    EXPECT_TRUE(told.empty()) << told.front();
+    EXPECT_FALSE(fs::exists(at("aside")));
+}
+
+TEST_F(StorageWatch, AnEmptyWatcherIsNoWatcher) {
+    eng::storage::set_on_change({});
+    EXPECT_TRUE(eng::storage::write_file_atomic(at("data.ini"), "a=1\n", false, nullptr));
+    EXPECT_TRUE(told.empty());
+}
+
+}  // namespace
