@@ -99,146 +99,83 @@ void SdlInput::poll(long /*frame*/, InputFrame& out) {
     finish(out);
 }
 
-void SdlInput::press(float gx, float gy) {
-    if (live_.down) return;
-    live_ = Finger{true, gx, gy};
-    queued_.push_back(live_);
-}
-
-void SdlInput::move(float gx, float gy) {
-    live_.x = gx;
-    live_.y = gy;
-    // The newest queued state is the live one: it follows the finger.
-    if (!queued_.empty() && queued_.back().down == live_.down) queued_.back() = live_;
-}
-
-void SdlInput::lift() {
-    if (!live_.down) return;
-    live_.down = false;
-    queued_.push_back(live_);
-    // A storm of taps: drop whole press/release pairs from the front, the order stays right.
-    while (queued_.size() > 16) {
-        queued_.pop_front();
-        queued_.pop_front();
-    }
-}
-
-void SdlInput::away(Away why, bool on) {
-    away_[size_t(why)] = on;
-    if (on) left_ = true;
-}
-
-void SdlInput::key(SDL_Keycode k, bool down, bool repeat) {
-    Key key;
+namespace {
+// The game's key for an SDL key, Key::Count for one the game does not use.
+Key game_key(SDL_Keycode k) {
     switch (k) {
-        case SDLK_m: key = Key::M; break;
-        case SDLK_h: key = Key::H; break;
+        case SDLK_m: return Key::M;
+        case SDLK_h: return Key::H;
         case SDLK_BACKSPACE:
-        case SDLK_AC_BACK: key = Key::Backspace; break;
-        case SDLK_SPACE: key = Key::Space; break;
-        case SDLK_UP: key = Key::Up; break;
-        case SDLK_DOWN: key = Key::Down; break;
-        case SDLK_LEFT: key = Key::Left; break;
-        case SDLK_RIGHT: key = Key::Right; break;
-        case SDLK_F1: key = Key::F1; break;
-        default: return;
+        case SDLK_AC_BACK: return Key::Backspace;
+        case SDLK_SPACE: return Key::Space;
+        case SDLK_UP: return Key::Up;
+        case SDLK_DOWN: return Key::Down;
+        case SDLK_LEFT: return Key::Left;
+        case SDLK_RIGHT: return Key::Right;
+        case SDLK_F1: return Key::F1;
+        default: return Key::Count;
     }
-    if (down && repeat) return;
-    std::vector<Key>& list = down ? pressed_ : released_;
-    if (std::find(list.begin(), list.end(), key) == list.end()) list.push_back(key);
 }
+}  // namespace
 
 void SdlInput::handle(const SDL_Event& e) {
+    using Owner = InputGatherer::Owner;
+    using Away = InputGatherer::Away;
     float gx = 0, gy = 0;
     switch (e.type) {
-        case SDL_QUIT: quit_ = true; break;
+        case SDL_QUIT: in_.quit(); break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-            key(e.key.keysym.sym, e.type == SDL_KEYDOWN, e.key.repeat != 0);
+            in_.key(game_key(e.key.keysym.sym), e.type == SDL_KEYDOWN, e.key.repeat != 0);
             break;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
-        case SDL_FINGERUP: {
+        case SDL_FINGERUP:
             if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
             map_.touch_to_game(e.tfinger.x, e.tfinger.y, &gx, &gy);
-            if (e.type == SDL_FINGERDOWN) {
-                if (owner_ != Owner::None) break;  // only the first finger steers
-                owner_ = Owner::Touch;
-                finger_id_ = e.tfinger.fingerId;
-                press(gx, gy);
-            } else if (owner_ == Owner::Touch && e.tfinger.fingerId == finger_id_) {
-                move(gx, gy);
-                if (e.type == SDL_FINGERUP) {
-                    lift();
-                    owner_ = Owner::None;
-                }
-            }
+            if (e.type == SDL_FINGERDOWN)
+                in_.press(Owner::Touch, e.tfinger.fingerId, gx, gy);
+            else if (e.type == SDL_FINGERMOTION)
+                in_.move(Owner::Touch, e.tfinger.fingerId, gx, gy);
+            else
+                in_.lift(Owner::Touch, e.tfinger.fingerId, gx, gy);
             break;
-        }
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID) break;
-            if (owner_ != Owner::None) break;
             map_.to_game(float(e.button.x), float(e.button.y), &gx, &gy);
-            owner_ = Owner::Mouse;
-            press(gx, gy);
+            in_.press(Owner::Mouse, 0, gx, gy);
             break;
         case SDL_MOUSEMOTION:
-            if (owner_ != Owner::Mouse || e.motion.which == SDL_TOUCH_MOUSEID) break;
+            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
             map_.to_game(float(e.motion.x), float(e.motion.y), &gx, &gy);
-            move(gx, gy);
+            in_.move(Owner::Mouse, 0, gx, gy);
             break;
         case SDL_MOUSEBUTTONUP:
-            if (e.button.button != SDL_BUTTON_LEFT || owner_ != Owner::Mouse) break;
+            if (e.button.button != SDL_BUTTON_LEFT) break;
             map_.to_game(float(e.button.x), float(e.button.y), &gx, &gy);
-            move(gx, gy);
-            lift();
-            owner_ = Owner::None;
+            in_.lift(Owner::Mouse, 0, gx, gy);
             break;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
-                case SDL_WINDOWEVENT_FOCUS_LOST: away(Away::Unfocused, true); break;
-                case SDL_WINDOWEVENT_FOCUS_GAINED: away(Away::Unfocused, false); break;
-                case SDL_WINDOWEVENT_MINIMIZED: away(Away::Minimised, true); break;
+                case SDL_WINDOWEVENT_FOCUS_LOST: in_.away(Away::Unfocused, true); break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED: in_.away(Away::Unfocused, false); break;
+                case SDL_WINDOWEVENT_MINIMIZED: in_.away(Away::Minimised, true); break;
                 case SDL_WINDOWEVENT_RESTORED:
-                case SDL_WINDOWEVENT_MAXIMIZED: away(Away::Minimised, false); break;
-                case SDL_WINDOWEVENT_HIDDEN: away(Away::Hidden, true); break;
-                case SDL_WINDOWEVENT_SHOWN: away(Away::Hidden, false); break;
+                case SDL_WINDOWEVENT_MAXIMIZED: in_.away(Away::Minimised, false); break;
+                case SDL_WINDOWEVENT_HIDDEN: in_.away(Away::Hidden, true); break;
+                case SDL_WINDOWEVENT_SHOWN: in_.away(Away::Hidden, false); break;
                 default: break;
             }
             break;
         case SDL_APP_WILLENTERBACKGROUND:
-        case SDL_APP_DIDENTERBACKGROUND: away(Away::Background, true); break;
+        case SDL_APP_DIDENTERBACKGROUND: in_.away(Away::Background, true); break;
         case SDL_APP_WILLENTERFOREGROUND:
-        case SDL_APP_DIDENTERFOREGROUND: away(Away::Background, false); break;
+        case SDL_APP_DIDENTERFOREGROUND: in_.away(Away::Background, false); break;
         default: break;
     }
 }
 
-void SdlInput::finish(InputFrame& out) {
-    out.pressed.assign(pressed_.begin(), pressed_.end());
-    out.released.assign(released_.begin(), released_.end());
-    pressed_.clear();
-    released_.clear();
-    out.quit = quit_;
-    quit_ = false;
-    // Gone and back within one poll (as a new window may seem to be) is not gone.
-    out.went_away = left_ && away_.any();
-    left_ = false;
-    // Whatever held the screen is gone; the pause keeps the game from taking it as a release.
-    if (out.went_away && owner_ != Owner::None) {
-        lift();
-        owner_ = Owner::None;
-    }
-    out.resume = false;
-    Finger f = live_;
-    if (!queued_.empty()) {
-        f = queued_.front();
-        queued_.pop_front();
-    }
-    out.finger_down = f.down;
-    out.finger_x = f.x;
-    out.finger_y = f.y;
-}
+void SdlInput::finish(InputFrame& out) { in_.finish(out); }
 
 // ---------------------------------------------------------------------------------------------
 // Odds and ends

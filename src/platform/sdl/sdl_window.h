@@ -3,13 +3,12 @@
 #pragma once
 #include <SDL.h>
 
-#include <bitset>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/input_gatherer.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_renderer.h"
 
@@ -70,37 +69,15 @@ public:
     void finish(InputFrame& out);
     ScreenMapper& mapper() { return map_; }
     // Between the app's going to the background and its coming back to the foreground.
-    bool in_background() const { return away_[size_t(Away::Background)]; }
+    bool in_background() const { return in_.is_away(InputGatherer::Away::Background); }
 
 private:
-    struct Finger {
-        bool down = false;
-        float x = 0, y = 0;
-    };
-    enum class Owner { None, Touch, Mouse };
-    // The ways of being out of the player's eyes, each undone by its own way back.
-    enum class Away { Unfocused, Minimised, Hidden, Background, Count };
     void refresh_mapping();
-    void press(float gx, float gy);
-    void move(float gx, float gy);
-    void lift();
-    // Out of the player's eyes in one way, or back from it.
-    void away(Away why, bool on);
-    void key(SDL_Keycode k, bool down, bool repeat);
 
     SDL_Window* window_;
     SDL_Renderer* renderer_;
     ScreenMapper map_;
-    Finger live_;
-    // Finger states still to be shown, one a frame, so that a press and a release seen in the
-    // same poll both reach the game.
-    std::deque<Finger> queued_;
-    Owner owner_ = Owner::None;
-    SDL_FingerID finger_id_ = 0;
-    std::vector<Key> pressed_, released_;
-    bool quit_ = false;
-    std::bitset<size_t(Away::Count)> away_;
-    bool left_ = false;  // went out of sight in some way since the last frame
+    InputGatherer in_;
 };
 
 class SdlSystem : public System {
