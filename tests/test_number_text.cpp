@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "engine/number_text.h"
 
@@ -53,6 +55,32 @@ TEST(NumberText, ReadsOnlyTheViewNotWhatFollowsIt) {
     EXPECT_EQ(v, 12);
     ASSERT_TRUE(eng::read_double(std::string_view(text).substr(0, 3), v));
     EXPECT_EQ(v, 123);
+}
+
+}  // namespace
+
+namespace {
+
+// The snprintf writer the browser build uses writes what the charconv one writes, digit for
+// digit, over everyday values, the edges of the plain range and random doubles of every size.
+TEST(NumberText, BothWritersWriteTheSame) {
+    std::vector<double> values = {0.0, -0.0, 1, -1, 0.1, 0.2, 1.0 / 3, 2000000, 123456789, 0.0000001,
+                                  0.00000012345, 1e-8, 1.5e-8, 1e20, 9.99e20, 1e21, 1.25e21, 1e22,
+                                  123456789012345678.0, 5e-324, 1.7976931348623157e308, 2.5, 100, 1e15,
+                                  4503599627370496.5, 9007199254740993.0, INFINITY, -INFINITY, 60.0 / 7};
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> mantissa(1, 10);
+    std::uniform_int_distribution<int> exponent(-30, 30);
+    for (int i = 0; i < 3000; ++i) values.push_back(mantissa(rng) * std::pow(10.0, exponent(rng)) * (i % 2 ? -1 : 1));
+    for (int i = 0; i < 1000; ++i) values.push_back(double(rng() % 100000000) / 100);  // coin-like values
+    for (double v : values) {
+        const std::string a = eng::write_double(v), b = eng::write_double_snprintf(v);
+        EXPECT_EQ(a, b) << "for " << a;
+        double back = 0;
+        ASSERT_TRUE(eng::read_double(b, back)) << b;
+        EXPECT_EQ(back, v) << b << " reads back the same";
+    }
+    EXPECT_EQ(eng::write_double_snprintf(NAN), eng::write_double(NAN));
 }
 
 }  // namespace

@@ -182,23 +182,7 @@ std::optional<double> IniFile::get_number(std::string_view section, std::string_
 }
 
 void IniFile::set_number(std::string_view section, std::string_view key, double value) {
-    // The fewest digits that read back to the same double. Plain decimals for everyday
-    // magnitudes (2000000, 0.1, 0.0000001), an exponent for the very large and very small,
-    // where plain digits would run to hundreds of characters.
-    char buf[64];
-    const auto sci = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
-    std::string_view digits(buf, static_cast<std::size_t>(sci.ptr - buf));
-    int exponent = 0;
-    bool plain = false;
-    if (const auto e = digits.find('e'); e != std::string_view::npos) {
-        std::size_t at = e + 1;
-        if (digits[at] == '+') ++at;
-        std::from_chars(digits.data() + at, digits.data() + digits.size(), exponent);
-        plain = exponent >= -7 && exponent < 21;
-    }
-    const auto r = plain ? std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed)
-                         : std::to_chars(buf, buf + sizeof buf, value);
-    slot(section, key).assign(buf, r.ptr);
+    slot(section, key) = write_double(value);
 }
 
 std::string IniFile::to_text() const {

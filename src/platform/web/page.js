@@ -1,0 +1,72 @@
+// The page's start and its frame loop, run inside the game's own script (it sees ZX and the
+// runtime). The page calls main once the pictures, fonts and sounds are ready, then runs one
+// game frame per 1/60 s on the display's refresh, never making up frames it lost.
+(function() {
+  var canvas = document.getElementById('screen');
+  var stats = {starts: [], script: []};
+  var kStatsKept = 7200;  // two minutes of frames
+  var ended = false;
+
+  function fail(message) {
+    console.error('zentrix: ' + message);
+    var box = document.getElementById('message');
+    if (box) { box.textContent = message; box.style.display = 'flex'; }
+  }
+
+  // The canvas keeps the game's shape, as large as the page allows: black bars around it.
+  function fit() {
+    var vw = window.innerWidth, vh = window.innerHeight;
+    var scale = Math.min(vw / 720, vh / 1280);
+    canvas.style.width = Math.floor(720 * scale) + 'px';
+    canvas.style.height = Math.floor(1280 * scale) + 'px';
+  }
+
+  var period = 1000 / 60, next = 0;
+  function loop(t) {
+    if (ended) return;
+    requestAnimationFrame(loop);
+    // At the start, or after the page stood still (hidden, stalled): count afresh.
+    if (next === 0 || t - next > 4 * period) next = t;
+    if (t < next - 2) return;  // a display faster than 60 Hz: not this refresh
+    next += period;
+    var begin = performance.now();
+    var alive = Module._zx_frame();
+    stats.starts.push(begin);
+    stats.script.push(performance.now() - begin);
+    if (stats.starts.length > kStatsKept) { stats.starts.shift(); stats.script.shift(); }
+    if (!alive) {
+      ended = true;
+      var box = document.getElementById('message');
+      if (box) { box.textContent = 'ZENTRIX \u2014 tap to play again'; box.style.display = 'flex';
+                 box.onclick = function() { location.reload(); }; }
+    }
+  }
+
+  window.zentrix = {
+    ready: false,
+    // The game state, as the headless runner dumps it.
+    state: function() { return JSON.parse(UTF8ToString(Module._zx_state())); },
+    // When each recent frame started (ms, page clock) and how long its script ran.
+    stats: function() { return {starts: stats.starts.slice(), script: stats.script.slice()}; },
+  };
+
+  Module.noInitialRun = true;
+  Module.onRuntimeInitialized = function() {
+    try {
+      ZX.init(canvas);
+      ZX.listen();
+    } catch (e) {
+      fail(String(e.message || e));
+      return;
+    }
+    window.addEventListener('resize', fit);
+    fit();
+    ZX.prepare('/assets').then(function() {
+      var ads = new URLSearchParams(location.search).get('ads') || '';
+      if (callMain([ads]) !== 0) { fail('the game could not start'); return; }
+      window.addEventListener('pagehide', function() { Module._zx_save_now(); });
+      window.zentrix.ready = true;
+      requestAnimationFrame(loop);
+    }, function(e) { fail('the game\'s files could not be read: ' + e); });
+  };
+})();

@@ -1,0 +1,416 @@
+// The page's side of the browser build: WebGL drawing, text in the game's fonts, Web Audio,
+// the page's events, the browser's storage. The C++ side (web_platform.cpp) calls the zx_
+// functions; ZX holds the state they share. Pictures, fonts and sounds are made ready by
+// ZX.prepare() before the game starts, so every load the game asks for is answered at once.
+var LibraryZentrix = {
+  $ZX: {
+    canvas: null, gl: null, program: null, buffer: null, loc: null,
+    textures: [], freeIds: [],
+    images: {},        // asset path -> ImageBitmap
+    fontFamilies: {},  // asset path -> CSS family name
+    fonts: [],         // {css, ascent, descent, lineSkip}
+    textCanvas: null, textCtx: null,
+    audio: null, sounds: [], soundsByPath: {}, channels: [],
+    soundPaused: false, hidden: false, unlocked: false,
+    clockBase: 0, clockStopped: -1,  // the sound clock, in ms, standing still while paused
+    events: [],
+    savePrefix: 'zentrix/save/',
+
+    // Pictures, fonts and sounds from the packaged files, decoded before the game starts.
+    prepare: function(root) {
+      var jobs = [];
+      var walk = function(dir) {
+        FS.readdir(dir).forEach(function(name) {
+          if (name === '.' || name === '..') return;
+          var path = dir + '/' + name;
+          if (FS.isDir(FS.stat(path).mode)) { walk(path); return; }
+          var bytes = FS.readFile(path);
+          if (/\.png$/i.test(name)) {
+            jobs.push(createImageBitmap(new Blob([bytes], {type: 'image/png'}),
+                                        {premultiplyAlpha: 'none', colorSpaceConversion: 'none'})
+              .then(function(img) { ZX.images[path] = img; }));
+          } else if (/\.ttf$/i.test(name)) {
+            var family = 'zentrix-font-' + Object.keys(ZX.fontFamilies).length;
+            var face = new FontFace(family, bytes);
+            jobs.push(face.load().then(function(f) { document.fonts.add(f); ZX.fontFamilies[path] = family; }));
+          } else if (/\.(wav|ogg)$/i.test(name)) {
+            var ctx = ZX.audioContext();
+            if (!ctx) return;
+            var copy = bytes.slice().buffer;
+            jobs.push(ctx.decodeAudioData(copy).then(function(buf) {
+              ZX.soundsByPath[path] = ZX.sounds.length;
+              ZX.sounds.push(buf);
+            }, function() { console.warn('zentrix: cannot decode ' + path); }));
+          }
+        });
+      };
+      walk(root);
+      return Promise.all(jobs);
+    },
+
+    // --- drawing ---
+    init: function(canvas) {
+      ZX.canvas = canvas;
+      var gl = canvas.getContext('webgl', {alpha: false, antialias: false, depth: false, stencil: false,
+                                           premultipliedAlpha: false, preserveDrawingBuffer: true});
+      if (!gl) throw new Error('this browser cannot draw with WebGL');
+      ZX.gl = gl;
+      var vs = 'attribute vec2 pos; attribute vec2 uv; attribute vec4 col; attribute float white;' +
+               'varying vec2 v_uv; varying vec4 v_col; varying float v_white;' +
+               'void main() { v_uv = uv; v_col = col; v_white = white;' +
+               '  gl_Position = vec4(pos.x / 360.0 - 1.0, 1.0 - pos.y / 640.0, 0.0, 1.0); }';
+      var fs = 'precision mediump float; uniform sampler2D tex;' +
+               'varying vec2 v_uv; varying vec4 v_col; varying float v_white;' +
+               'void main() { vec4 t = texture2D(tex, v_uv);' +
+               '  gl_FragColor = vec4(mix(t.rgb, vec3(1.0), v_white) * v_col.rgb, t.a * v_col.a); }';
+      var compile = function(type, src) {
+        var s = gl.createShader(type);
+        gl.shaderSource(s, src);
+        gl.compileShader(s);
+        if (!gl.getShaderParameter(s, gl.COMPILE_STATUS)) throw new Error(gl.getShaderInfoLog(s));
+        return s;
+      };
+      var p = gl.createProgram();
+      gl.attachShader(p, compile(gl.VERTEX_SHADER, vs));
+      gl.attachShader(p, compile(gl.FRAGMENT_SHADER, fs));
+      gl.linkProgram(p);
+      if (!gl.getProgramParameter(p, gl.LINK_STATUS)) throw new Error(gl.getProgramInfoLog(p));
+      gl.useProgram(p);
+      ZX.program = p;
+      ZX.loc = {pos: gl.getAttribLocation(p, 'pos'), uv: gl.getAttribLocation(p, 'uv'),
+                col: gl.getAttribLocation(p, 'col'), white: gl.getAttribLocation(p, 'white')};
+      ZX.buffer = gl.createBuffer();
+      gl.bindBuffer(gl.ARRAY_BUFFER, ZX.buffer);
+      var stride = 36;
+      gl.enableVertexAttribArray(ZX.loc.pos);
+      gl.vertexAttribPointer(ZX.loc.pos, 2, gl.FLOAT, false, stride, 0);
+      gl.enableVertexAttribArray(ZX.loc.uv);
+      gl.vertexAttribPointer(ZX.loc.uv, 2, gl.FLOAT, false, stride, 8);
+      gl.enableVertexAttribArray(ZX.loc.col);
+      gl.vertexAttribPointer(ZX.loc.col, 4, gl.FLOAT, false, stride, 16);
+      gl.enableVertexAttribArray(ZX.loc.white);
+      gl.vertexAttribPointer(ZX.loc.white, 1, gl.FLOAT, false, stride, 32);
+      gl.uniform1i(gl.getUniformLocation(p, 'tex'), 0);
+      gl.enable(gl.BLEND);
+      // Straight alpha, as the window blends.
+      gl.blendFuncSeparate(gl.SRC_ALPHA, gl.ONE_MINUS_SRC_ALPHA, gl.ONE, gl.ONE_MINUS_SRC_ALPHA);
+      gl.pixelStorei(gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL, false);
+      gl.pixelStorei(gl.UNPACK_COLORSPACE_CONVERSION_WEBGL, gl.NONE);
+      gl.viewport(0, 0, canvas.width, canvas.height);
+      ZX.textCanvas = document.createElement('canvas');
+      ZX.textCtx = ZX.textCanvas.getContext('2d', {willReadFrequently: false});
+    },
+    newTexture: function(source, w, h) {
+      var gl = ZX.gl;
+      var t = gl.createTexture();
+      gl.bindTexture(gl.TEXTURE_2D, t);
+      gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.LINEAR);
+      gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.LINEAR);
+      gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_S, gl.CLAMP_TO_EDGE);
+      gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_T, gl.CLAMP_TO_EDGE);
+      if (source) gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE, source);
+      var id = ZX.freeIds.length ? ZX.freeIds.pop() : ZX.textures.length;
+      ZX.textures[id] = {tex: t, w: w, h: h};
+      return id;
+    },
+    // --- sound ---
+    audioContext: function() {
+      if (!ZX.audio) {
+        var Ctx = window.AudioContext || window.webkitAudioContext;
+        if (!Ctx) return null;
+        ZX.audio = new Ctx();
+        for (var i = 0; i < 32; i++) ZX.channels.push({source: null, end: 0});
+      }
+      return ZX.audio;
+    },
+    soundNow: function() {
+      var t = ZX.clockStopped >= 0 ? ZX.clockStopped : performance.now();
+      return (t - ZX.clockBase) / 1000;
+    },
+    // The page may sound once the player has touched it, while the game is not paused and the
+    // page is in sight.
+    updateAudio: function() {
+      var ctx = ZX.audio;
+      if (!ctx) return;
+      var run = ZX.unlocked && !ZX.soundPaused && !ZX.hidden;
+      if (run && ctx.state !== 'running') ctx.resume().catch(function() {});
+      if (!run && ctx.state === 'running') ctx.suspend().catch(function() {});
+    },
+    // --- input ---
+    toGame: function(clientX, clientY) {
+      var r = ZX.canvas.getBoundingClientRect();
+      var x = r.width > 0 ? (clientX - r.left) * 720 / r.width : 0;
+      var y = r.height > 0 ? (clientY - r.top) * 1280 / r.height : 0;
+      // A touch on the black bars lands on the nearest edge of the screen.
+      return [Math.min(Math.max(x, 0), 719), Math.min(Math.max(y, 0), 1279)];
+    },
+    push: function(type, id, x, y) { ZX.events.push(type, id, x, y); },
+    keyOf: function(e) {
+      switch (e.key) {
+        case 'm': case 'M': return 0;
+        case 'h': case 'H': return 1;
+        case 'Backspace': case 'BrowserBack': return 2;
+        case ' ': return 3;
+        case 'ArrowUp': return 4;
+        case 'ArrowDown': return 5;
+        case 'ArrowLeft': return 6;
+        case 'ArrowRight': return 7;
+        case 'F1': return 8;
+      }
+      return -1;
+    },
+    listen: function() {
+      var c = ZX.canvas;
+      var unlock = function() { ZX.unlocked = true; ZX.audioContext(); ZX.updateAudio(); };
+      c.addEventListener('pointerdown', function(e) {
+        unlock();
+        if (e.pointerType === 'mouse' && e.button !== 0) return;
+        var p = ZX.toGame(e.clientX, e.clientY);
+        if (e.pointerType === 'mouse') ZX.push(4, 0, p[0], p[1]); else ZX.push(1, e.pointerId, p[0], p[1]);
+        try { c.setPointerCapture(e.pointerId); } catch (err) {}
+        e.preventDefault();
+      });
+      c.addEventListener('pointermove', function(e) {
+        var p = ZX.toGame(e.clientX, e.clientY);
+        if (e.pointerType === 'mouse') ZX.push(5, 0, p[0], p[1]); else ZX.push(2, e.pointerId, p[0], p[1]);
+      });
+      var up = function(e) {
+        if (e.pointerType === 'mouse' && e.button !== 0) return;
+        var p = ZX.toGame(e.clientX, e.clientY);
+        if (e.pointerType === 'mouse') ZX.push(6, 0, p[0], p[1]); else ZX.push(3, e.pointerId, p[0], p[1]);
+      };
+      c.addEventListener('pointerup', up);
+      c.addEventListener('pointercancel', up);
+      // No long-press menu, no double-tap zoom, no text selection over the game.
+      ['contextmenu', 'selectstart', 'dblclick', 'gesturestart'].forEach(function(n) {
+        c.addEventListener(n, function(e) { e.preventDefault(); });
+      });
+      document.addEventListener('touchmove', function(e) { e.preventDefault(); }, {passive: false});
+      window.addEventListener('keydown', function(e) {
+        unlock();
+        var k = ZX.keyOf(e);
+        if (k < 0) return;
+        ZX.push(e.repeat ? 9 : 7, k, 0, 0);
+        e.preventDefault();
+      });
+      window.addEventListener('keyup', function(e) {
+        var k = ZX.keyOf(e);
+        if (k >= 0) { ZX.push(8, k, 0, 0); e.preventDefault(); }
+      });
+      document.addEventListener('visibilitychange', function() {
+        ZX.hidden = document.visibilityState === 'hidden';
+        ZX.push(ZX.hidden ? 10 : 11, 0, 0, 0);
+        ZX.updateAudio();  // silent at once: the game's own pause comes with its next frame
+      });
+      // The browser's back gesture is the game's Back: one history entry of our own takes it.
+      history.pushState({zentrix: true}, '');
+      window.addEventListener('popstate', function() {
+        ZX.push(12, 0, 0, 0);
+        history.pushState({zentrix: true}, '');
+      });
+    },
+  },
+
+  zx_texture_load__deps: ['$ZX'],
+  zx_texture_load: function(pathPtr, wPtr, hPtr) {
+    var img = ZX.images[UTF8ToString(pathPtr)];
+    if (!img) return -1;
+    HEAP32[wPtr >> 2] = img.width;
+    HEAP32[hPtr >> 2] = img.height;
+    return ZX.newTexture(img, img.width, img.height);
+  },
+  zx_texture_white__deps: ['$ZX'],
+  zx_texture_white: function() {
+    var id = ZX.newTexture(null, 1, 1);
+    var gl = ZX.gl;
+    gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, 1, 1, 0, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array([255, 255, 255, 255]));
+    return id;
+  },
+  zx_texture_free__deps: ['$ZX'],
+  zx_texture_free: function(id) {
+    var t = ZX.textures[id];
+    if (!t) return;
+    ZX.gl.deleteTexture(t.tex);
+    ZX.textures[id] = null;
+    ZX.freeIds.push(id);
+  },
+  zx_keep_frame__deps: ['$ZX'],
+  zx_keep_frame: function(id) {
+    var gl = ZX.gl;
+    if (id < 0) id = ZX.newTexture(null, 720, 1280);
+    gl.bindTexture(gl.TEXTURE_2D, ZX.textures[id].tex);
+    gl.copyTexImage2D(gl.TEXTURE_2D, 0, gl.RGBA, 0, 0, 720, 1280, 0);
+    return id;
+  },
+  zx_font_load__deps: ['$ZX'],
+  zx_font_load: function(pathPtr, size) {
+    var family = ZX.fontFamilies[UTF8ToString(pathPtr)];
+    if (!family) return -1;
+    var css = size + 'px "' + family + '"';
+    var ctx = ZX.textCtx;
+    ctx.font = css;
+    var m = ctx.measureText('Hg');
+    var ascent = Math.ceil(m.fontBoundingBoxAscent), descent = Math.ceil(m.fontBoundingBoxDescent);
+    ZX.fonts.push({css: css, ascent: ascent, descent: descent, height: ascent + descent});
+    return ZX.fonts.length - 1;
+  },
+  zx_text_size__deps: ['$ZX'],
+  zx_text_size: function(font, textPtr, wPtr, hPtr) {
+    var f = ZX.fonts[font];
+    var ctx = ZX.textCtx;
+    ctx.font = f.css;
+    HEAP32[wPtr >> 2] = Math.ceil(ctx.measureText(UTF8ToString(textPtr)).width);
+    HEAP32[hPtr >> 2] = f.height;
+  },
+  zx_text_texture__deps: ['$ZX'],
+  zx_text_texture: function(font, textPtr, align, wPtr, hPtr) {
+    var f = ZX.fonts[font];
+    var lines = UTF8ToString(textPtr).split('\n');
+    var c = ZX.textCanvas, ctx = ZX.textCtx;
+    ctx.font = f.css;
+    var widths = lines.map(function(l) { return Math.ceil(ctx.measureText(l).width); });
+    var w = Math.max(1, Math.max.apply(null, widths)), h = f.height * lines.length;
+    c.width = w;
+    c.height = h;
+    ctx.font = f.css;  // a resized canvas forgets its settings
+    ctx.fillStyle = '#fff';
+    ctx.textBaseline = 'alphabetic';
+    lines.forEach(function(l, i) {
+      var x = align === 1 ? (w - widths[i]) / 2 : align === 2 ? w - widths[i] : 0;
+      ctx.fillText(l, x, f.ascent + i * f.height);
+    });
+    HEAP32[wPtr >> 2] = w;
+    HEAP32[hPtr >> 2] = h;
+    return ZX.newTexture(c, w, h);
+  },
+  zx_frame_draw__deps: ['$ZX'],
+  zx_frame_draw: function(vertPtr, count, runPtr, runCount, r, g, b) {
+    var gl = ZX.gl;
+    gl.clearColor(r / 255, g / 255, b / 255, 1);
+    gl.clear(gl.COLOR_BUFFER_BIT);
+    if (count === 0) return;
+    gl.bindBuffer(gl.ARRAY_BUFFER, ZX.buffer);
+    gl.bufferData(gl.ARRAY_BUFFER, HEAPF32.subarray(vertPtr >> 2, (vertPtr >> 2) + count * 9), gl.STREAM_DRAW);
+    var runs = HEAP32.subarray(runPtr >> 2, (runPtr >> 2) + runCount * 3);
+    for (var i = 0; i < runCount; i++) {
+      var t = ZX.textures[runs[i * 3]];
+      if (!t) continue;
+      gl.bindTexture(gl.TEXTURE_2D, t.tex);
+      gl.drawArrays(gl.TRIANGLES, runs[i * 3 + 1], runs[i * 3 + 2]);
+    }
+  },
+  zx_save_png__deps: ['$ZX'],
+  zx_save_png: function(namePtr) {
+    var name = UTF8ToString(namePtr);
+    ZX.canvas.toBlob(function(blob) {
+      if (!blob) return;
+      var a = document.createElement('a');
+      a.href = URL.createObjectURL(blob);
+      a.download = name;
+      a.click();
+      setTimeout(function() { URL.revokeObjectURL(a.href); }, 10000);
+    }, 'image/png');
+    return 1;
+  },
+
+  zx_sound_load__deps: ['$ZX'],
+  zx_sound_load: function(pathPtr) {
+    var id = ZX.soundsByPath[UTF8ToString(pathPtr)];
+    return id === undefined ? -1 : id;
+  },
+  zx_sound_halt__deps: ['$ZX'],
+  zx_sound_halt: function(ch) {
+    var c = ZX.channels[ch];
+    if (!c) return;
+    if (c.source) { try { c.source.stop(); } catch (e) {} c.source = null; }
+    c.end = 0;
+  },
+  zx_sound_play__deps: ['$ZX', 'zx_sound_halt'],
+  zx_sound_play: function(ch, id, loop) {
+    var ctx = ZX.audio, buf = ZX.sounds[id], c = ZX.channels[ch];
+    if (!ctx || !buf || !c) return;
+    _zx_sound_halt(ch);
+    c.end = loop ? Infinity : ZX.soundNow() + buf.duration;
+    // A short sound asked for while the page may not sound yet stays silent (it still takes
+    // its time); a loop starts, and is heard once the page may sound.
+    if (!loop && ctx.state !== 'running') return;
+    var s = ctx.createBufferSource();
+    s.buffer = buf;
+    s.loop = !!loop;
+    s.connect(ctx.destination);
+    s.start();
+    c.source = s;
+  },
+  zx_sound_busy__deps: ['$ZX'],
+  zx_sound_busy: function(ch) {
+    var c = ZX.channels[ch];
+    return c && c.end > ZX.soundNow() ? 1 : 0;
+  },
+  zx_sound_pause__deps: ['$ZX'],
+  zx_sound_pause: function(paused) {
+    paused = !!paused;
+    if (paused === ZX.soundPaused) return;
+    ZX.soundPaused = paused;
+    if (paused) ZX.clockStopped = performance.now();
+    else { ZX.clockBase += performance.now() - ZX.clockStopped; ZX.clockStopped = -1; }
+    ZX.updateAudio();
+  },
+
+  zx_input_take__deps: ['$ZX'],
+  zx_input_take: function(ptr, max) {
+    var n = Math.min(max, ZX.events.length / 4);
+    HEAPF32.set(ZX.events.slice(0, n * 4), ptr >> 2);
+    ZX.events.splice(0, n * 4);
+    return n;
+  },
+
+  zx_open_url: function(urlPtr) {
+    var url = UTF8ToString(urlPtr);
+    // Only the game's own web pages, never anything that runs on this page.
+    if (!/^https?:\/\//i.test(url)) return;
+    window.open(url, '_blank', 'noopener,noreferrer');
+  },
+  zx_keep_awake: function() {
+    if (navigator.wakeLock && navigator.wakeLock.request) navigator.wakeLock.request('screen').catch(function() {});
+  },
+
+  zx_storage_restore__deps: ['$ZX'],
+  zx_storage_restore: function(dirPtr) {
+    var dir = UTF8ToString(dirPtr);
+    try { FS.mkdir(dir); } catch (e) {}
+    var store;
+    try { store = window.localStorage; } catch (e) { store = null; }
+    if (!store) { console.warn('zentrix: this browser keeps no storage: nothing will be saved'); return; }
+    for (var i = 0; i < store.length; i++) {
+      var key = store.key(i);
+      if (key.indexOf(ZX.savePrefix) !== 0) continue;
+      var name = key.substring(ZX.savePrefix.length);
+      // A plain file name only: nothing stored can write anywhere but the save folder.
+      if (!/^[A-Za-z0-9._-]+$/.test(name) || name === '.' || name === '..') continue;
+      var text = store.getItem(key);
+      var bytes = new Uint8Array(text.length);
+      for (var j = 0; j < text.length; j++) bytes[j] = text.charCodeAt(j) & 255;
+      FS.writeFile(dir + '/' + name, bytes);
+    }
+  },
+  zx_storage_keep__deps: ['$ZX'],
+  zx_storage_keep: function(pathPtr) {
+    var path = UTF8ToString(pathPtr);
+    var name = path.substring(path.lastIndexOf('/') + 1);
+    if (!/^[A-Za-z0-9._-]+$/.test(name)) return;
+    var key = ZX.savePrefix + name;
+    try {
+      if (!FS.analyzePath(path).exists) { window.localStorage.removeItem(key); return; }
+      var bytes = FS.readFile(path);
+      var text = '';
+      for (var i = 0; i < bytes.length; i += 4096)
+        text += String.fromCharCode.apply(null, bytes.subarray(i, Math.min(i + 4096, bytes.length)));
+      window.localStorage.setItem(key, text);
+    } catch (e) {
+      console.warn('zentrix: could not keep ' + name + ' in the browser: ' + e);
+    }
+  },
+};
+
+autoAddDeps(LibraryZentrix, '$ZX');
+mergeInto(LibraryManager.library, LibraryZentrix);

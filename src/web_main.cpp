@@ -1,0 +1,129 @@
+// The game in a browser page: the page prepares the pictures, fonts and sounds, calls main
+// once, then calls zx_frame() for every game frame (60 a second, timed by the page).
+#include <emscripten/emscripten.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "app/pause.h"
+#include "app/state_dump.h"
+#include "core/game.h"
+#include "core/save.h"
+#include "engine/assets.h"
+#include "engine/world.h"
+#include "platform/ads_overlay.h"
+#include "platform/ads_sim.h"
+#include "platform/headless/headless.h"
+#include "platform/web/web_platform.h"
+
+namespace {
+
+constexpr const char* kAssets = "/assets";
+constexpr const char* kSaveDir = "/save";
+
+// Everything a running game holds, made once by main and kept for the page's frames.
+struct WebGame {
+    eng::storage::DirLock folder_lock;
+    plat::WebRenderer screen;
+    plat::WebAudioDevice audio;
+    plat::WebInput input;
+    plat::WebSystem system;
+    plat::SystemClock real_clock;
+    plat::SetClock clock{real_clock.now()};
+    plat::AdsSim ads;
+    plat::AdsOverlayRenderer renderer{screen, ads, std::string(kAssets) + "/fonts"};
+    eng::Assets assets;
+    std::unique_ptr<eng::World> world;
+    std::unique_ptr<PauseScreen> pause_screen;
+    Pause pause;
+    plat::InputFrame raw, in;
+    long frame = 0;
+    bool ads_covered = false, away = false, ended = false;
+    std::string state;  // the last state handed to the page
+
+    explicit WebGame(const plat::AdsSimConfig& ads_config) : ads(ads_config) {}
+
+    // One frame, as the window runs it. False once the game has ended.
+    bool step() {
+        if (ended) return false;
+        ++frame;
+        clock.set(real_clock.now());
+        input.poll(frame, raw);
+        ads.frame(raw, in);
+        if (ads.covers_screen() != ads_covered) pause.set(Pause::Interstitial, ads_covered = ads.covers_screen());
+        const bool runs = pause.begin_frame(*world, in);
+        // Sent to the background, the game writes what is waiting.
+        if (pause.on(Pause::Focus) && !away) save_flush();
+        away = pause.on(Pause::Focus);
+        if (runs)
+            world->frame(true);
+        else if (pause.on(Pause::Focus))
+            pause_screen->draw(pause);
+        else
+            renderer.overlay_only_frame();  // the interstitial over the standing game
+        if (world->ended()) {
+            save_flush();  // Back on the menu: the game is over, and all of it kept
+            ended = true;
+        }
+        return !ended;
+    }
+};
+
+WebGame* g_game = nullptr;
+
+}  // namespace
+
+extern "C" {
+
+// One game frame; 0 once the game has ended (Back on the menu).
+EMSCRIPTEN_KEEPALIVE int zx_frame() { return g_game && g_game->step() ? 1 : 0; }
+
+// The game state as the JSON of a headless dump, `frame` the page's frames, `paused` too.
+EMSCRIPTEN_KEEPALIVE const char* zx_state() {
+    if (!g_game) return "null";
+    nlohmann::json j = dump_state(*g_game->world);
+    j["frame"] = g_game->frame;
+    j["paused"] = g_game->pause.paused();
+    g_game->state = j.dump();
+    return g_game->state.c_str();
+}
+
+// Writes whatever change is waiting (the page is being left).
+EMSCRIPTEN_KEEPALIVE void zx_save_now() { save_flush(); }
+
+}  // extern "C"
+
+// argv[1], when given: the advertising stand-in's settings, KEY=VALUE,... as --ads-sim takes them.
+int main(int argc, char** argv) {
+    plat::AdsSimConfig ads_config = plat::window_ads_sim_defaults();
+    if (argc > 1 && argv[1][0] != '\0') {
+        std::string error;
+        if (!plat::parse_ads_sim(argv[1], ads_config, &error)) {
+            std::fprintf(stderr, "zentrix: %s; playing with the usual settings\n", error.c_str());
+            ads_config = plat::window_ads_sim_defaults();
+        }
+    }
+    plat::restore_saved_files(kSaveDir);
+    auto game = std::make_unique<WebGame>(ads_config);
+    try {
+        game->folder_lock = lock_save_folder(kSaveDir);
+        plat::keep_saved_files_in_browser(kSaveDir);
+        game->assets.load(kAssets, &game->renderer, &game->audio);
+        eng::Services services{&game->renderer, &game->audio, &game->clock, &game->system, &game->ads};
+        const uint64_t seed = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+        game->world = std::make_unique<eng::World>(game->assets, services, seed);
+        reset_game_state();
+        set_save_path(std::string(kSaveDir) + "/data.ini");
+        set_first_room(room_RECOMPENSA_DIARIA);
+        register_rooms(*game->world);
+        game->pause_screen = std::make_unique<PauseScreen>(&game->screen, kAssets);
+        game->world->start(room_CARGANDO);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zentrix: %s\n", e.what());
+        return 2;
+    }
+    g_game = game.release();
+    return 0;
+}
