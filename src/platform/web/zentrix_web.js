@@ -18,7 +18,7 @@ var LibraryZentrix = {
 
     // Pictures, fonts and sounds from the packaged files, decoded before the game starts.
     prepare: function(root) {
-      var jobs = [];
+      var jobs = [], fonts = 0;
       var walk = function(dir) {
         FS.readdir(dir).forEach(function(name) {
           if (name === '.' || name === '..') return;
@@ -30,9 +30,13 @@ var LibraryZentrix = {
                                         {premultiplyAlpha: 'none', colorSpaceConversion: 'none'})
               .then(function(img) { ZX.images[path] = img; }));
           } else if (/\.ttf$/i.test(name)) {
-            var family = 'zentrix-font-' + Object.keys(ZX.fontFamilies).length;
+            var family = 'zentrix-font-' + (fonts++);
             var face = new FontFace(family, bytes);
-            jobs.push(face.load().then(function(f) { document.fonts.add(f); ZX.fontFamilies[path] = family; }));
+            var metrics = ZX.fontMetrics(bytes);
+            jobs.push(face.load().then(function(f) {
+              document.fonts.add(f);
+              ZX.fontFamilies[path] = {family: family, metrics: metrics};
+            }));
           } else if (/\.(wav|ogg)$/i.test(name)) {
             var ctx = ZX.audioContext();
             if (!ctx) return;
@@ -46,6 +50,30 @@ var LibraryZentrix = {
       };
       walk(root);
       return Promise.all(jobs);
+    },
+
+    // The font's own ascender, descender and line gap in font units (its 'hhea' table) and
+    // its units per em ('head'), so that texts sit on their lines as the window's do.
+    fontMetrics: function(bytes) {
+      var d = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+      var m = {upem: 0, ascender: 0, descender: 0, lineGap: 0};
+      try {
+        var tables = d.getUint16(4);
+        for (var i = 0; i < tables; i++) {
+          var at = 12 + i * 16;
+          var tag = String.fromCharCode(d.getUint8(at), d.getUint8(at + 1), d.getUint8(at + 2), d.getUint8(at + 3));
+          var offset = d.getUint32(at + 8);
+          if (tag === 'head') m.upem = d.getUint16(offset + 18);
+          if (tag === 'hhea') {
+            m.ascender = d.getInt16(offset + 4);
+            m.descender = d.getInt16(offset + 6);
+            m.lineGap = d.getInt16(offset + 8);
+          }
+        }
+      } catch (e) {
+        m.upem = 0;
+      }
+      return m.upem > 0 ? m : null;
     },
 
     // --- drawing ---
@@ -244,14 +272,23 @@ var LibraryZentrix = {
   },
   zx_font_load__deps: ['$ZX'],
   zx_font_load: function(pathPtr, size) {
-    var family = ZX.fontFamilies[UTF8ToString(pathPtr)];
-    if (!family) return -1;
-    var css = size + 'px "' + family + '"';
-    var ctx = ZX.textCtx;
-    ctx.font = css;
-    var m = ctx.measureText('Hg');
-    var ascent = Math.ceil(m.fontBoundingBoxAscent), descent = Math.ceil(m.fontBoundingBoxDescent);
-    ZX.fonts.push({css: css, ascent: ascent, descent: descent, height: ascent + descent});
+    var font = ZX.fontFamilies[UTF8ToString(pathPtr)];
+    if (!font) return -1;
+    var css = size + 'px "' + font.family + '"';
+    var ascent, descent, lineSkip, m = font.metrics;
+    if (m) {
+      var scale = size / m.upem;
+      ascent = Math.ceil(m.ascender * scale);
+      descent = Math.ceil(m.descender * scale);  // below the line: zero or less
+      lineSkip = Math.ceil((m.ascender - m.descender + m.lineGap) * scale);
+    } else {
+      ZX.textCtx.font = css;
+      var t = ZX.textCtx.measureText('Hg');
+      ascent = Math.ceil(t.fontBoundingBoxAscent);
+      descent = -Math.ceil(t.fontBoundingBoxDescent);
+      lineSkip = ascent - descent;
+    }
+    ZX.fonts.push({css: css, ascent: ascent, height: ascent - descent, lineSkip: lineSkip});
     return ZX.fonts.length - 1;
   },
   zx_text_size__deps: ['$ZX'],
@@ -269,7 +306,7 @@ var LibraryZentrix = {
     var c = ZX.textCanvas, ctx = ZX.textCtx;
     ctx.font = f.css;
     var widths = lines.map(function(l) { return Math.ceil(ctx.measureText(l).width); });
-    var w = Math.max(1, Math.max.apply(null, widths)), h = f.height * lines.length;
+    var w = Math.max(1, Math.max.apply(null, widths)), h = f.height + f.lineSkip * (lines.length - 1);
     c.width = w;
     c.height = h;
     ctx.font = f.css;  // a resized canvas forgets its settings
@@ -277,7 +314,7 @@ var LibraryZentrix = {
     ctx.textBaseline = 'alphabetic';
     lines.forEach(function(l, i) {
       var x = align === 1 ? (w - widths[i]) / 2 : align === 2 ? w - widths[i] : 0;
-      ctx.fillText(l, x, f.ascent + i * f.height);
+      ctx.fillText(l, x, f.ascent + i * f.lineSkip);
     });
     HEAP32[wPtr >> 2] = w;
     HEAP32[hPtr >> 2] = h;
