@@ -65,6 +65,7 @@
       var ads = new URLSearchParams(location.search).get('ads') || '';
       if (callMain([ads]) !== 0) { fail('the game could not start'); return; }
       window.addEventListener('pagehide', function() { Module._zx_save_now(); });
+      ZX.onHidden = function() { if (!ended && !Module._zx_frame()) ended = true; };
       window.zentrix.ready = true;
       requestAnimationFrame(loop);
     }, function(e) { fail('the game\'s files could not be read: ' + e); });

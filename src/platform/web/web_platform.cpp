@@ -84,6 +84,11 @@ void WebRenderer::draw_texture(int texture, int sx, int sy, int sw, int sh, floa
     if (t.page_id < 0) return;
     // The kept frame has no silhouette: one asked of it draws the frame itself, as in the window.
     const bool white = silhouette && texture != kept_;
+    if (texture == kept_) {
+        // The copy of the canvas is stored bottom row first, as GL reads a frame.
+        sy = t.h - sy - sh;
+        flip_y = !flip_y;
+    }
     batch_.sprite(texture, t.w, t.h, sx, sy, sw, sh, dx, dy, dw, dh, px, py, angle_deg, flip_x, flip_y, tint,
                   alpha, white);
 }

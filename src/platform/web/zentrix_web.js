@@ -14,6 +14,7 @@ var LibraryZentrix = {
     soundPaused: false, hidden: false, unlocked: false,
     clockBase: 0, clockStopped: -1,  // the sound clock, in ms, standing still while paused
     events: [],
+    onHidden: null,  // the page's: runs one game frame as the page goes out of sight
     savePrefix: 'zentrix/save/',
 
     // Pictures, fonts and sounds from the packaged files, decoded before the game starts.
@@ -228,7 +229,10 @@ var LibraryZentrix = {
       document.addEventListener('visibilitychange', function() {
         ZX.hidden = document.visibilityState === 'hidden';
         ZX.push(ZX.hidden ? 10 : 11, 0, 0, 0);
-        ZX.updateAudio();  // silent at once: the game's own pause comes with its next frame
+        ZX.updateAudio();  // silent at once
+        // A hidden page gets no more frames: one frame now lets the game pause and save before
+        // it goes (coming back within one frame would not count as having gone).
+        if (ZX.hidden && ZX.onHidden) ZX.onHidden();
       });
       // The browser's back gesture is the game's Back: one history entry of our own takes it.
       history.pushState({zentrix: true}, '');
@@ -267,7 +271,8 @@ var LibraryZentrix = {
     var gl = ZX.gl;
     if (id < 0) id = ZX.newTexture(null, 720, 1280);
     gl.bindTexture(gl.TEXTURE_2D, ZX.textures[id].tex);
-    gl.copyTexImage2D(gl.TEXTURE_2D, 0, gl.RGBA, 0, 0, 720, 1280, 0);
+    // The canvas has no alpha of its own: the copy is RGB, wholly opaque.
+    gl.copyTexImage2D(gl.TEXTURE_2D, 0, gl.RGB, 0, 0, 720, 1280, 0);
     return id;
   },
   zx_font_load__deps: ['$ZX'],
