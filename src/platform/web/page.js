@@ -31,7 +31,7 @@
     next += period;
     var begin = performance.now();
     var alive = Module._zx_frame();
-    stats.starts.push(begin);
+    stats.starts.push(t);  // the display frame this game frame is shown in
     stats.script.push(performance.now() - begin);
     if (stats.starts.length > kStatsKept) { stats.starts.shift(); stats.script.shift(); }
     if (!alive) {
@@ -46,7 +46,8 @@
     ready: false,
     // The game state, as the headless runner dumps it.
     state: function() { return JSON.parse(UTF8ToString(Module._zx_state())); },
-    // When each recent frame started (ms, page clock) and how long its script ran.
+    // For each recent game frame: the time of the display frame it went into (ms, page clock)
+    // and how long its script ran.
     stats: function() { return {starts: stats.starts.slice(), script: stats.script.slice()}; },
   };
 
