@@ -59,29 +59,33 @@ TEST_F(Cli, AnInstalledGameReadsTheAssetsInstalledBesideIt) {
     fs::copy(ZENTRIX_ASSET_DIR, installed, fs::copy_options::recursive);
     const fs::path good = dir / "good";
     fs::copy(ZENTRIX_ASSET_DIR, good, fs::copy_options::recursive);
+    const fs::path link = dir / "zentrix";  // the game started through a link to it elsewhere
+    fs::create_symlink(game, link);
     const fs::path png = installed / "sprites" / "spr_PLAYER_01.png";
     fs::resize_file(png, fs::file_size(png) / 2);
 
     struct Case {
         std::string env;   // before the command
+        fs::path binary;
         bool manifest;     // the installed folder keeps its manifest.json
         int status;
         std::string says;  // on stderr
     };
     const Case cases[] = {
-        {"env -u ZENTRIX_ASSETS ", true, 2, installed.string()},
-        {"ZENTRIX_ASSETS= ", true, 2, installed.string()},
-        {"ZENTRIX_ASSETS=" + good.string() + " ", true, 0, ""},
+        {"env -u ZENTRIX_ASSETS ", game, true, 2, installed.string()},
+        {"env -u ZENTRIX_ASSETS ", link, true, 2, installed.string()},
+        {"ZENTRIX_ASSETS= ", game, true, 2, installed.string()},
+        {"ZENTRIX_ASSETS=" + good.string() + " ", game, true, 0, ""},
         // Without a manifest the folder is not taken for the game's: the build's assets play.
-        {"env -u ZENTRIX_ASSETS ", false, 0, ""},
+        {"env -u ZENTRIX_ASSETS ", game, false, 0, ""},
     };
     for (const Case& c : cases) {
         if (!c.manifest) fs::rename(installed / "manifest.json", dir / "manifest.json");
-        const std::string cmd = "cd / && " + c.env + game.string() + " --headless --frames 30 --data-dir " +
+        const std::string cmd = "cd / && " + c.env + c.binary.string() + " --headless --frames 30 --data-dir " +
                                 (dir / "data").string() + " 2>" + (dir / "err").string();
         const int rc = std::system(cmd.c_str());
         const std::string e = slurp(dir / "err");
-        EXPECT_EQ(WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, c.status) << c.env << e;
+        EXPECT_EQ(WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, c.status) << c.env << c.binary << e;
         if (!c.says.empty()) {
             EXPECT_NE(e.find(c.says), std::string::npos) << c.env << e;
         }

@@ -11,7 +11,9 @@ std::string choose_asset_dir(const char* env, const std::string& exe,
                              const std::string& built) {
     if (env && *env) return env;
     if (!exe.empty()) {
-        // The executable's path has no links left in it, so ".." is its folder's parent.
+        // Installed as PREFIX/games/zentrix, the assets in PREFIX/share/games/zentrix. The
+        // system gives the executable's path with no links left in it: a link to the game
+        // elsewhere still finds the prefix it was installed under.
         const std::string installed =
             (std::filesystem::path(exe).parent_path().parent_path() / "share" / "games" / "zentrix").string();
         if (has_manifest(installed)) return installed;
