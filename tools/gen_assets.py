@@ -2,7 +2,7 @@
 """ZENTRIX asset generator.
 
 Builds every sprite, sound, font and flight path the game loads, under assets/, and
-writes assets/manifest.json. Everything is procedural and seeded, so two runs give the
+writes assets/manifest.json; also the desktop icons, under packaging/icons/. Everything is procedural and seeded, so two runs give the
 same PNG and WAV bytes (the music OGGs are encoded with a fixed stream serial).
 
 The work is done by the modules of tools/assetgen/, one per asset family around a
@@ -26,6 +26,7 @@ from assetgen.enemy_a import make_enemy_body, make_enemy_glow, make_enemy_heads,
 from assetgen.enemy_b import make_enemy_b
 from assetgen.enemy_c import make_enemy_c
 from assetgen.fonts import make_fonts
+from assetgen.icons import make_icons
 from assetgen.interface import make_button, make_coin, make_shop_icons
 from assetgen.music import make_music
 from assetgen.paths import make_paths, preview
@@ -63,7 +64,7 @@ def main():
              ("glow", make_enemy_glow), ("heads", make_enemy_heads), ("enemy_b", make_enemy_b),
              ("enemy_c", make_enemy_c), ("boss", make_bosses), ("screens", make_screens),
              ("sfx", make_sfx), ("enemy_sfx", make_enemy_sfx), ("screen_sfx", make_screen_sfx),
-             ("music", make_music), ("paths", make_paths)]
+             ("music", make_music), ("paths", make_paths), ("icons", make_icons)]
     man_path = os.path.join(ASSETS, "manifest.json")
     if only and os.path.isfile(man_path):  # partial rebuild keeps the other entries
         with open(man_path) as f:

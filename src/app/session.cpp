@@ -1,13 +1,36 @@
 #include "app/session.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "core/game.h"
 #include "core/save.h"
 
+std::string choose_asset_dir(const char* env, const std::string& exe,
+                             const std::function<bool(const std::string& dir)>& has_manifest,
+                             const std::string& built) {
+    if (env && *env) return env;
+    if (!exe.empty()) {
+        // Installed as PREFIX/games/zentrix, the assets in PREFIX/share/games/zentrix. The
+        // system gives the executable's path with no links left in it: a link to the game
+        // elsewhere still finds the prefix it was installed under.
+        const std::string installed =
+            (std::filesystem::path(exe).parent_path().parent_path() / "share" / "games" / "zentrix").string();
+        if (has_manifest(installed)) return installed;
+    }
+    return built;
+}
+
 std::string default_asset_dir() {
-    const char* env = std::getenv("ZENTRIX_ASSETS");
-    return env && *env ? env : ZENTRIX_ASSET_DIR;
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return choose_asset_dir(
+        std::getenv("ZENTRIX_ASSETS"), ec ? std::string() : exe.string(),
+        [](const std::string& dir) {
+            std::error_code e;
+            return std::filesystem::is_regular_file(std::filesystem::path(dir) / "manifest.json", e);
+        },
+        ZENTRIX_ASSET_DIR);
 }
 
 Session::Session(const SessionConfig& c) : clock_(c.clock), ads_(c.ads) {

@@ -23,8 +23,16 @@ using eng::World;
 #define ZENTRIX_ASSET_DIR "assets"
 #endif
 
-// The asset folder: $ZENTRIX_ASSETS when set, else the one the game was built with.
+// The asset folder: $ZENTRIX_ASSETS when set; else the installed game's, share/games/zentrix
+// beside the folder of the running executable, when it holds a manifest.json; else the one the
+// game was built with.
 std::string default_asset_dir();
+// The choice default_asset_dir() makes, from what it found: `env` is $ZENTRIX_ASSETS (null when
+// unset), `exe` the running executable's full path (empty when unknown), `has_manifest` tells
+// whether a folder holds a manifest.json and `built` is the folder the game was built with.
+std::string choose_asset_dir(const char* env, const std::string& exe,
+                             const std::function<bool(const std::string& dir)>& has_manifest,
+                             const std::string& built);
 
 struct SessionConfig {
     std::string asset_dir = default_asset_dir();

@@ -29,6 +29,7 @@ SHIP_CELL = 96
 BANK_MAX = math.radians(48)
 PERSP_D = 105.0
 SHIP_MARGIN = 4.5
+SHIP_BANKS = [(i - 5) / 5.0 for i in range(11)]  # the eleven frames, full left to full right
 
 
 class Piece:
@@ -188,9 +189,13 @@ def ship_fit(ship, banks):
     return scale, offy
 
 
-def render_ship(ship, bank, scale=1.0, offy=0.0):
-    W = H = SHIP_CELL
-    cx, cy = SHIP_CELL / 2, SHIP_CELL / 2 + offy
+def render_ship(ship, bank, scale=1.0, offy=0.0, cell=SHIP_CELL):
+    """One frame of a ship banked by bank (-1 to 1) in a cell x cell square; scale and offy
+    are for the sprite's cell, and a larger cell draws the same picture larger."""
+    W = H = cell
+    k = cell / SHIP_CELL  # pixel sizes (outlines, glows) grow with the cell
+    scale, offy = scale * k, offy * k
+    cx, cy = cell / 2, cell / 2 + offy
     th = bank * BANK_MAX
     c, s = math.cos(th), math.sin(th)
     hullimg = new_img(W, H)
@@ -222,12 +227,12 @@ def render_ship(ship, bank, scale=1.0, offy=0.0):
         if p.emissive > 0:
             emis = emis * (1 - cov[..., None]) + np.asarray(p.color, np.float32) * cov[..., None] * p.emissive
         if p.outline is not None:
-            oc = cov_line(W, H, pts, p.olw, closed=True) * np.clip(cov_poly(W, H, pts) * 4, 0, 1)
+            oc = cov_line(W, H, pts, p.olw * k, closed=True) * np.clip(cov_poly(W, H, pts) * 4, 0, 1)
             paint(hullimg, p.outline, oc)
             emis = emis * (1 - oc[..., None]) + np.asarray(p.outline, np.float32) * oc[..., None] * 0.8
         hull_cov = np.maximum(hull_cov, cov)
 
-    under = glow_layer(hull_cov, ship.glow, 2.0, 0.28)
+    under = glow_layer(hull_cov, ship.glow, 2.0 * k, 0.28)
     # Engine flames go under the hull.
     flame_core = np.zeros((H, W), np.float32)
     flame_body = np.zeros((H, W), np.float32)
@@ -236,18 +241,18 @@ def render_ship(ship, bank, scale=1.0, offy=0.0):
         fx = fx * scale + cx
         fy = fy * scale + cy
         r, ln = r * scale, ln * scale
-        body = cov_poly(W, H, [(fx - r, fy - 1), (fx + r, fy - 1), (fx + r * 0.55, fy + ln * 0.45),
+        body = cov_poly(W, H, [(fx - r, fy - k), (fx + r, fy - k), (fx + r * 0.55, fy + ln * 0.45),
                                (fx, fy + ln), (fx - r * 0.55, fy + ln * 0.45)])
         core = cov_ellipse(W, H, fx, fy + ln * 0.18, r * 0.5, ln * 0.35)
         flame_body = np.maximum(flame_body, body)
         flame_core = np.maximum(flame_core, core)
-    over(under, glow_layer(flame_body, ship.engine_col, 2.2, 0.9))
+    over(under, glow_layer(flame_body, ship.engine_col, 2.2 * k, 0.9))
     fb = np.zeros((H, W, 4), np.float32)
-    paint(fb, ship.engine_col, blur(flame_body, 0.8) * 0.85)
-    paint(fb, (0.95, 1.0, 1.0), blur(flame_core, 0.6))
+    paint(fb, ship.engine_col, blur(flame_body, 0.8 * k) * 0.85)
+    paint(fb, (0.95, 1.0, 1.0), blur(flame_core, 0.6 * k))
     over(under, fb)
     over(under, hullimg)
-    over(under, bloom_from(emis, 1.4, 0.75))
+    over(under, bloom_from(emis, 1.4 * k, 0.75))
     return under, hull_cov
 
 
@@ -436,10 +441,9 @@ def make_ships():
     for n, ship in enumerate(ship_designs(), start=1):
         frames = []
         hull5 = None
-        banks = [(i - 5) / 5.0 for i in range(11)]
-        scale, offy = ship_fit(ship, banks)
+        scale, offy = ship_fit(ship, SHIP_BANKS)
         for i in range(11):
-            img, hc = render_ship(ship, banks[i], scale, offy)
+            img, hc = render_ship(ship, SHIP_BANKS[i], scale, offy)
             frames.append(img)
             if i == 5:
                 hull5 = hc
