@@ -3,8 +3,14 @@
 // game frame per 1/60 s on the display's refresh, never making up frames it lost.
 (function() {
   var canvas = document.getElementById('screen');
-  var stats = {starts: [], script: []};
-  var kStatsKept = 7200;  // two minutes of frames
+  // The last two minutes of frames, in rings that make no garbage.
+  var kStatsKept = 7200;
+  var stats = {starts: new Float64Array(kStatsKept), script: new Float64Array(kStatsKept), count: 0};
+  function inOrder(ring) {
+    var n = Math.min(stats.count, kStatsKept), at = stats.count % kStatsKept, out = [];
+    for (var i = 0; i < n; i++) out.push(ring[(at - n + i + kStatsKept) % kStatsKept]);
+    return out;
+  }
   var ended = false;
 
   function fail(message) {
@@ -31,9 +37,9 @@
     next += period;
     var begin = performance.now();
     var alive = Module._zx_frame();
-    stats.starts.push(t);  // the display frame this game frame is shown in
-    stats.script.push(performance.now() - begin);
-    if (stats.starts.length > kStatsKept) { stats.starts.shift(); stats.script.shift(); }
+    var slot = stats.count++ % kStatsKept;
+    stats.starts[slot] = t;  // the display frame this game frame is shown in
+    stats.script[slot] = performance.now() - begin;
     if (!alive) {
       ended = true;
       var box = document.getElementById('message');
@@ -48,7 +54,7 @@
     state: function() { return JSON.parse(UTF8ToString(Module._zx_state())); },
     // For each recent game frame: the time of the display frame it went into (ms, page clock)
     // and how long its script ran.
-    stats: function() { return {starts: stats.starts.slice(), script: stats.script.slice()}; },
+    stats: function() { return {starts: inOrder(stats.starts), script: inOrder(stats.script)}; },
   };
 
   Module.noInitialRun = true;

@@ -400,6 +400,7 @@ var LibraryZentrix = {
 
   zx_input_take__deps: ['$ZX'],
   zx_input_take: function(ptr, max) {
+    if (ZX.events.length === 0) return 0;
     var n = Math.min(max, ZX.events.length / 4);
     HEAPF32.set(ZX.events.slice(0, n * 4), ptr >> 2);
     ZX.events.splice(0, n * 4);
