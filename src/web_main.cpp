@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "app/autoplay.h"
 #include "app/pause.h"
 #include "app/state_dump.h"
 #include "core/game.h"
@@ -38,6 +39,7 @@ struct WebGame {
     std::unique_ptr<eng::World> world;
     std::unique_ptr<PauseScreen> pause_screen;
     Pause pause;
+    std::unique_ptr<autoplay::Bot> bot;  // plays in place of the finger, with ?autoplay
     plat::InputFrame raw, in;
     long frame = 0;
     bool ads_covered = false, away = false, ended = false;
@@ -51,6 +53,7 @@ struct WebGame {
         ++frame;
         clock.set(real_clock.now());
         input.poll(frame, raw);
+        if (bot) bot->poll(frame, raw);  // the bot owns the finger; the keys still work
         ads.frame(raw, in);
         if (ads.covers_screen() != ads_covered) pause.set(Pause::Interstitial, ads_covered = ads.covers_screen());
         const bool runs = pause.begin_frame(*world, in);
@@ -86,6 +89,7 @@ EMSCRIPTEN_KEEPALIVE const char* zx_state() {
     nlohmann::json j = dump_state(*g_game->world);
     j["frame"] = g_game->frame;
     j["paused"] = g_game->pause.paused();
+    if (g_game->bot) j["autoplay"] = g_game->bot->report();
     g_game->state = j.dump();
     return g_game->state.c_str();
 }
@@ -95,14 +99,23 @@ EMSCRIPTEN_KEEPALIVE void zx_save_now() { save_flush(); }
 
 }  // extern "C"
 
-// argv[1], when given: the advertising stand-in's settings, KEY=VALUE,... as --ads-sim takes them.
+// The page's options, from its address: --ads-sim SETTINGS (?ads=SETTINGS, as the command
+// line's --ads-sim) and --autoplay (?autoplay). A setting that cannot be read is said on the
+// console and the usual one kept.
 int main(int argc, char** argv) {
     plat::AdsSimConfig ads_config = plat::window_ads_sim_defaults();
-    if (argc > 1 && argv[1][0] != '\0') {
-        std::string error;
-        if (!plat::parse_ads_sim(argv[1], ads_config, &error)) {
-            std::fprintf(stderr, "zentrix: %s; playing with the usual settings\n", error.c_str());
-            ads_config = plat::window_ads_sim_defaults();
+    bool autoplay = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--autoplay") {
+            autoplay = true;
+        } else if (arg == "--ads-sim" && i + 1 < argc) {
+            std::string error;
+            plat::AdsSimConfig c = plat::window_ads_sim_defaults();
+            if (plat::parse_ads_sim(argv[++i], c, &error))
+                ads_config = c;
+            else
+                std::fprintf(stderr, "zentrix: %s; playing with the usual settings\n", error.c_str());
         }
     }
     plat::restore_saved_files(kSaveDir);
@@ -120,6 +133,7 @@ int main(int argc, char** argv) {
         register_rooms(*game->world);
         game->pause_screen = std::make_unique<PauseScreen>(&game->screen, kAssets);
         game->world->start(room_CARGANDO);
+        if (autoplay) game->bot = std::make_unique<autoplay::Bot>(*game->world);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zentrix: %s\n", e.what());
         return 2;

@@ -69,8 +69,10 @@
     window.addEventListener('resize', fit);
     fit();
     ZX.prepare('/assets').then(function() {
-      var ads = new URLSearchParams(location.search).get('ads') || '';
-      if (callMain([ads]) !== 0) { fail('the game could not start'); return; }
+      var query = new URLSearchParams(location.search), args = [];
+      if (query.get('ads')) args.push('--ads-sim', query.get('ads'));
+      if (query.has('autoplay')) args.push('--autoplay');
+      if (callMain(args) !== 0) { fail('the game could not start'); return; }
       window.addEventListener('pagehide', function() { Module._zx_save_now(); });
       ZX.onHidden = function() { if (!ended && !Module._zx_frame()) ended = true; };
       window.zentrix.ready = true;
