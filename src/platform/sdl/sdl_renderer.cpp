@@ -14,9 +14,6 @@ namespace plat {
 
 namespace {
 
-constexpr long kTextUnusedFrames = 120;  // a text not drawn for this long gives its texture back
-constexpr long kTextSweepEvery = 30;     // frames between sweeps of the text cache
-constexpr size_t kTextCacheMax = 1024;   // beyond this, anything not drawn very lately goes
 
 uint8_t unit_to_byte(float a) {
     if (!(a > 0)) return 0;
@@ -74,15 +71,12 @@ void SdlRenderer::init() {
     readback_ = SDL_CreateRGBSurfaceWithFormat(0, kGameScreenW, kGameScreenH, 32,
                                                SDL_PIXELFORMAT_ARGB8888);
     verts_.reserve(4096);
-    key_.reserve(256);
-    text_cache_.reserve(kTextCacheMax);
 }
 
 SdlRenderer::~SdlRenderer() {
     for (const std::string& path : pngs_.finish())
         eng::report("cannot write screenshot " + eng::quoted(path, eng::kPathShown));
-    for (auto& [k, e] : text_cache_) SDL_DestroyTexture(e.texture);
-    text_cache_.clear();
+    texts_.clear();
     for (Texture& t : textures_) {
         if (t.normal) SDL_DestroyTexture(t.normal);
         if (t.white) SDL_DestroyTexture(t.white);
@@ -207,51 +201,27 @@ void SdlRenderer::draw_triangles(const std::vector<Vertex>& vertices) {
 const SdlRenderer::TextEntry* SdlRenderer::text_texture(int font, const std::string& utf8,
                                                         HAlign h) {
     if (font < 0 || size_t(font) >= fonts_.size() || utf8.empty() || !r_) return nullptr;
-    const bool lines = utf8.find('\n') != std::string::npos;
-    // Key: font id, then (for texts of several lines, whose lines align) the alignment, then text.
-    key_.clear();
-    key_.append(reinterpret_cast<const char*>(&font), sizeof font);
-    key_.push_back(lines ? char('0' + int(h)) : '-');
-    key_.append(utf8);
-    auto it = text_cache_.find(key_);
-    if (it != text_cache_.end()) {
-        it->second.last_used = frame_;
-        return &it->second;
-    }
-    if (text_cache_.size() >= kTextCacheMax) evict_texts(frame_ - 1);
-
-    TTF_Font* f = fonts_[size_t(font)];
-    const SDL_Color white{255, 255, 255, 255};
-    SDL_Surface* s = nullptr;
-    if (lines) {
-        TTF_SetFontWrappedAlign(f, h == HAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
-                                   : h == HAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
-                                                        : TTF_WRAPPED_ALIGN_CENTER);
-        s = TTF_RenderUTF8_Blended_Wrapped(f, utf8.c_str(), white, 0);
-    } else {
-        s = TTF_RenderUTF8_Blended(f, utf8.c_str(), white);
-    }
-    if (!s) return nullptr;
-    TextEntry e;
-    e.texture = SDL_CreateTextureFromSurface(r_, s);
-    e.w = s->w;
-    e.h = s->h;
-    e.last_used = frame_;
-    SDL_FreeSurface(s);
-    if (!e.texture) return nullptr;
-    SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
-    return &text_cache_.emplace(key_, e).first->second;
-}
-
-void SdlRenderer::evict_texts(long older_than) {
-    for (auto it = text_cache_.begin(); it != text_cache_.end();) {
-        if (it->second.last_used < older_than) {
-            SDL_DestroyTexture(it->second.texture);
-            it = text_cache_.erase(it);
+    return texts_.get(font, utf8, h, [&](TextEntry& e) {
+        TTF_Font* f = fonts_[size_t(font)];
+        const SDL_Color white{255, 255, 255, 255};
+        SDL_Surface* s = nullptr;
+        if (utf8.find('\n') != std::string::npos) {
+            TTF_SetFontWrappedAlign(f, h == HAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
+                                       : h == HAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                            : TTF_WRAPPED_ALIGN_CENTER);
+            s = TTF_RenderUTF8_Blended_Wrapped(f, utf8.c_str(), white, 0);
         } else {
-            ++it;
+            s = TTF_RenderUTF8_Blended(f, utf8.c_str(), white);
         }
-    }
+        if (!s) return false;
+        e.texture = SDL_CreateTextureFromSurface(r_, s);
+        e.w = s->w;
+        e.h = s->h;
+        SDL_FreeSurface(s);
+        if (!e.texture) return false;
+        SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
+        return true;
+    });
 }
 
 void SdlRenderer::draw_text(int font, const std::string& utf8, float x, float y, HAlign h,
@@ -260,13 +230,9 @@ void SdlRenderer::draw_text(int font, const std::string& utf8, float x, float y,
     if (a == 0) return;
     const TextEntry* e = text_texture(font, utf8, h);
     if (!e) return;
-    float left = x, top = y;
-    if (h == HAlign::Center) left -= e->w / 2.0f;
-    if (h == HAlign::Right) left -= float(e->w);
-    if (v == VAlign::Middle) top -= e->h / 2.0f;
-    if (v == VAlign::Bottom) top -= float(e->h);
-    // Whole pixels: glyphs stay sharp.
-    const SDL_Rect dst{int(std::lround(left)), int(std::lround(top)), e->w, e->h};
+    float left = 0, top = 0;
+    text_corner(x, y, e->w, e->h, h, v, &left, &top);
+    const SDL_Rect dst{int(left), int(top), e->w, e->h};
     SDL_SetTextureColorMod(e->texture, color.r, color.g, color.b);
     SDL_SetTextureAlphaMod(e->texture, a);
     SDL_RenderCopy(r_, e->texture, nullptr, &dst);
@@ -304,8 +270,7 @@ void SdlRenderer::end_frame() {
     }
     drawing_ ^= 1;
     finished_any_ = true;
-    ++frame_;
-    if (frame_ % kTextSweepEvery == 0) evict_texts(frame_ - kTextUnusedFrames);
+    texts_.end_frame();
 }
 
 bool SdlRenderer::read_pixels(SDL_Surface* into) {

@@ -12,6 +12,7 @@
 
 #include "platform/platform.h"
 #include "platform/sdl/png_writer.h"
+#include "platform/text_cache.h"
 
 struct _TTF_Font;
 
@@ -66,7 +67,7 @@ public:
     // the next call), or nullptr.
     SDL_Surface* read_frame();
     // How many rendered texts are cached right now.
-    size_t cached_texts() const { return text_cache_.size(); }
+    size_t cached_texts() const { return texts_.size(); }
     SDL_Renderer* sdl() const { return r_; }
 
 private:
@@ -81,10 +82,8 @@ private:
     struct TextEntry {
         SDL_Texture* texture = nullptr;
         int w = 0, h = 0;
-        long last_used = 0;
     };
     const TextEntry* text_texture(int font, const std::string& utf8, HAlign h);
-    void evict_texts(long older_than);
 
     SDL_Renderer* r_ = nullptr;
     SDL_Surface* owned_surface_ = nullptr;  // the software renderer's canvas, when we own it
@@ -102,9 +101,7 @@ private:
     std::vector<_TTF_Font*> fonts_;
     std::vector<SDL_Vertex> verts_;
 
-    std::unordered_map<std::string, TextEntry> text_cache_;
-    std::string key_;  // reused lookup key: no allocation on a cache hit
-    long frame_ = 0;
+    TextCache<TextEntry> texts_{[](TextEntry& e) { SDL_DestroyTexture(e.texture); }};
 
     SDL_Surface* readback_ = nullptr;
     bool read_pixels(SDL_Surface* into);

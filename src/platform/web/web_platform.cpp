@@ -31,19 +31,11 @@ void zx_storage_keep(const char* path);
 
 namespace plat {
 
-namespace {
-constexpr long kTextUnusedFrames = 120;  // a text not drawn for this long gives its texture back
-constexpr long kTextSweepEvery = 30;     // frames between sweeps of the text cache
-constexpr size_t kTextCacheMax = 1024;   // beyond this, anything not drawn very lately goes
-}  // namespace
-
 // ---------------------------------------------------------------------------------------------
 // Drawing
 
 WebRenderer::WebRenderer() {
     white_ = add_texture(zx_texture_white(), 1, 1);
-    text_cache_.reserve(kTextCacheMax);
-    key_.reserve(256);
 }
 
 int WebRenderer::add_texture(int page_id, int w, int h) {
@@ -97,37 +89,23 @@ void WebRenderer::draw_triangles(const std::vector<Vertex>& vertices) { batch_.t
 
 const WebRenderer::TextEntry* WebRenderer::text_texture(int font, const std::string& utf8, HAlign h) {
     if (font < 0 || size_t(font) >= fonts_.size() || utf8.empty()) return nullptr;
-    const bool lines = utf8.find('\n') != std::string::npos;
-    // Key: font id, then (for texts of several lines, whose lines align) the alignment, then text.
-    key_.clear();
-    key_.append(reinterpret_cast<const char*>(&font), sizeof font);
-    key_.push_back(lines ? char('0' + int(h)) : '-');
-    key_.append(utf8);
-    auto it = text_cache_.find(key_);
-    if (it != text_cache_.end()) {
-        it->second.last_used = frame_;
-        return &it->second;
-    }
-    if (text_cache_.size() >= kTextCacheMax) evict_texts(frame_ - 1);
-    int w = 0, hh = 0;
-    const int id = zx_text_texture(fonts_[size_t(font)], utf8.c_str(), int(h), &w, &hh);
-    const int slot = add_texture(id, w, hh);
-    if (slot < 0) return nullptr;
-    return &text_cache_.emplace(key_, TextEntry{slot, w, hh, frame_}).first->second;
+    return texts_.get(font, utf8, h, [&](TextEntry& e) {
+        int w = 0, hh = 0;
+        const int id = zx_text_texture(fonts_[size_t(font)], utf8.c_str(), int(h), &w, &hh);
+        e.texture = add_texture(id, w, hh);
+        e.w = w;
+        e.h = hh;
+        return e.texture >= 0;
+    });
 }
 
-void WebRenderer::evict_texts(long older_than) {
-    for (auto it = text_cache_.begin(); it != text_cache_.end();) {
-        if (it->second.last_used < older_than) {
-            Texture& t = textures_[size_t(it->second.texture)];
-            zx_texture_free(t.page_id);
-            t = Texture{};
-            free_textures_.push_back(it->second.texture);
-            it = text_cache_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+void WebRenderer::free_text(TextEntry& e) {
+    if (e.texture < 0) return;
+    Texture& t = textures_[size_t(e.texture)];
+    zx_texture_free(t.page_id);
+    t = Texture{};
+    free_textures_.push_back(e.texture);
+    e.texture = -1;
 }
 
 void WebRenderer::draw_text(int font, const std::string& utf8, float x, float y, HAlign h, VAlign v, Rgb color,
@@ -135,13 +113,8 @@ void WebRenderer::draw_text(int font, const std::string& utf8, float x, float y,
     if (alpha_byte(alpha) == 0) return;
     const TextEntry* e = text_texture(font, utf8, h);
     if (!e) return;
-    float left = x, top = y;
-    if (h == HAlign::Center) left -= e->w / 2.0f;
-    if (h == HAlign::Right) left -= float(e->w);
-    if (v == VAlign::Middle) top -= e->h / 2.0f;
-    if (v == VAlign::Bottom) top -= float(e->h);
-    // Whole pixels: glyphs stay sharp.
-    const float l = float(std::lround(left)), t = float(std::lround(top));
+    float l = 0, t = 0;
+    text_corner(x, y, e->w, e->h, h, v, &l, &t);
     batch_.sprite(e->texture, e->w, e->h, 0, 0, e->w, e->h, l, t, float(e->w), float(e->h), 0, 0, 0, false,
                   false, color, alpha, false);
 }
@@ -173,8 +146,7 @@ void WebRenderer::end_frame() {
     zx_frame_draw(v.empty() ? nullptr : &v[0].x, int(v.size()), runs_.data(), int(runs_.size() / 3), clear_.r,
                   clear_.g, clear_.b);
     finished_any_ = true;
-    ++frame_;
-    if (frame_ % kTextSweepEvery == 0) evict_texts(frame_ - kTextUnusedFrames);
+    texts_.end_frame();
 }
 
 bool WebRenderer::save_png(const std::string& path) {

@@ -5,11 +5,11 @@
 // times.
 #pragma once
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/input_gatherer.h"
 #include "platform/platform.h"
+#include "platform/text_cache.h"
 #include "platform/web/sprite_batch.h"
 
 namespace plat {
@@ -40,10 +40,9 @@ private:
     struct TextEntry {
         int texture = -1;  // in textures_
         int w = 0, h = 0;
-        long last_used = 0;
     };
     const TextEntry* text_texture(int font, const std::string& utf8, HAlign h);
-    void evict_texts(long older_than);
+    void free_text(TextEntry& e);
     int add_texture(int page_id, int w, int h);
 
     std::vector<Texture> textures_;
@@ -55,9 +54,7 @@ private:
     Rgb clear_{0, 0, 0};
     SpriteBatch batch_;
     std::vector<int32_t> runs_;  // the batch's runs as page texture ids, first, count
-    std::unordered_map<std::string, TextEntry> text_cache_;
-    std::string key_;
-    long frame_ = 0;
+    TextCache<TextEntry> texts_{[this](TextEntry& e) { free_text(e); }};
 };
 
 // 32 channels of Web Audio. Each channel knows when its sound ends on a clock of the device's
