@@ -42,6 +42,10 @@
     stats.script[slot] = performance.now() - begin;
     if (!alive) {
       ended = true;
+      // Back on the menu ends the game, as it closes the app on a phone: the page goes back to
+      // wherever the player came from (past its own history entry). Opened on its own, it
+      // stays, offering another game.
+      history.go(-2);
       var box = document.getElementById('message');
       if (box) { box.textContent = 'ZENTRIX \u2014 tap to play again'; box.style.display = 'flex';
                  box.onclick = function() { location.reload(); }; }

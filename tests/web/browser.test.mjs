@@ -1,0 +1,466 @@
+// Plays the browser build in headless Chromium as a phone would: a 390 x 844 screen at three
+// device pixels a point, touch only. One browser and one page go through the game in order:
+// the hourly reward and the consent dialog, the menu, the ship screen and a purchase, Back
+// (the game's button and the browser's), a run steered by a held finger, the frame pacing in
+// play, a boss fight, and a reload that must bring the same coins and purchases back.
+//
+//   cd tests/web && npm ci && npm test
+//
+// ZENTRIX_WEB_BUILD names the built page's folder (default: build-web at the top of the tree),
+// ZENTRIX_CHROMIUM the browser (default: chromium on PATH), ZENTRIX_WEB_SHOTS where the
+// screenshots go (default: tests/web/shots/).
+import {after, before, describe, test} from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import {fileURLToPath} from 'node:url';
+import {chromium} from 'playwright-core';
+import {serve} from './serve.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const buildDir = path.resolve(process.env.ZENTRIX_WEB_BUILD || path.join(here, '..', '..', 'build-web'));
+const shotsDir = path.resolve(process.env.ZENTRIX_WEB_SHOTS || path.join(here, 'shots'));
+
+const SCREEN_W = 720, SCREEN_H = 1280;
+const FRAME_MS = 1000 / 60;
+
+function findChromium() {
+  if (process.env.ZENTRIX_CHROMIUM) return process.env.ZENTRIX_CHROMIUM;
+  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
+    const candidate = path.join(dir, 'chromium');
+    try {
+      fs.accessSync(candidate, fs.constants.X_OK);
+      return candidate;
+    } catch {}
+  }
+  return '/usr/bin/chromium';
+}
+
+const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
+
+// What the game's own state says, in one line, for a failure's message.
+function brief(s) {
+  if (!s) return 'no game state at all (window.zentrix.state() gave nothing)';
+  const g = s.global || {};
+  const kinds = [...new Set((s.entities || []).map(e => e.kind))];
+  return `room ${s.room}, page frame ${s.frame}, game frame ${s.game_frame}, paused ${s.paused}, ` +
+         `coins ${g.monedas}, health upgrade ${g.shop_vida}, health ${g.health}, round ${g.ronda}, ` +
+         `reward ${g.recompensa_diaria}; entities: ${kinds.slice(0, 25).join(' ')}` +
+         `${kinds.length > 25 ? ' ...' : ''}`;
+}
+
+const first = (s, kind) => s.entities.find(e => e.kind === kind);
+const opsOf = s => (s.ads && s.ads.calls ? s.ads.calls.map(c => c.op) : []);
+
+describe('ZENTRIX in a phone\'s browser', () => {
+  let server, browser, context, page, cdp, base;
+  const problems = [];  // console errors and page errors, the whole way through
+  let broken = '';      // the first step that failed: the later ones stand on it
+
+  const state = () => page.evaluate(() => window.zentrix.state());
+
+  // Polls the game until `ok(state)` holds; otherwise fails saying what was awaited and what
+  // the game showed instead.
+  async function until(what, ok, timeoutMs = 10000) {
+    const end = Date.now() + timeoutMs;
+    let s = null;
+    for (;;) {
+      s = await state();
+      if (s && ok(s)) return s;
+      if (Date.now() > end) assert.fail(`expected ${what} within ${timeoutMs / 1000} s; the game shows ${brief(s)}`);
+      await sleep(50);
+    }
+  }
+
+  // Waits for `n` more game frames of the page.
+  async function frames(n) {
+    const start = (await state()).frame;
+    await until(`${n} more frames`, s => s.frame >= start + n, 5000 + n * 50);
+  }
+
+  // A game point (0..720, 0..1280) as a point of the page: the canvas keeps the game's shape
+  // inside the page, with black bars around it.
+  async function pagePoint(gx, gy) {
+    const r = await page.evaluate(() => {
+      const b = document.getElementById('screen').getBoundingClientRect();
+      return {left: b.left, top: b.top, width: b.width, height: b.height};
+    });
+    return {x: r.left + gx * r.width / SCREEN_W, y: r.top + gy * r.height / SCREEN_H};
+  }
+
+  async function tap(gx, gy) {
+    const p = await pagePoint(gx, gy);
+    await page.touchscreen.tap(p.x, p.y);
+  }
+
+  // Taps the middle of an entity of this kind, as the autoplay bot does; the entity must be on
+  // the screen now.
+  async function tapKind(kind) {
+    const s = await until(`a ${kind} on the screen`, s => first(s, kind));
+    const e = first(s, kind);
+    await tap(e.x - s.camera.x, e.y - s.camera.y);
+    return s;
+  }
+
+  // A finger held on the screen, moved through the DevTools protocol so that it stays down
+  // across many frames.
+  const finger = {
+    async down(gx, gy) {
+      const p = await pagePoint(gx, gy);
+      await cdp.send('Input.dispatchTouchEvent', {type: 'touchStart', touchPoints: [{x: p.x, y: p.y, id: 1}]});
+    },
+    async move(gx, gy) {
+      const p = await pagePoint(gx, gy);
+      await cdp.send('Input.dispatchTouchEvent', {type: 'touchMove', touchPoints: [{x: p.x, y: p.y, id: 1}]});
+    },
+    async up() {
+      await cdp.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []});
+    },
+  };
+
+  async function shot(name) {
+    const file = path.join(shotsDir, name);
+    await page.screenshot({path: file});
+    const size = fs.statSync(file).size;
+    assert.ok(size > 10000, `the screenshot ${file} holds only ${size} bytes`);
+  }
+
+  async function waitReady() {
+    try {
+      await page.waitForFunction(() => window.zentrix && window.zentrix.ready === true, null, {timeout: 15000});
+    } catch (e) {
+      const text = await page.evaluate(() => document.getElementById('message')?.textContent || '').catch(() => '');
+      assert.fail(`expected window.zentrix.ready within 15 s; the page says "${text}"; ` +
+                  `errors so far: ${problems.join(' | ') || 'none'}`);
+    }
+  }
+
+  // Each step stands on the ones before it: after a failure the rest are skipped, not failed
+  // for the wrong reason. A step that leaves the game as it found it (gate false) fails alone.
+  function step(name, fn, {timeout = 60000, gate = true} = {}) {
+    test(name, {timeout}, async t => {
+      if (broken) return t.skip(`"${broken}" failed`);
+      try {
+        await fn(t);
+      } catch (e) {
+        if (gate) broken = name;
+        throw e;
+      }
+    });
+  }
+
+  before(async () => {
+    assert.ok(fs.existsSync(path.join(buildDir, 'index.html')),
+              `no page in ${buildDir}: build it first (emcmake cmake -S . -B build-web && cmake --build build-web)`);
+    fs.mkdirSync(shotsDir, {recursive: true});
+    server = await serve(buildDir);
+    base = `http://127.0.0.1:${server.address().port}/`;
+    browser = await chromium.launch({
+      executablePath: findChromium(),
+      args: ['--disable-background-networking', '--disable-component-update', '--disable-sync',
+             '--no-first-run', '--disable-quic', '--use-angle=swiftshader', '--enable-unsafe-swiftshader'],
+    });
+    context = await browser.newContext({
+      viewport: {width: 390, height: 844}, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
+    });
+    // The reward's coins count up within the first half second: a sampler inside the page
+    // reads them every 50 ms from the moment the game is ready, so that nothing is missed.
+    await context.addInitScript(() => {
+      const samples = window.__coinSamples = [];
+      let readyAt = 0;
+      const id = setInterval(() => {
+        const z = window.zentrix;
+        if (!z || !z.ready) return;
+        if (!readyAt) readyAt = performance.now();
+        const s = z.state();
+        const reward = s.entities.find(e => e.kind === 'RECOMPENSA_DIARIA');
+        samples.push({frame: s.frame, room: s.room, coins: s.global.monedas,
+                      counted: reward ? reward.vars.Monedas : null, owed: reward ? reward.vars.Monedas_CNT : null});
+        if (performance.now() - readyAt > 2500) clearInterval(id);
+      }, 50);
+    });
+    page = await context.newPage();
+    page.on('console', m => { if (m.type() === 'error') problems.push(`console error: ${m.text()}`); });
+    page.on('pageerror', e => problems.push(`page error: ${e.message}`));
+    cdp = await context.newCDPSession(page);
+  });
+
+  after(async () => {
+    if (browser) await browser.close();
+    if (server) await new Promise(resolve => server.close(resolve));
+  });
+
+  step('the page starts on the hourly reward, its coins counting up under the consent dialog', async () => {
+    await page.goto(base);
+    await waitReady();
+    let s = await until('the hourly reward screen', s => s.room === 'room_RECOMPENSA_DIARIA');
+    // The count-up is over once the screen says so.
+    s = await until('the reward counted out', s => first(s, 'RECOMPENSA_DIARIA')?.vars.control === 1);
+    const reward = first(s, 'RECOMPENSA_DIARIA');
+    const samples = await page.evaluate(() => window.__coinSamples.slice());
+    const coins = samples.filter(x => x.room === 'room_RECOMPENSA_DIARIA').map(x => x.coins);
+    const seen = [...new Set(coins)];
+    assert.ok(seen.length >= 4,
+              `expected the coins to take several values while counting up, sampled every 50 ms; saw ${seen.join(', ')}`);
+    for (let i = 1; i < coins.length; i++)
+      assert.ok(coins[i] >= coins[i - 1], `the coins went down while counting up: ${coins.join(', ')}`);
+    // A fresh player had nothing: all the coins are the reward's.
+    assert.ok(reward.vars.Monedas_CNT > 0, `expected a reward due on a fresh start; ${brief(s)}`);
+    assert.equal(s.global.monedas, reward.vars.Monedas_CNT,
+                 `expected the coins to end at the reward paid; ${brief(s)}`);
+    assert.equal(s.global.recompensa_diaria, 1, `expected the first reward taken; ${brief(s)}`);
+
+    // The consent dialog comes up over the reward, asked by the game at every start.
+    s = await until('the consent dialog shown', s => opsOf(s).includes('show_form'));
+    assert.ok(!opsOf(s).includes('create_banner'), `no advertisement before the answer; calls: ${opsOf(s)}`);
+    await frames(5);
+    await shot('consent.png');
+  });
+
+  step('a tap on the dialog is the dialog\'s; Accept closes it and the game goes on', async () => {
+    // A tap beside the buttons: the dialog keeps it, the reward screen never sees the lift.
+    await tap(360, 600);
+    await frames(20);
+    let s = await state();
+    assert.equal(s.room, 'room_RECOMPENSA_DIARIA', `a tap on the consent dialog reached the game; ${brief(s)}`);
+    assert.ok(!opsOf(s).includes('create_banner'), `a tap beside the buttons answered the dialog; calls: ${opsOf(s)}`);
+
+    await tap(500, 840);  // ACCEPT
+    s = await until('the dialog answered and the advertisements set up',
+                    s => opsOf(s).includes('create_banner') && opsOf(s).includes('load_interstitial'));
+    assert.equal(s.ads.non_personalised, false, `Accept means personalised advertisements; ads: ${JSON.stringify(s.ads)}`);
+    await frames(20);
+    s = await state();
+    assert.equal(s.room, 'room_RECOMPENSA_DIARIA', `the tap on Accept reached the game too; ${brief(s)}`);
+    assert.equal(s.ads.banner.visible, true, `the banner shows on the reward screen; ads: ${JSON.stringify(s.ads)}`);
+    await shot('reward.png');
+  });
+
+  step('a tap leaves the reward for the menu, and a tile opens the ship screen', async () => {
+    await tap(360, 640);
+    await until('the menu after a tap on the reward', s => s.room === 'room_MENU');
+    await frames(20);
+    await shot('menu.png');
+    await tapKind('MENU_Select_Player');
+    await until('the ship screen after a tap on its tile', s => s.room === 'room_SELECT_PLAYER');
+    await frames(20);
+    await shot('ship.png');
+  });
+
+  step('health upgrades are bought with coins, the developer key adds coins', async () => {
+    let s = await state();
+    const buy = async () => {
+      const before = s;
+      const tile = first(before, 'SHOP_VIDA');
+      assert.ok(tile, `expected the health tile on the ship screen; ${brief(before)}`);
+      const price = tile.vars.Coins * (before.global.shop_vida + 1);
+      assert.ok(before.global.monedas >= price, `expected coins enough for ${price}; ${brief(before)}`);
+      await tap(tile.x - before.camera.x, tile.y - before.camera.y);
+      s = await until(`the health upgrade at ${before.global.shop_vida + 1}`,
+                      x => x.global.shop_vida === before.global.shop_vida + 1);
+      assert.equal(s.global.monedas, before.global.monedas - price,
+                   `expected ${price} coins spent (had ${before.global.monedas}); ${brief(s)}`);
+      await frames(3);
+      const later = await state();
+      assert.equal(later.global.shop_vida, s.global.shop_vida, `one tap bought more than once; ${brief(later)}`);
+      s = later;
+    };
+    // The reward alone pays for the first level.
+    await buy();
+    const coins = s.global.monedas;
+    await page.keyboard.press('ArrowRight');
+    s = await until('1000 coins more after ArrowRight', x => x.global.monedas === coins + 1000);
+    // Four more levels, for a ship that lives to meet the boss.
+    for (let i = 0; i < 4; i++) await buy();
+    assert.equal(s.global.shop_vida, 5, `expected the health upgrade at 5; ${brief(s)}`);
+    assert.equal(s.global.health, 5 + s.global.shop_vida, `the upgrade raises the health; ${brief(s)}`);
+  });
+
+  step('Back, the game\'s button and the browser\'s, returns to the menu', async () => {
+    await tapKind('BOTON_ATRAS');
+    await until('the menu after the Back button', s => s.room === 'room_MENU');
+    await frames(15);
+    await tapKind('MENU_Select_Player');
+    await until('the ship screen again', s => s.room === 'room_SELECT_PLAYER');
+    await frames(15);
+    const before = await state();
+    const url = page.url();
+    await page.goBack();
+    const s = await until('the menu after the browser\'s back', s => s.room === 'room_MENU');
+    assert.equal(page.url(), url, 'the browser\'s back left the page');
+    assert.ok(s.frame > before.frame, `the game started over after the browser's back; ${brief(s)}`);
+    assert.equal(s.global.shop_vida, before.global.shop_vida, `the purchase is gone; ${brief(s)}`);
+    // The page takes the next back too: its own history entry is put back each time.
+    const entry = await page.evaluate(() => history.state);
+    assert.deepEqual(entry, {zentrix: true}, 'the page did not put its history entry back for the next back');
+  });
+
+  step('Play starts the level with the ship', async () => {
+    await frames(15);
+    await tapKind('MENU_Boton_Play');
+    await until('the level with the ship flown in',
+                s => s.room === 'room_NIVEL' && first(s, 'PLAYER')?.vars.control === 1, 10000);
+  });
+
+  step('a held finger steers the ship, 100 px above it', async () => {
+    const y = 1120;
+    const follow = [];  // [finger x, ship x on the screen, ship y] while the finger moves
+    const shipAt = s => {
+      const p = first(s, 'PLAYER');
+      assert.ok(p, `the ship was lost while steering; ${brief(s)}`);
+      return {x: p.x - s.camera.x, y: p.y - s.camera.y};
+    };
+    // Slowly over about a second, then held still: the ship must keep up and settle under it.
+    const slide = async (from, to) => {
+      const steps = 24;
+      for (let i = 1; i <= steps; i++) {
+        const gx = from + (to - from) * i / steps;
+        await finger.move(gx, y);
+        await sleep(45);
+        const s = await state();
+        follow.push([gx, shipAt(s).x, shipAt(s).y]);
+      }
+    };
+    const settled = async gx => {
+      await frames(20);
+      const s = await state();
+      const p = shipAt(s);
+      assert.ok(Math.abs(p.x - gx) < 8 && Math.abs(p.y - (y - 100)) < 8,
+                `expected the ship at (${gx}, ${y - 100}), 100 px above the finger at (${gx}, ${y}); ` +
+                `it is at (${p.x.toFixed(1)}, ${p.y.toFixed(1)}); ${brief(s)}`);
+      return p;
+    };
+    await finger.down(360, y);
+    await settled(360);
+    await slide(360, 120);
+    const left = await settled(120);
+    await slide(120, 600);
+    const right = await settled(600);
+    assert.ok(right.x - left.x > 400, `the ship went from ${left.x} to ${right.x} on the screen`);
+    // While moving it trails the finger closely, never running off.
+    const worst = follow.reduce((m, [gx, sx]) => Math.max(m, Math.abs(gx - sx)), 0);
+    assert.ok(worst < 45, `the ship fell ${worst.toFixed(1)} px behind the moving finger: ` +
+              follow.map(([gx, sx]) => `${gx.toFixed(0)}->${sx.toFixed(0)}`).join(' '));
+    // The finger stays down: the next steps sweep it.
+  });
+
+  // The finger sweeps along the bottom of the screen, keeping the ship alive and firing.
+  let sweepPhase = 0;
+  async function sweep(ms) {
+    const end = Date.now() + ms;
+    while (Date.now() < end) {
+      sweepPhase += 0.05 * 2 * Math.PI / 4;
+      await finger.move(360 + 260 * Math.sin(sweepPhase), 1150);
+      await sleep(50);
+    }
+  }
+
+  const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))];
+
+  step('frames come every 1/60 s in play, with little script time', async () => {
+    const t0 = await page.evaluate(() => {
+      // Beside the game's frames, the browser's own refreshes: each one's time stamp, and how
+      // late its callbacks began.
+      const refresh = window.__refresh = [];
+      const tick = ts => {
+        refresh.push([ts, performance.now() - ts]);
+        if (refresh.length < 900) requestAnimationFrame(tick);
+      };
+      requestAnimationFrame(tick);
+      return performance.now();
+    });
+    await sweep(10000);
+    const {t1, stats, refresh} = await page.evaluate(() =>
+      ({t1: performance.now(), stats: window.zentrix.stats(), refresh: window.__refresh.slice()}));
+    const s = await state();
+    assert.equal(s.room, 'room_NIVEL', `expected the level throughout; ${brief(s)}`);
+    assert.ok(first(s, 'PLAYER'), `the ship was lost during the measure; ${brief(s)}`);
+
+    const picked = [];
+    stats.starts.forEach((t, i) => { if (t >= t0 && t <= t1) picked.push(i); });
+    const starts = picked.map(i => stats.starts[i]);
+    const script = picked.map(i => stats.script[i]).sort((a, b) => a - b);
+    const gaps = starts.slice(1).map((t, i) => t - starts[i]);
+    const share = 100 * gaps.filter(d => Math.abs(d - FRAME_MS) <= 1).length / gaps.length;
+    const mean = script.reduce((a, b) => a + b, 0) / script.length;
+    const p95 = percentile(script, 0.95);
+    const longest = Math.max(...gaps);
+
+    const seen = refresh.filter(([ts]) => ts >= t0 && ts <= t1);
+    const refreshGaps = seen.slice(1).map(([ts], i) => ts - seen[i][0]);
+    const refreshShare = 100 * refreshGaps.filter(d => Math.abs(d - FRAME_MS) <= 1).length / refreshGaps.length;
+    const late = seen.map(([, l]) => l).sort((a, b) => a - b);
+    const browserSide = `the browser's own refreshes: ${refreshShare.toFixed(1)} % of ${refreshGaps.length} ` +
+                        `within 1 ms of 16.7 ms, their callbacks starting ${percentile(late, 0.5).toFixed(1)} ms ` +
+                        `late (95th percentile ${percentile(late, 0.95).toFixed(1)} ms, longest ${late[late.length - 1].toFixed(1)} ms)`;
+    console.log(`frame pacing: ${share.toFixed(1)} % of ${gaps.length} frame intervals within 1 ms of 16.7 ms ` +
+                `(longest ${longest.toFixed(1)} ms); script ${mean.toFixed(2)} ms a frame ` +
+                `(95th percentile ${p95.toFixed(2)} ms); ${browserSide}`);
+    assert.ok(gaps.length > 540, `expected about 600 frames in 10 s, got ${gaps.length + 1}`);
+    assert.ok(mean < 4, `expected under 4 ms of script a frame, got ${mean.toFixed(2)} ms`);
+    assert.ok(share >= 95, `expected at least 95 % of frame intervals within 1 ms of 16.7 ms, got ` +
+                           `${share.toFixed(1)} % (longest ${longest.toFixed(1)} ms); ${browserSide}`);
+  }, {gate: false});
+
+  step('the level brings a boss fight', async () => {
+    // The boss comes after two waves, about 23 s into the run; the finger keeps sweeping.
+    const end = Date.now() + 45000;
+    let s;
+    for (;;) {
+      s = await state();
+      assert.ok(first(s, 'PLAYER'), `the ship was lost before the boss; ${brief(s)}`);
+      const boss = first(s, 'BOSS_A');
+      if (boss && boss.vars.control === 2 && first(s, 'BOSS_A_Disparo')) break;
+      assert.ok(Date.now() < end, `expected a boss firing within 45 s more of play; ${brief(s)}`);
+      await sweep(250);
+    }
+    await sweep(700);
+    await shot('boss.png');
+    await finger.up();
+    s = await state();
+    assert.ok(first(s, 'BOSS_A'), `the boss went before its picture; ${brief(s)}`);
+  }, {timeout: 90000});
+
+  step('a reload starts with the same coins and purchases, kept in the browser\'s storage', async () => {
+    // Back to the menu first: nothing there changes the coins while they are compared.
+    await page.keyboard.press('Backspace');
+    await until('the menu after Backspace', s => s.room === 'room_MENU');
+    await frames(10);
+    const before = await state();
+    const kept = await page.evaluate(() => localStorage.getItem('zentrix/save/data.ini'));
+    assert.ok(kept, 'expected the save under zentrix/save/data.ini in localStorage');
+    const keptCoins = /global\.monedas\s*=\s*"?([0-9.eE+-]+)/.exec(kept);
+    assert.ok(keptCoins && Number(keptCoins[1]) === before.global.monedas,
+              `expected the stored save to hold ${before.global.monedas} coins; it holds ${keptCoins && keptCoins[1]}`);
+
+    const compare = (s, how) => {
+      // A new hour during the test pays a new reward on the way in: that is no loss.
+      const reward = first(s, 'RECOMPENSA_DIARIA');
+      const paid = reward ? reward.vars.Monedas : 0;
+      for (const field of ['shop_vida', 'shop_power', 'shop_speed', 'shop_iman', 'player', 'player_desbloqueo'])
+        assert.equal(s.global[field], before.global[field], `${how}: ${field} was ${before.global[field]}; ${brief(s)}`);
+      assert.equal(s.global.monedas - paid, before.global.monedas,
+                   `${how}: expected ${before.global.monedas} coins; ${brief(s)}`);
+    };
+
+    await page.reload();
+    await waitReady();
+    let s = await until('the game started again', s => s.frame >= 1 && s.room !== 'room_CARGANDO');
+    assert.ok(s.frame < before.frame, `expected a fresh start after the reload; ${brief(s)}`);
+    compare(s, 'after the reload');
+    // The consent dialog asks again at every start.
+    await until('the consent dialog again after the reload', s => opsOf(s).includes('show_form'));
+
+    // The page's ?ads= setting: consent already given, no dialog, and the same save again.
+    await page.goto(base + '?ads=consent=obtained');
+    await waitReady();
+    s = await until('the advertisements set up without a dialog', s => opsOf(s).includes('create_banner'));
+    assert.ok(!opsOf(s).includes('show_form') && !opsOf(s).includes('load_form'),
+              `?ads=consent=obtained still brought the dialog; calls: ${opsOf(s)}`);
+    compare(s, 'after starting with ?ads=consent=obtained');
+  });
+
+  test('no console error and no page error the whole way', () => {
+    assert.deepEqual(problems, [], `the page reported:\n${problems.join('\n')}`);
+  });
+});
