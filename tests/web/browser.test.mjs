@@ -295,6 +295,47 @@ describe('ZENTRIX in a phone\'s browser', () => {
     assert.deepEqual(entry, {zentrix: true}, 'the page did not put its history entry back for the next back');
   });
 
+  step('More games opens its page in a new tab, and the game stays where it was', async () => {
+    // The studio's pages are answered here: nothing leaves the machine.
+    await context.route(/^https:\/\/zentrix\.example\//, route =>
+      route.fulfill({status: 200, contentType: 'text/html', body: '<title>store</title>'}));
+    await frames(15);
+    const opened = context.waitForEvent('page', {timeout: 5000});
+    await tapKind('BOTON_MOREGAMES');
+    const tab = await opened;
+    await tab.waitForURL(/^https:\/\/zentrix\.example\//, {timeout: 5000});
+    assert.match(tab.url(), /^https:\/\/zentrix\.example\/store\/games/, 'the More games page');
+    await tab.close();
+    await page.bringToFront();
+    const s = await state();
+    assert.equal(s.room, 'room_MENU', `the game left the menu; ${brief(s)}`);
+  });
+
+  step('a hidden page pauses at once and goes on after a tap, which reaches nothing', async () => {
+    // The browser hides the tab: as a phone does when the player leaves for another app.
+    const visibility = v => page.evaluate(v => {
+      Object.defineProperty(document, 'visibilityState', {value: v, configurable: true});
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, v);
+    await frames(15);
+    await visibility('hidden');
+    const hidden = await state();
+    assert.equal(hidden.paused, true, `the hidden page did not pause; ${brief(hidden)}`);
+    await visibility('visible');
+    await frames(30);
+    const back = await state();
+    assert.equal(back.paused, true, `the game went on by itself; ${brief(back)}`);
+    assert.equal(back.game_frame, hidden.game_frame, `the game ran while paused; ${brief(back)}`);
+    // A tap on the PAUSED screen goes on; over the Play button it must not start a run.
+    const play = first(back, 'MENU_Boton_Play');
+    await tap(play.x - back.camera.x, play.y - back.camera.y);
+    const s = await until('the game going on after the tap', s => !s.paused);
+    await frames(30);
+    const after = await state();
+    assert.equal(after.room, 'room_MENU', `the tap that ended the pause pressed Play; ${brief(after)}`);
+    assert.ok(after.game_frame > s.game_frame, `the game does not run after the pause; ${brief(after)}`);
+  });
+
   step('Play starts the level with the ship', async () => {
     await frames(15);
     await tapKind('MENU_Boton_Play');
