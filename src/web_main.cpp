@@ -42,7 +42,7 @@ struct WebGame {
     std::unique_ptr<autoplay::Bot> bot;  // plays in place of the finger, with ?autoplay
     plat::InputFrame raw, in;
     long frame = 0;
-    bool ads_covered = false, away = false, ended = false;
+    bool ended = false;
     std::string state;  // the last state handed to the page
 
     explicit WebGame(const plat::AdsSimConfig& ads_config) : ads(ads_config) {}
@@ -54,12 +54,7 @@ struct WebGame {
         clock.set(real_clock.now());
         input.poll(frame, raw);
         if (bot) bot->poll(frame, raw);  // the bot owns the finger; the keys still work
-        ads.frame(raw, in);
-        if (ads.covers_screen() != ads_covered) pause.set(Pause::Interstitial, ads_covered = ads.covers_screen());
-        const bool runs = pause.begin_frame(*world, in);
-        // Sent to the background, the game writes what is waiting.
-        if (pause.on(Pause::Focus) && !away) save_flush();
-        away = pause.on(Pause::Focus);
+        const bool runs = pause.begin_runner_frame(*world, ads, raw, in);
         if (runs)
             world->frame(true);
         else if (pause.on(Pause::Focus))

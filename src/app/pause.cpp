@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/game.h"
+#include "core/save.h"
 
 void Pause::set(Reason r, bool on) {
     if (r == Focus && on && !reasons_[Focus]) ++focus_pauses_;
@@ -20,6 +21,18 @@ void Pause::read_paused_screen(const plat::InputFrame& in) {
     const bool back = held_keys_[size_t(plat::Key::Backspace)] &&
                       std::count(in.released.begin(), in.released.end(), plat::Key::Backspace) > 0;
     if (tapped || back) set(Focus, false);
+}
+
+bool Pause::begin_runner_frame(eng::World& world, plat::AdsSim& ads, const plat::InputFrame& raw,
+                               plat::InputFrame& in) {
+    // The stand-in sees the touch first: what its overlays take never reaches the game.
+    ads.frame(raw, in);
+    if (ads.covers_screen() != ads_covered_) set(Interstitial, ads_covered_ = ads.covers_screen());
+    const bool runs = begin_frame(world, in);
+    // Sent to the background, the game writes what is waiting and flushes it to the disk.
+    if (on(Focus) && !away_) save_flush();
+    away_ = on(Focus);
+    return runs;
 }
 
 bool Pause::begin_frame(eng::World& world, plat::InputFrame& in) {

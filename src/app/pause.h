@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/world.h"
+#include "platform/ads_sim.h"
 #include "platform/platform.h"
 
 class Pause {
@@ -33,6 +34,12 @@ public:
     // during the pause is not released into the game) and set as the world's input, and the
     // answer is true. In a paused frame `in` is left as it came, for whatever the pause shows.
     bool begin_frame(eng::World& world, plat::InputFrame& in);
+    // How every runner (the window, the headless session, the browser page) starts a frame:
+    // the advertising stand-in takes what its overlays hold of `raw` and leaves the rest in
+    // `in`, its interstitial coming up or going switches Interstitial, then begin_frame(); and
+    // the first frame of the app away from the screen writes what is waiting and flushes it to
+    // the device. Answers as begin_frame() does.
+    bool begin_runner_frame(eng::World& world, plat::AdsSim& ads, const plat::InputFrame& raw, plat::InputFrame& in);
 
 private:
     void read_paused_screen(const plat::InputFrame& in);
@@ -43,6 +50,8 @@ private:
     bool screen_finger_ = true;   // the finger as the PAUSED screen last saw it (held at first)
     bool screen_press_ = false;   // a press began on the PAUSED screen
     bool hide_finger_ = false;    // the finger held across the pause, hidden until it lifts
+    bool ads_covered_ = false;    // the stand-in's interstitial, as last seen
+    bool away_ = false;           // paused for the app leaving the screen, as last seen
     std::bitset<size_t(plat::Key::Count)> held_keys_;  // pressed during the pause, not yet released
 };
 

@@ -67,16 +67,9 @@ void Session::step(bool render) {
     script_.poll(runner_frame_, raw);
     if (autoplay_) autoplay_->poll(runner_frame_, raw);  // the bot owns the finger
     if (on_input) on_input(runner_frame_, raw);
-    // The advertising stand-in sees the touch first: what its overlays take never reaches the
-    // game. An interstitial on the screen pauses the game as leaving the screen does.
-    ads_.frame(raw, in);
-    // The stand-in switches its reason to pause when its interstitial comes up or goes.
-    if (ads_.covers_screen() != ads_covered_) pause_.set(Pause::Interstitial, ads_covered_ = ads_.covers_screen());
     system_.set_frame(frame() + 1);
-    const bool runs = pause_.begin_frame(*world_, in);
-    // Sent to the background, the game writes what is waiting and flushes it to the disk.
-    if (pause_.on(Pause::Focus) && !away_) save_flush();
-    away_ = pause_.on(Pause::Focus);
+    // An interstitial on the screen pauses the game as leaving the screen does.
+    const bool runs = pause_.begin_runner_frame(*world_, ads_, raw, in);
     if (runs) {
         // The frame before a scripted pause is drawn, for the PAUSED screen to show behind it.
         world_->frame((render || script_.pauses_at(runner_frame_ + 1)) && renderer_);

@@ -101,8 +101,6 @@ private:
     Pause pause_;
     std::unique_ptr<PauseScreen> pause_screen_;
     long runner_frame_ = 0;
-    bool ads_covered_ = false;  // the stand-in's interstitial, as the pause last heard of it
-    bool away_ = false;         // paused for the app leaving the screen, as last seen
 
     void add(plat::ScriptEvent e) { script_.add(runner_frame_ + 1, e); }
     std::unique_ptr<autoplay::Bot> autoplay_;

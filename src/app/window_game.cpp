@@ -78,7 +78,7 @@ int run_window_game(const WindowOptions& o) {
         std::unique_ptr<autoplay::Bot> bot;
         if (o.autoplay) bot = std::make_unique<autoplay::Bot>(world);
         plat::InputFrame raw, in;
-        bool ran = true, ads_covered = false, away = false;
+        bool ran = true;
         for (long f = 1; !world.ended() && (o.frames < 0 || f <= o.frames); ++f) {
             clock.set(real_clock.now());
             if (!o.record.empty()) recorder.begin_frame(f, clock.now());
@@ -87,12 +87,7 @@ int run_window_game(const WindowOptions& o) {
             if (raw.quit || quit_signal()) break;
             if (!o.record.empty()) recorder.input(f, raw);  // as the bot left it
             // The advertising stand-in sees the touch first; an interstitial pauses the game.
-            ads.frame(raw, in);
-            if (ads.covers_screen() != ads_covered) pause.set(Pause::Interstitial, ads_covered = ads.covers_screen());
-            const bool runs = pause.begin_frame(world, in);
-            // Sent to the background, the game writes what is waiting and flushes it to the disk.
-            if (pause.on(Pause::Focus) && !away) save_flush();
-            away = pause.on(Pause::Focus);
+            const bool runs = pause.begin_runner_frame(world, ads, raw, in);
             if (runs) {
                 world.frame(true);
             } else if (pause.on(Pause::Focus)) {
