@@ -1,6 +1,7 @@
 // What the runtime asks of the machine. The SDL backends implement these for a real window,
 // the headless ones for tests and scripted runs; the engine sees only these interfaces.
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,6 +18,14 @@ struct Vertex {
     Rgb color;
     float alpha;
 };
+
+// An alpha of 0..1 as every renderer draws it: a byte, 0 (nothing drawn) for alpha at or under
+// 0 or NaN.
+inline uint8_t alpha_byte(float a) {
+    if (!(a > 0)) return 0;
+    if (a >= 1) return 255;
+    return uint8_t(std::lround(a * 255.0f));
+}
 
 enum class HAlign { Left, Center, Right };
 enum class VAlign { Top, Middle, Bottom };

@@ -14,13 +14,6 @@ namespace plat {
 
 namespace {
 
-
-uint8_t unit_to_byte(float a) {
-    if (!(a > 0)) return 0;
-    if (a >= 1) return 255;
-    return uint8_t(std::lround(a * 255.0f));
-}
-
 void linear(SDL_Texture* t) { SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear); }
 
 }  // namespace
@@ -167,7 +160,7 @@ void SdlRenderer::draw_texture(int texture, int sx, int sy, int sw, int sh, floa
                                float dw, float dh, float px, float py, double angle_deg,
                                bool flip_x, bool flip_y, Rgb tint, float alpha, bool silhouette) {
     if (texture < 0 || size_t(texture) >= textures_.size()) return;
-    const uint8_t a = unit_to_byte(alpha);
+    const uint8_t a = alpha_byte(alpha);
     if (a == 0) return;
     SDL_Texture* t = textures_[size_t(texture)].normal;
     if (silhouette && textures_[size_t(texture)].white) t = textures_[size_t(texture)].white;
@@ -192,7 +185,7 @@ void SdlRenderer::draw_triangles(const std::vector<Vertex>& vertices) {
     for (size_t i = 0; i < n; ++i) {
         const Vertex& v = vertices[i];
         verts_[i] = SDL_Vertex{SDL_FPoint{v.x, v.y},
-                               SDL_Color{v.color.r, v.color.g, v.color.b, unit_to_byte(v.alpha)},
+                               SDL_Color{v.color.r, v.color.g, v.color.b, alpha_byte(v.alpha)},
                                SDL_FPoint{0, 0}};
     }
     SDL_RenderGeometry(r_, nullptr, verts_.data(), int(n), nullptr, 0);
@@ -226,7 +219,7 @@ const SdlRenderer::TextEntry* SdlRenderer::text_texture(int font, const std::str
 
 void SdlRenderer::draw_text(int font, const std::string& utf8, float x, float y, HAlign h,
                             VAlign v, Rgb color, float alpha) {
-    const uint8_t a = unit_to_byte(alpha);
+    const uint8_t a = alpha_byte(alpha);
     if (a == 0) return;
     const TextEntry* e = text_texture(font, utf8, h);
     if (!e) return;

@@ -4,12 +4,6 @@
 
 namespace plat {
 
-uint8_t alpha_byte(float a) {
-    if (!(a > 0)) return 0;
-    if (a >= 1) return 255;
-    return uint8_t(std::lround(a * 255.0f));
-}
-
 void SpriteBatch::clear() {
     vertices_.clear();
     batches_.clear();

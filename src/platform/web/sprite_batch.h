@@ -21,9 +21,6 @@ struct Batch {
     uint32_t first, count;
 };
 
-// Alpha as the window draws it: a byte, 0 for nothing (alpha at or under 0, or NaN).
-uint8_t alpha_byte(float a);
-
 class SpriteBatch {
 public:
     void clear();
