@@ -1,6 +1,5 @@
 #include "engine/ini_file.h"
 
-#include <charconv>
 #include <cmath>
 
 #include "engine/number_text.h"

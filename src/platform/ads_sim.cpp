@@ -1,7 +1,6 @@
 #include "platform/ads_sim.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 

@@ -1,6 +1,5 @@
 #include "platform/web/web_platform.h"
 
-#include <cmath>
 #include <cstdint>
 
 #include "engine/storage.h"
