@@ -2,13 +2,16 @@
 // load (start-up).
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
 
 #include "core/game_state.h"
 #include "core/save.h"
+#include "engine/ini_file.h"
 
 namespace {
 
@@ -76,5 +79,32 @@ void BM_DatosCargar(benchmark::State& state) {
     reset_game_state();
 }
 BENCHMARK(BM_DatosCargar)->Unit(benchmark::kMicrosecond)->Repetitions(10)->ReportAggregatesOnly(true);
+
+// A save grown huge with lines the game does not want (a damaged or hostile file), the one it
+// wants at the end: the reader keeps only that pair, and its time must grow with the file's
+// size, not faster (the fitted complexity is printed).
+void BM_IniLoadUnwanted(benchmark::State& state) {
+    ScratchSave scratch;
+    if (!scratch.ok()) {
+        state.SkipWithError("no scratch folder");
+        return;
+    }
+    const std::size_t bytes = static_cast<std::size_t>(state.range(0)) << 20;
+    {
+        std::ofstream out(save_path(), std::ios::binary);
+        std::string block;
+        for (int i = 0; i < 1000; ++i) block += "[s" + std::to_string(i) + "]\nglobal.k" + std::to_string(i) + "=12345\n";
+        for (std::size_t written = 0; written < bytes; written += block.size()) out << block;
+        out << "[005]\nglobal.monedas=42\n";
+    }
+    for (auto _ : state) {
+        eng::IniFile ini;
+        ini.load(save_path(), [](std::string_view s, std::string_view k) { return s == "005" && k == "global.monedas"; });
+        if (ini.get_number("005", "global.monedas") != 42.0) state.SkipWithError("the wanted pair was not read");
+    }
+    state.SetComplexityN(state.range(0));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(BM_IniLoadUnwanted)->RangeMultiplier(4)->Range(1, 16)->Unit(benchmark::kMillisecond)->Complexity();
 
 }  // namespace

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -134,8 +133,9 @@ TEST(IniReader, AFilterKeepsOnlyTheWantedPairs) {
     EXPECT_EQ(ini.to_text(), "[a]\nx=1\n[b]\nx=3\n");
 }
 
-// 50 MB of lines the game does not want, with the one it wants at the end: one pass, memory
-// for the wanted pair only, and quick (a reader that rescans or copies per line takes minutes).
+// 50 MB of lines the game does not want, with the one it wants at the end: memory for the
+// wanted pair only. How the time grows with the size is the benchmark's (BM_IniLoadUnwanted);
+// a reader that rescans or copies per line takes hours and meets the test runner's time-out.
 TEST(IniReader, AFiftyMegabyteFileIsReadInOnePass) {
     Scratch scratch;
     const std::string path = (scratch.dir / "huge.ini").string();
@@ -151,13 +151,10 @@ TEST(IniReader, AFiftyMegabyteFileIsReadInOnePass) {
     }
     ASSERT_GE(fs::file_size(path), 50u << 20);
     IniFile ini;
-    const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(ini.load(path, [](std::string_view s, std::string_view k) { return s == "005" && k == "global.monedas"; }),
               ReadStatus::Read);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(ini.get_number("005", "global.monedas"), 42.0);
     EXPECT_EQ(ini.section_count(), 1u);
-    EXPECT_LT(seconds, 60.0) << "the sanitizer build takes about 10 s; a reader that is quadratic takes hours";
 }
 
 TEST(IniReader, OnlyRegularFilesAreRead) {

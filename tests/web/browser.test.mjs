@@ -2,7 +2,8 @@
 // device pixels a point, touch only. One browser and one page go through the game in order:
 // the hourly reward and the consent dialog, the menu, the ship screen and a purchase, Back
 // (the game's button and the browser's), a run steered by a held finger, the frame pacing in
-// play, a boss fight, and a reload that must bring the same coins and purchases back.
+// play (what the game does with each refresh the browser offers; how many it offers is the
+// machine's, printed here and measured by `./dev web-bench`), a boss fight, and a reload that must bring the same coins and purchases back.
 //
 //   cd tests/web && npm ci && npm test
 //
@@ -14,27 +15,15 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
-import {chromium} from 'playwright-core';
 import {serve} from './serve.mjs';
+import {PHONE, launchBrowser} from './phone.mjs';
+import {describePacing, readPacing, startRefreshRecord} from './pacing.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const buildDir = path.resolve(process.env.ZENTRIX_WEB_BUILD || path.join(here, '..', '..', 'build-web'));
 const shotsDir = path.resolve(process.env.ZENTRIX_WEB_SHOTS || path.join(here, 'shots'));
 
 const SCREEN_W = 720, SCREEN_H = 1280;
-const FRAME_MS = 1000 / 60;
-
-function findChromium() {
-  if (process.env.ZENTRIX_CHROMIUM) return process.env.ZENTRIX_CHROMIUM;
-  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
-    const candidate = path.join(dir, 'chromium');
-    try {
-      fs.accessSync(candidate, fs.constants.X_OK);
-      return candidate;
-    } catch {}
-  }
-  return '/usr/bin/chromium';
-}
 
 const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
 
@@ -60,8 +49,9 @@ describe('ZENTRIX in a phone\'s browser', () => {
   const state = () => page.evaluate(() => window.zentrix.state());
 
   // Polls the game until `ok(state)` holds; otherwise fails saying what was awaited and what
-  // the game showed instead.
-  async function until(what, ok, timeoutMs = 10000) {
+  // the game showed instead. The bound is generous: a small, busy machine offers the page far
+  // fewer than 60 frames a second, and every wait here is for something the game does.
+  async function until(what, ok, timeoutMs = 30000) {
     const end = Date.now() + timeoutMs;
     let s = null;
     for (;;) {
@@ -75,7 +65,7 @@ describe('ZENTRIX in a phone\'s browser', () => {
   // Waits for `n` more game frames of the page.
   async function frames(n) {
     const start = (await state()).frame;
-    await until(`${n} more frames`, s => s.frame >= start + n, 5000 + n * 50);
+    await until(`${n} more frames`, s => s.frame >= start + n, 10000 + n * 200);
   }
 
   // A game point (0..720, 0..1280) as a point of the page: the canvas keeps the game's shape
@@ -127,10 +117,10 @@ describe('ZENTRIX in a phone\'s browser', () => {
 
   async function waitReady() {
     try {
-      await page.waitForFunction(() => window.zentrix && window.zentrix.ready === true, null, {timeout: 15000});
+      await page.waitForFunction(() => window.zentrix && window.zentrix.ready === true, null, {timeout: 60000});
     } catch (e) {
       const text = await page.evaluate(() => document.getElementById('message')?.textContent || '').catch(() => '');
-      assert.fail(`expected window.zentrix.ready within 15 s; the page says "${text}"; ` +
+      assert.fail(`expected window.zentrix.ready within 60 s; the page says "${text}"; ` +
                   `errors so far: ${problems.join(' | ') || 'none'}`);
     }
   }
@@ -155,16 +145,11 @@ describe('ZENTRIX in a phone\'s browser', () => {
     fs.mkdirSync(shotsDir, {recursive: true});
     server = await serve(buildDir);
     base = `http://127.0.0.1:${server.address().port}/`;
-    browser = await chromium.launch({
-      executablePath: findChromium(),
-      args: ['--disable-background-networking', '--disable-component-update', '--disable-sync',
-             '--no-first-run', '--disable-quic', '--use-angle=swiftshader', '--enable-unsafe-swiftshader'],
-    });
-    context = await browser.newContext({
-      viewport: {width: 390, height: 844}, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
-    });
-    // The reward's coins count up within the first half second: a sampler inside the page
-    // reads them every 50 ms from the moment the game is ready, so that nothing is missed.
+    browser = await launchBrowser();
+    context = await browser.newContext(PHONE);
+    // The reward's coins count up within the first half second of the game's frames: a sampler
+    // inside the page reads them every 50 ms from the moment the game is ready until they are
+    // counted out, so that nothing is missed.
     await context.addInitScript(() => {
       const samples = window.__coinSamples = [];
       let readyAt = 0;
@@ -176,7 +161,7 @@ describe('ZENTRIX in a phone\'s browser', () => {
         const reward = s.entities.find(e => e.kind === 'RECOMPENSA_DIARIA');
         samples.push({frame: s.frame, room: s.room, coins: s.global.monedas,
                       counted: reward ? reward.vars.Monedas : null, owed: reward ? reward.vars.Monedas_CNT : null});
-        if (performance.now() - readyAt > 2500) clearInterval(id);
+        if ((reward && reward.vars.control === 1) || performance.now() - readyAt > 30000) clearInterval(id);
       }, 50);
     });
     page = await context.newPage();
@@ -340,7 +325,7 @@ describe('ZENTRIX in a phone\'s browser', () => {
     await frames(15);
     await tapKind('MENU_Boton_Play');
     await until('the level with the ship flown in',
-                s => s.room === 'room_NIVEL' && first(s, 'PLAYER')?.vars.control === 1, 10000);
+                s => s.room === 'room_NIVEL' && first(s, 'PLAYER')?.vars.control === 1);
   });
 
   step('a held finger steers the ship, 100 px above it', async () => {
@@ -351,13 +336,14 @@ describe('ZENTRIX in a phone\'s browser', () => {
       assert.ok(p, `the ship was lost while steering; ${brief(s)}`);
       return {x: p.x - s.camera.x, y: p.y - s.camera.y};
     };
-    // Slowly over about a second, then held still: the ship must keep up and settle under it.
+    // Slowly over about a second of the game's frames, then held still: the ship must keep up
+    // and settle under it.
     const slide = async (from, to) => {
       const steps = 24;
       for (let i = 1; i <= steps; i++) {
         const gx = from + (to - from) * i / steps;
         await finger.move(gx, y);
-        await sleep(45);
+        await frames(3);
         const s = await state();
         follow.push([gx, shipAt(s).x, shipAt(s).y]);
       }
@@ -385,82 +371,52 @@ describe('ZENTRIX in a phone\'s browser', () => {
     // The finger stays down: the next steps sweep it.
   });
 
-  // The finger sweeps along the bottom of the screen, keeping the ship alive and firing.
-  let sweepPhase = 0;
-  async function sweep(ms) {
-    const end = Date.now() + ms;
-    while (Date.now() < end) {
-      sweepPhase += 0.05 * 2 * Math.PI / 4;
-      await finger.move(360 + 260 * Math.sin(sweepPhase), 1150);
-      await sleep(50);
+  // The finger sweeps along the bottom of the screen, keeping the ship alive and firing: one
+  // sweep every four seconds of the game's frames, however many a second the machine offers.
+  async function sweep(gameFrames) {
+    const start = (await state()).frame;
+    for (let s = await state(); s.frame < start + gameFrames; s = await state()) {
+      await finger.move(360 + 260 * Math.sin(s.frame * 2 * Math.PI / 240), 1150);
+      await sleep(30);
     }
   }
 
-  const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))];
-
-  step('frames come every 1/60 s in play, with little script time', async () => {
-    const t0 = await page.evaluate(() => {
-      // Beside the game's frames, the browser's own refreshes: each one's time stamp, and how
-      // late its callbacks began.
-      const refresh = window.__refresh = [];
-      const tick = ts => {
-        refresh.push([ts, performance.now() - ts]);
-        if (refresh.length < 900) requestAnimationFrame(tick);
-      };
-      requestAnimationFrame(tick);
-      return performance.now();
-    });
-    await sweep(10000);
-    const {t1, stats, refresh} = await page.evaluate(() =>
-      ({t1: performance.now(), stats: window.zentrix.stats(), refresh: window.__refresh.slice()}));
+  step('the game runs one frame in every refresh it is offered, never two, with little script time', async () => {
+    const t0 = await startRefreshRecord(page);
+    await sweep(600);
+    const p = await readPacing(page, t0);
     const s = await state();
     assert.equal(s.room, 'room_NIVEL', `expected the level throughout; ${brief(s)}`);
     assert.ok(first(s, 'PLAYER'), `the ship was lost during the measure; ${brief(s)}`);
-
-    const picked = [];
-    stats.starts.forEach((t, i) => { if (t >= t0 && t <= t1) picked.push(i); });
-    const starts = picked.map(i => stats.starts[i]);
-    const script = picked.map(i => stats.script[i]).sort((a, b) => a - b);
-    const gaps = starts.slice(1).map((t, i) => t - starts[i]);
-    const share = 100 * gaps.filter(d => Math.abs(d - FRAME_MS) <= 1).length / gaps.length;
-    const mean = script.reduce((a, b) => a + b, 0) / script.length;
-    const p95 = percentile(script, 0.95);
-    const longest = Math.max(...gaps);
-
-    const seen = refresh.filter(([ts]) => ts >= t0 && ts <= t1);
-    const refreshGaps = seen.slice(1).map(([ts], i) => ts - seen[i][0]);
-    const refreshShare = 100 * refreshGaps.filter(d => Math.abs(d - FRAME_MS) <= 1).length / refreshGaps.length;
-    const late = seen.map(([, l]) => l).sort((a, b) => a - b);
-    const browserSide = `the browser's own refreshes: ${refreshShare.toFixed(1)} % of ${refreshGaps.length} ` +
-                        `within 1 ms of 16.7 ms, their callbacks starting ${percentile(late, 0.5).toFixed(1)} ms ` +
-                        `late (95th percentile ${percentile(late, 0.95).toFixed(1)} ms, longest ${late[late.length - 1].toFixed(1)} ms)`;
-    console.log(`frame pacing: ${share.toFixed(1)} % of ${gaps.length} frame intervals within 1 ms of 16.7 ms ` +
-                `(longest ${longest.toFixed(1)} ms); script ${mean.toFixed(2)} ms a frame ` +
-                `(95th percentile ${p95.toFixed(2)} ms); ${browserSide}`);
-    assert.ok(gaps.length > 540, `expected about 600 frames in 10 s, got ${gaps.length + 1}`);
-    assert.ok(mean < 4, `expected under 4 ms of script a frame, got ${mean.toFixed(2)} ms`);
-    assert.ok(share >= 95, `expected at least 95 % of frame intervals within 1 ms of 16.7 ms, got ` +
-                           `${share.toFixed(1)} % (longest ${longest.toFixed(1)} ms); ${browserSide}`);
-  }, {gate: false});
+    console.log(describePacing(p));
+    // How many refreshes the browser offers is the machine's; what the game does with each is
+    // the game's.
+    assert.ok(p.due >= 30, `expected a few dozen refreshes while 600 game frames ran; ${describePacing(p)}`);
+    assert.equal(p.doubled, 0, `the game ran two frames in one refresh; ${describePacing(p)}`);
+    assert.ok(p.takenShare >= 95, `expected a game frame in at least 95 % of the refreshes due, got ` +
+                                  `${p.takenShare.toFixed(1)} % (missed at ${p.missed.join(', ')} ms); ${describePacing(p)}`);
+    assert.ok(p.scriptP95 < 4, `expected under 4 ms of script a frame at the 95th percentile, got ` +
+                               `${p.scriptP95.toFixed(2)} ms; ${describePacing(p)}`);
+  }, {gate: false, timeout: 300000});
 
   step('the level brings a boss fight', async () => {
     // The boss comes after two waves, about 23 s into the run; the finger keeps sweeping.
-    const end = Date.now() + 45000;
+    const end = (await state()).frame + 45 * 60;
     let s;
     for (;;) {
       s = await state();
       assert.ok(first(s, 'PLAYER'), `the ship was lost before the boss; ${brief(s)}`);
       const boss = first(s, 'BOSS_A');
       if (boss && boss.vars.control === 2 && first(s, 'BOSS_A_Disparo')) break;
-      assert.ok(Date.now() < end, `expected a boss firing within 45 s more of play; ${brief(s)}`);
-      await sweep(250);
+      assert.ok(s.frame < end, `expected a boss firing within 45 s more of play; ${brief(s)}`);
+      await sweep(15);
     }
-    await sweep(700);
+    await sweep(40);
     await shot('boss.png');
     await finger.up();
     s = await state();
     assert.ok(first(s, 'BOSS_A'), `the boss went before its picture; ${brief(s)}`);
-  }, {timeout: 90000});
+  }, {timeout: 600000});
 
   step('a reload starts with the same coins and purchases, kept in the browser\'s storage', async () => {
     // Back to the menu first: nothing there changes the coins while they are compared.

@@ -1,0 +1,30 @@
+// Headless Chromium as a phone: a 390 x 844 screen at three device pixels a point, touch only.
+// Shared by the browser test and `./dev web-bench`.
+//
+// ZENTRIX_CHROMIUM names the browser (default: chromium on PATH).
+import fs from 'node:fs';
+import path from 'node:path';
+import {chromium} from 'playwright-core';
+
+export function findChromium() {
+  if (process.env.ZENTRIX_CHROMIUM) return process.env.ZENTRIX_CHROMIUM;
+  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
+    const candidate = path.join(dir, 'chromium');
+    try {
+      fs.accessSync(candidate, fs.constants.X_OK);
+      return candidate;
+    } catch {}
+  }
+  return '/usr/bin/chromium';
+}
+
+export const PHONE = {viewport: {width: 390, height: 844}, deviceScaleFactor: 3, isMobile: true, hasTouch: true};
+
+// Nothing of the browser's own reaches out to the network; WebGL is drawn in software.
+export function launchBrowser() {
+  return chromium.launch({
+    executablePath: findChromium(),
+    args: ['--disable-background-networking', '--disable-component-update', '--disable-sync',
+           '--no-first-run', '--disable-quic', '--use-angle=swiftshader', '--enable-unsafe-swiftshader'],
+  });
+}
