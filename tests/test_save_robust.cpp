@@ -180,6 +180,14 @@ TEST_F(SaveRobust, ADamagedSaveIsPlayedAsReadAndItsBytesAreKept) {
         if (!c.fault) EXPECT_EQ(slurp(kept), c.bytes) << "kept at once";
         EXPECT_EQ(slurp(save()), c.bytes) << "still there until the first save";
 
+        // Started again before any save: kept again, nothing else left in the folder.
+        game.reset();
+        EXPECT_EQ(lines_of(start_captured()).size(), 1u);
+        if (!c.fault) {
+            EXPECT_EQ(slurp(kept), c.bytes);
+            EXPECT_EQ(listing(dir), (std::vector<std::string>{"data.ini", "data.ini.damaged", "zentrix.lock"}));
+        }
+
         // The first save writes what is played and leaves the bytes kept.
         earn_a_coin();
         EXPECT_EQ(slurp(kept), c.bytes);

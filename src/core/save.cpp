@@ -231,7 +231,7 @@ eng::storage::DirLock lock_save_folder(const std::string& dir) {
             throw SaveFolderInUse("cannot take the lock of the data folder " + dir + " (zentrix.lock: " + error +
                                   "); remove it if no game is running");
         case eng::storage::DirLock::Result::Locked:
-            eng::storage::remove_leftover_temporaries(dir, {"data.ini", "settings.ini"});
+            eng::storage::remove_leftover_temporaries(dir, {"data.ini", "settings.ini", "data.ini.damaged"});
             break;
         case eng::storage::DirLock::Result::Unlockable:
             break;
