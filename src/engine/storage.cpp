@@ -240,11 +240,11 @@ bool keep_second_name(const std::string& from, const std::string& to, std::strin
     ::unlink(tmp.c_str());
     if (injected(Op::Create, tmp) || ::link(from.c_str(), tmp.c_str()) != 0)
         return fail(error, errno_text("cannot give it a second name", errno));
-    if (!move_aside(tmp, to, error)) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    return true;
+    const bool kept = move_aside(tmp, to, error);
+    // Gone after a rename; still there when `to` already was a name of the same file (the
+    // rename then does nothing).
+    ::unlink(tmp.c_str());
+    return kept;
 }
 
 std::string temporary_name(const std::string& path, long pid, unsigned long n) {
