@@ -22,6 +22,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "core/save.h"
+#include "engine/ini_file.h"
 #include "engine/storage.h"
 
 namespace save_test {
@@ -57,6 +59,21 @@ inline void put(const std::filesystem::path& p, const std::string& text) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out << text;
     ASSERT_TRUE(out.good()) << p;
+}
+
+// A save as this game writes it: every one of its entries, those in `entries` (save-file
+// text) with their values there, the rest with their defaults.
+inline std::string whole_save(const std::string& entries) {
+    eng::IniFile given;
+    given.load_text(entries);
+    std::string out;
+    for (const SaveEntry& e : save_entries()) {
+        eng::IniFile number;
+        number.set_number("n", "v", GameState{}.*e.field);
+        const std::string* text = given.get_text(e.section, e.key);
+        out += std::string("[") + e.section + "]\n" + e.key + "=" + (text ? *text : *number.get_text("n", "v")) + "\n";
+    }
+    return out;
 }
 
 inline std::vector<std::string> lines_of(const std::string& text) {

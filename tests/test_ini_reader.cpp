@@ -180,3 +180,33 @@ TEST(IniReader, OnlyRegularFilesAreRead) {
 }
 
 }  // namespace
+
+// How many lines a load could not read: what tells a damaged save from a whole one.
+TEST(IniReader, CountsTheLinesItCannotRead) {
+    using namespace std::string_literals;
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t damaged;
+        const char* stored;  // what is read
+    } cases[] = {
+        {"whole", "; note\n\n[a]\nx=1 ; inline\r\n", 0, "[a]\nx=1\n"},
+        {"a NUL in a value", "[a]\nx=1\0\ny=2\n"s, 1, "[a]\ny=2\n"},
+        {"a NUL before a header: its keys belong to no section", "[a]\nx=1\n\0[b]\ny=2\n"s, 1, "[a]\nx=1\n"},
+        {"a line of zeros", "[a]\nx=1\n"s + std::string(40, '\0') + "\ny=2\n", 1, "[a]\nx=1\ny=2\n"},
+        {"a line too long", "[a]\nx=" + std::string(IniFile::kMaxLine, '1') + "\ny=2\n", 1, "[a]\ny=2\n"},
+        {"a header without ']'", "[a\nx=1\n", 1, ""},
+        {"junk and an empty key", "[a]\njunk\n=5\nx=1\n", 2, "[a]\nx=1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IniFile f;
+        f.load_text(c.text);
+        EXPECT_EQ(f.damaged_lines(), c.damaged);
+        EXPECT_EQ(f.to_text(), c.stored);
+    }
+    IniFile f;
+    f.load_text("junk\n");
+    f.load_text("[a]\nx=1\n");
+    EXPECT_EQ(f.damaged_lines(), 0u) << "counted again on each load";
+}

@@ -375,22 +375,22 @@ TEST_F(MenuTest, SoundsClickBeforeTheyChangeSoOffClicksAndOnIsSilent) {
     EXPECT_NE(read_save().find("global.sonidos=1\n"), std::string::npos);
 }
 
-// A switch read as an odd value takes the nearest valid one: 0.4 is off, 7 is on.
-TEST_F(MenuTest, ASwitchHoldingAnOddValueTakesTheNearestValidOne) {
+// A switch is on only when it holds 1: read as 0.4 or 7, it is off, and shown and saved so.
+TEST_F(MenuTest, ASwitchHoldingAnOddValueIsOff) {
     write_save("[003]\nglobal.musica=0.4\n[004]\nglobal.sonidos=7\n");
     enter_menu(true);
     EXPECT_EQ(global.musica, 0);
-    EXPECT_EQ(global.sonidos, 1);
+    EXPECT_EQ(global.sonidos, 0);
     const int music_sprite = texture("spr_BOTON_MUSICA"), sounds_sprite = texture("spr_BOTON_SONIDOS");
     DrawLog log = next_frame_drawn();
     EXPECT_EQ(sprites_of(log, music_sprite)[0].frame, 0) << "shown off";
-    EXPECT_EQ(sprites_of(log, sounds_sprite)[0].frame, 1) << "shown on";
+    EXPECT_EQ(sprites_of(log, sounds_sprite)[0].frame, 0) << "shown off";
     EXPECT_FALSE(w().audio().is_playing("snd_musica_menu"));
     tap(the("BOTON_MUSICA"));
     EXPECT_EQ(global.musica, 1);
     EXPECT_TRUE(w().audio().is_playing("snd_musica_menu")) << "on in the frame of the tap";
     EXPECT_NE(read_save().find("global.musica=1\n"), std::string::npos);
-    EXPECT_NE(read_save().find("global.sonidos=1\n"), std::string::npos) << "the next save writes the clean value";
+    EXPECT_NE(read_save().find("global.sonidos=0\n"), std::string::npos) << "the next save writes the clean value";
     log = next_frame_drawn();
     EXPECT_EQ(sprites_of(log, music_sprite)[0].frame, 1);
 }

@@ -1,5 +1,6 @@
 // The hourly reward: when a reward falls due, what it pays and how the coins count up, the
 // sixteen slots and their looks, the restart at every full hour, and the reward button.
+#include <functional>
 #include <set>
 #include <string>
 
@@ -24,6 +25,7 @@ protected:
     }
     // A save holding `count` rewards collected, the last one on `day` at `hour`, and some coins.
     void saved(double count, DateTime day, double hour, double coins = 0) {
+        game.reset();  // a game that ends saves: the file is written with none running
         write_save("[005]\nglobal.monedas=" + whole(coins) +
                    "\n[011]\nglobal.recompensa_diaria=" + whole(count) +
                    "\n[012]\nglobal.recompensa_diaria_dia=" + std::to_string(day.day) +
@@ -231,32 +233,52 @@ TEST_F(RewardTest, ThePromptCannotBeUsedWhileCoinsAreCounting) {
     EXPECT_EQ(w().room(), room_MENU);
 }
 
-TEST_F(RewardTest, BackOrARestartDuringTheCountEndsItWithTheRewardRecordedAndTheRestUnpaid) {
+// Whatever ends the screen during the count first pays what is still to be counted, and saves:
+// the fifteenth reward (1500) left at frame 20 is paid whole.
+TEST_F(RewardTest, WhateverEndsTheScreenDuringTheCountPaysTheRestAndSaves) {
     struct Row {
-        Key key;
-        const char* room;
+        const char* name;
+        std::function<void(std::unique_ptr<Session>& game)> end;
+        const char* room;  // where the game is then; nullptr: the game has ended
     };
-    const Row rows[] = {{Key::M, room_MENU}, {Key::Backspace, room_MENU}, {Key::F1, room_RECOMPENSA_DIARIA}};
+    const Row rows[] = {
+        {"M", [](std::unique_ptr<Session>& g) { g->tap_key(Key::M); g->step(); }, room_MENU},
+        {"Back", [](std::unique_ptr<Session>& g) { g->tap_key(Key::Backspace); g->step(); }, room_MENU},
+        {"F1", [](std::unique_ptr<Session>& g) { g->tap_key(Key::F1); g->step(); }, room_RECOMPENSA_DIARIA},
+        {"the app leaves the screen",
+         [](std::unique_ptr<Session>& g) {
+             g->script().add(g->runner_frame() + 1, {plat::ScriptEvent::Pause});
+             g->step();
+         },
+         room_RECOMPENSA_DIARIA},
+        {"the game ends", [](std::unique_ptr<Session>& g) { g.reset(); }, nullptr},
+    };
     for (const Row& r : rows) {
-        std::filesystem::remove(dir / "data.ini");  // a first visit each time
+        SCOPED_TRACE(r.name);
+        saved(14, {2026, 12, 23}, 9, 100);
         open_at({2026, 12, 23, 10, 30, 0});
-        run(2);
-        game->tap_key(r.key);
-        game->step();
+        ASSERT_EQ(ctrl()->Monedas_CNT, 1500);
+        run(19);  // to frame 20
+        ASSERT_LT(global.monedas, 100 + 1500) << "still counting";
+        r.end(game);
+        EXPECT_TRUE(save_holds("global.monedas", 100 + 1500)) << read_save();
+        EXPECT_TRUE(save_holds("global.recompensa_diaria", 15));
+        if (r.room == nullptr) continue;
         ASSERT_EQ(w().room(), r.room);
-        const double paid = global.monedas;
-        EXPECT_GT(paid, 0);
-        EXPECT_LT(paid, 50);
-        EXPECT_EQ(global.recompensa_diaria, 1);
-        EXPECT_TRUE(save_holds("global.recompensa_diaria", 1));
-        EXPECT_TRUE(save_holds("global.monedas", paid));
-        if (w().room() == room_MENU) {
-            w().goto_room(room_RECOMPENSA_DIARIA);
+        EXPECT_EQ(global.monedas, 100 + 1500);
+        if (game->pause().paused()) {
+            EXPECT_EQ(ctrl()->Monedas, ctrl()->Monedas_CNT) << "the count is over";
+            game->script().add(game->runner_frame() + 1, {plat::ScriptEvent::Resume});
             game->step();
+        } else {
+            if (w().room() == room_MENU) {
+                w().goto_room(room_RECOMPENSA_DIARIA);
+                game->step();
+            }
+            EXPECT_EQ(ctrl()->Monedas_CNT, 0) << "nothing is due again this hour";
         }
-        EXPECT_EQ(ctrl()->Monedas_CNT, 0) << "nothing is due again this hour";
-        run(60);
-        EXPECT_EQ(global.monedas, paid);
+        run(120);
+        EXPECT_EQ(global.monedas, 100 + 1500) << "paid once";
         EXPECT_EQ(ctrl()->control, 1);
     }
 }
@@ -264,7 +286,7 @@ TEST_F(RewardTest, BackOrARestartDuringTheCountEndsItWithTheRewardRecordedAndThe
 // --- The full hour --------------------------------------------------------------------------------
 
 TEST_F(RewardTest, AnOpenScreenRestartsThroughTheFullHourAndPaysOnceAtOneSecondPast) {
-    // The sixteenth reward (1600) counts up from 10:59:59; the full hour cuts it off.
+    // The sixteenth reward (1600) counts up from 10:59:59; the full hour ends the count, paying the rest.
     saved(15, {2026, 12, 23}, 9, 0);
     open_at({2026, 12, 23, 10, 59, 59});
     ASSERT_EQ(ctrl()->Monedas_CNT, 1600);
@@ -298,9 +320,8 @@ TEST_F(RewardTest, AnOpenScreenRestartsThroughTheFullHourAndPaysOnceAtOneSecondP
     }
     EXPECT_EQ(restarts, 61);
     EXPECT_EQ(global.recompensa_diaria, 17) << "paid exactly once";
-    EXPECT_GT(coins_cut, 0);
-    EXPECT_LT(coins_cut, 1600);
-    EXPECT_EQ(global.monedas, coins_cut + 2000);
+    EXPECT_EQ(coins_cut, 1600) << "the restart pays what was still to be counted";
+    EXPECT_EQ(global.monedas, 1600 + 2000);
 }
 
 TEST_F(RewardTest, AStoredDayAheadOfTheClockIsPulledBackBySlotOneOrTheNextFullHour) {

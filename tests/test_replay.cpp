@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli_fixture.h"
+#include "save_helpers.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ TEST_F(Replay, ARecordedRunReplaysAndLeavesThePlayersSaveAlone) {
 }
 
 TEST_F(Replay, AChangeFailsAtItsFrameAndNamesWhatDiffers) {
-    std::ofstream(dir / "data.ini") << "[005]\nglobal.monedas=77\n";
+    std::ofstream(dir / "data.ini") << save_test::whole_save("[005]\nglobal.monedas=77\n");
     const std::string path = record(kSweep, "--room room_NIVEL --frames 1500 --seed 3");
     struct Case {
         const char* from;

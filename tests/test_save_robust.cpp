@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 #include <cstdlib>
@@ -113,18 +114,87 @@ TEST_F(SaveRobust, ASaveTheGameCannotReadIsKeptAsUnreadable) {
     }
 }
 
-// A file that gives the game some of its entries is a save: what could be read is used, the
-// rest keeps its default, and nothing is put aside.
-TEST_F(SaveRobust, ANulEarlyInTheFileSpoilsOnlyItsLine) {
-    write_save("[001]\nglobal.player=\0 3\n[005]\nglobal.monedas=250\n[021]\nglobal.shop_vida=4\n"s);
-    EXPECT_EQ(start_captured(), "");
-    EXPECT_EQ(global.player, 1);
-    EXPECT_EQ(global.monedas, 250);
-    EXPECT_EQ(global.shop_vida, 4);
-    EXPECT_FALSE(fs::exists(aside()));
-    earn_a_coin();
-    EXPECT_NE(read_save().find("global.player=1\n"), std::string::npos);
-    EXPECT_NE(read_save().find("global.monedas=251\n"), std::string::npos);
+// A file that gives the game some of its entries is a save: what could be read is played.
+// But a file this game wrote has all 54 entries on lines it can read, so a line it cannot read
+// or a missing entry is damage (after a power cut some file systems leave blocks of zeros):
+// its bytes are kept as data.ini.damaged before any save replaces them, and one line says so.
+struct DamagedCase {
+    const char* name;
+    std::string bytes;  // data.ini as found
+    double coins;       // what start-up reads
+    double shop_vida;
+    const char* says;   // in the one line; nullptr: no line, nothing kept
+    std::function<int(Op, const std::string&)> fault = {};
+};
+
+std::string with_zeros_at(std::string text, const std::string& at, std::size_t count) {
+    text.replace(text.find(at), count, std::string(count, '\0'));
+    return text;
+}
+
+const std::string kWhole = whole_save("[005]\nglobal.monedas=4321\n[021]\nglobal.shop_vida=4\n");
+
+const DamagedCase kDamaged[] = {
+    {"one NUL byte before the coins' header", std::string(kWhole).insert(kWhole.find("[005]"), 1, '\0'),
+     0, 4, "(1 line unreadable, 1 of 54 entries missing)"},
+    {"a block of zeros over the coins", with_zeros_at(kWhole, "[005]\nglobal.monedas=4321", std::strlen("[005]\nglobal.monedas=4321")), 0, 4,
+     "(1 line unreadable, 1 of 54 entries missing)"},
+    {"a NUL in a value", "[001]\nglobal.player=\0 3\n[005]\nglobal.monedas=250\n[021]\nglobal.shop_vida=4\n"s, 250, 4,
+     "(1 line unreadable, 52 of 54 entries missing)"},
+    {"entries missing", "[005]\nglobal.monedas=250\n[021]\nglobal.shop_vida=4\n", 250, 4, "(52 of 54 entries missing)"},
+    {"a junk line", kWhole + "ZENTRIX\n", 4321, 4, "(1 line unreadable)"},
+    {"no second name on this file system: moved aside by the first save",
+     "[005]\nglobal.monedas=250\n[021]\nglobal.shop_vida=4\n", 250, 4, "kept as",
+     [](Op op, const std::string& path) { return op == Op::Create && path.find("data.ini.damaged") != std::string::npos ? EPERM : 0; }},
+    {"a whole save", kWhole, 4321, 4, nullptr},
+    {"a whole save with comments, blank lines and CRLF", "; kept by hand\r\n\r\n" + kWhole, 4321, 4, nullptr},
+};
+
+TEST_F(SaveRobust, ADamagedSaveIsPlayedAsReadAndItsBytesAreKept) {
+    const fs::path kept = dir / "data.ini.damaged";
+    for (const DamagedCase& c : kDamaged) {
+        SCOPED_TRACE(c.name);
+        game.reset();
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        put(save(), c.bytes);
+        std::string printed;
+        std::optional<Faults> faults;
+        if (c.fault) faults.emplace(c.fault);
+        printed = start_captured();
+        EXPECT_EQ(global.monedas, c.coins);
+        EXPECT_EQ(global.shop_vida, c.shop_vida);
+        EXPECT_EQ(global.player, 1);
+        const auto lines = lines_of(printed);
+        if (c.says == nullptr) {
+            EXPECT_EQ(printed, "");
+            EXPECT_FALSE(fs::exists(kept));
+            earn_a_coin();
+            EXPECT_FALSE(fs::exists(kept));
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 1u) << printed;
+        EXPECT_EQ(lines[0].rfind("zentrix: " + save().string() + " is damaged", 0), 0u) << lines[0];
+        EXPECT_NE(lines[0].find(c.says), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find(kept.string()), std::string::npos) << lines[0];
+        if (!c.fault) EXPECT_EQ(slurp(kept), c.bytes) << "kept at once";
+        EXPECT_EQ(slurp(save()), c.bytes) << "still there until the first save";
+
+        // Started again before any save: kept again, nothing else left in the folder.
+        game.reset();
+        EXPECT_EQ(lines_of(start_captured()).size(), 1u);
+        if (!c.fault) {
+            EXPECT_EQ(slurp(kept), c.bytes);
+            EXPECT_EQ(listing(dir), (std::vector<std::string>{"data.ini", "data.ini.damaged", "zentrix.lock"}));
+        }
+
+        // The first save writes what is played and leaves the bytes kept.
+        earn_a_coin();
+        EXPECT_EQ(slurp(kept), c.bytes);
+        EXPECT_NE(read_save().find("global.monedas=" + std::to_string(long(c.coins) + 1) + "\n"), std::string::npos);
+        EXPECT_NE(read_save().find("global.shop_vida=4\n"), std::string::npos);
+        EXPECT_FALSE(fs::exists(aside())) << "nothing is unreadable";
+    }
 }
 
 TEST_F(SaveRobust, AFileWithModeZeroIsKept) {
@@ -173,8 +243,11 @@ const std::vector<std::vector<Held>> kHostile = {
     {{"player", "-3", 1}, {"player_desbloqueo", "0", 1}, {"ENEMIGO_A_DESBLOQUEO", "0", 1},
      {"ENEMIGO_B_DESBLOQUEO", "13", 5}, {"BOSS_A_DESBLOQUEO", "13", 9}},
     {{"player_desbloqueo", "13", 12}, {"ENEMIGO_C_DESBLOQUEO", "2.4", 2}, {"BOSS_A_DESBLOQUEO", "0", 1}},
-    {{"SELECTION_BOSS_A_03", "7", 1}, {"SELECTION_ENEMIGO_A_01", "-2", 0}, {"SELECTION_ENEMIGO_C_05", "0.6", 1},
-     {"musica", "7", 1}, {"sonidos", "0.4", 0}, {"bg_control", "9", 3}},
+    // A switch is on only when it holds 1.
+    {{"SELECTION_BOSS_A_03", "7", 0}, {"SELECTION_ENEMIGO_A_01", "-2", 0}, {"SELECTION_ENEMIGO_C_05", "0.6", 0},
+     {"musica", "7", 0}, {"sonidos", "0.4", 0}, {"bg_control", "9", 3}},
+    {{"SELECTION_BOSS_A_01", "1", 1}, {"SELECTION_ENEMIGO_B_02", "1.0", 1}, {"SELECTION_ENEMIGO_C_01", "1e0", 1},
+     {"musica", "0.9999", 0}, {"sonidos", "1.4", 0}, {"SELECTION_BOSS_A_09", "-0", 0}, {"SELECTION_ENEMIGO_A_05", "2", 0}},
     {{"recompensa_diaria", "-3", 0}, {"recompensa_diaria_ano", "2027", 2027}, {"recompensa_diaria_mes", "2", 2},
      {"recompensa_diaria_dia", "31", 28}, {"recompensa_diaria_hour", "24", 23}},
     {{"recompensa_diaria", "2.5", 3}, {"recompensa_diaria_ano", "1e308", 9999}, {"recompensa_diaria_mes", "13", 12},
@@ -314,7 +387,7 @@ TEST_F(SaveRobust, SigintAndSigtermEndTheGameWithItsStateSaved) {
     put(dir / "in.txt", sweep_script(200000));
     for (int sig : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(sig == SIGINT ? "SIGINT" : "SIGTERM");
-        write_save(kUpgraded);
+        write_save(whole_save(kUpgraded));
         fs::remove(dir / "end.json");
         const fs::path err = dir / "err.txt";
         const pid_t pid = spawn_game({"--headless", "--room", "room_NIVEL", "--frames", "200000", "--seed", "4",

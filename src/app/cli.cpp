@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -99,6 +100,22 @@ bool write_json(const std::string& path, const nlohmann::json& j) {
 
 }  // namespace
 
+std::string default_data_dir(const char* xdg_data_home, const char* home) {
+    auto usable = [](const char* dir) { return dir != nullptr && dir[0] == '/'; };
+    std::string dir;
+    if (usable(xdg_data_home))
+        dir = std::string(xdg_data_home) + "/zentrix";
+    else if (usable(home))
+        dir = std::string(home) + "/.local/share/zentrix";
+    else
+        return "";
+    // "/" + "/zentrix" and the like: one slash between folders.
+    std::string out;
+    for (char c : dir)
+        if (c != '/' || out.empty() || out.back() != '/') out += c;
+    return out;
+}
+
 int zentrix_main(int argc, char** argv) {
     catch_quit_signals();
     CLI::App app{"ZENTRIX - a portrait space shooter"};
@@ -161,7 +178,9 @@ int zentrix_main(int argc, char** argv) {
     if (!parse_frame_files("--screenshot-at", shots, shot_at, why) ||
         !parse_frame_files("--dump-at", dumps, dump_at, why))
         return fail(why);
-    if (data_dir.empty()) data_dir = user_data_dir();
+    if (data_dir.empty()) data_dir = default_data_dir(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+    if (data_dir.empty())
+        return fail("no home folder for the save: HOME and XDG_DATA_HOME are unset; give --data-dir DIR");
     plat::AdsSimConfig ads = headless ? plat::AdsSimConfig{} : plat::window_ads_sim_defaults();
     if (ads_option->count() > 0) {
         std::string error;

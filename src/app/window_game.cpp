@@ -18,7 +18,6 @@
 
 std::unique_ptr<plat::Renderer> make_headless_renderer() { return plat::make_software_renderer(); }
 
-std::string user_data_dir() { return plat::SdlWindowPlatform::user_data_dir(); }
 
 int run_window_game(const WindowOptions& o) {
     eng::storage::DirLock folder_lock;

@@ -16,5 +16,3 @@ struct WindowOptions {
 };
 
 int run_window_game(const WindowOptions& options);
-// The per-user folder where the save file lives.
-std::string user_data_dir();

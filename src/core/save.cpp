@@ -7,6 +7,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "engine/datetime.h"
 #include "engine/ini_file.h"
@@ -87,9 +88,23 @@ std::string g_path;
 // True once a failed save has been reported; cleared by the next save that works.
 bool g_failure_reported = false;
 
-// True while a save file the game could not read is still at the save path: every save first
-// tries again to put it aside, and fails while it cannot.
-bool g_keep_aside_pending = false;
+// Where a save file the game could not read whole is still to be put, while it is still at the
+// save path: every save first tries again to put it aside, and fails while it cannot.
+std::string g_keep_aside_to;
+
+// Files save_ini_file wrote without flushing them to the device (other than data.ini, which
+// keeps its own account): save_flush flushes them.
+std::vector<std::string> g_unsynced_files;
+
+// Run by save_flush before anything is written (see set_before_save_flush).
+std::function<void()> g_before_flush;
+
+// The lock of the data folder, watched so that no save is written once it is not ours.
+eng::storage::DirLock::Keeper g_folder_keeper;
+std::string g_folder;
+// Frames since the lock was last checked; it is checked every kLockCheckFrames frames.
+constexpr int kLockCheckFrames = 60;
+int g_frames_since_lock_check = 0;
 
 // The store the saves write from. It only ever holds the saved entries, in file order, so a
 // save is: copy the numbers in, write the text out.
@@ -122,11 +137,11 @@ bool g_unsynced = false;
 void write_save(bool durable) {
     const bool saved = save_ini_file(
         []() -> const eng::IniFile& {
-            if (g_keep_aside_pending) {
+            if (!g_keep_aside_to.empty()) {
                 std::string error;
-                if (!eng::storage::move_aside(g_path, unreadable_save_path(), &error))
-                    throw std::runtime_error("the unreadable save cannot be kept aside: " + error);
-                g_keep_aside_pending = false;
+                if (!eng::storage::move_aside(g_path, g_keep_aside_to, &error))
+                    throw std::runtime_error("the save it could not read cannot be kept aside: " + error);
+                g_keep_aside_to.clear();
             }
             eng::IniFile& store = save_store();
             for (const SaveEntry& e : kEntries) store.set_number(e.section, e.key, global.*e.field);
@@ -146,14 +161,26 @@ bool save_ini_file(const eng::IniFile& (*contents)(), const std::string& path, b
     std::string reason;
     bool saved = false;
     try {
-        const eng::IniFile& store = contents();
-        if (path.empty()) {
-            reason = "no save path set";
-        } else {
-            saved = store.save_atomic(path, &reason, durable);
+        if (path.empty()) throw std::runtime_error("no save path set");
+        // Never a write into a folder another game may hold.
+        std::string why;
+        switch (g_folder_keeper.keep(&why)) {
+            case eng::storage::DirLock::Result::Locked:
+                break;
+            case eng::storage::DirLock::Result::Busy:
+                throw std::runtime_error("another game took the data folder " + g_folder + " (" + why +
+                                         "): this game no longer saves");
+            default:
+                throw std::runtime_error("the lock of the data folder cannot be taken again: " + why);
         }
+        const eng::IniFile& store = contents();
+        saved = store.save_atomic(path, &reason, durable);
     } catch (const std::exception& ex) {
         reason = ex.what();
+    }
+    if (saved && path != g_path) {
+        std::erase(g_unsynced_files, path);
+        if (!durable) g_unsynced_files.push_back(path);
     }
     report_save(saved, path, reason, failure_reported);
     return saved;
@@ -172,6 +199,8 @@ void clamp_saved_fields() {
     for (const SaveEntry& e : kEntries) {
         double& v = global.*e.field;
         if (!std::isfinite(v)) v = defaults.*e.field;
+        // A switch is on only when it holds 1, as every rule of the game reads it.
+        if (e.lo == 0 && e.hi == 1) v = v == 1 ? 1 : 0;
         v = std::clamp(std::round(v), e.lo, e.hi);
         if (v == 0) v = 0;  // never -0
     }
@@ -183,30 +212,42 @@ void clamp_saved_fields() {
 void set_save_path(std::string path) {
     g_path = std::move(path);
     g_pending = g_sync_requested = g_unsynced = false;  // a new game: nothing of another to write
+    g_unsynced_files.clear();
 }
+
+void set_before_save_flush(std::function<void()> settle) { g_before_flush = std::move(settle); }
 
 const std::string& save_path() { return g_path; }
 
 eng::storage::DirLock lock_save_folder(const std::string& dir) {
     eng::storage::DirLock lock;
+    g_folder_keeper = {};
     if (dir.empty()) return lock;
     std::string error;
     switch (lock.lock(dir, "zentrix.lock", &error)) {
         case eng::storage::DirLock::Result::Busy:
             throw SaveFolderInUse("another game is running on the data folder " + dir);
+        case eng::storage::DirLock::Result::Refused:
+            throw SaveFolderInUse("cannot take the lock of the data folder " + dir + " (zentrix.lock: " + error +
+                                  "); remove it if no game is running");
         case eng::storage::DirLock::Result::Locked:
-            eng::storage::remove_leftover_temporaries(dir, {"data.ini", "settings.ini"});
+            eng::storage::remove_leftover_temporaries(dir, {"data.ini", "settings.ini", "data.ini.damaged"});
             break;
         case eng::storage::DirLock::Result::Unlockable:
             break;
     }
+    g_folder_keeper = lock.keeper();
+    g_folder = dir;
+    g_frames_since_lock_check = 0;
     return lock;
 }
 
 std::string unreadable_save_path() { return g_path.empty() ? std::string() : g_path + ".unreadable"; }
 
+std::string damaged_save_path() { return g_path.empty() ? std::string() : g_path + ".damaged"; }
+
 void script_DATOS_CARGAR() {
-    g_keep_aside_pending = false;
+    g_keep_aside_to.clear();
     if (g_path.empty()) return;
     try {
         eng::IniFile file;
@@ -227,7 +268,29 @@ void script_DATOS_CARGAR() {
             }
         }
         clamp_saved_fields();
-        if (status == eng::storage::ReadStatus::Read && read > 0) return;
+        if (status == eng::storage::ReadStatus::Read && read > 0) {
+            // A file this game wrote has every entry on lines it can read: anything less is
+            // damage (a power cut can leave blocks of zeros). What was read is played; the
+            // bytes are kept for the player before any save replaces them.
+            const std::size_t damaged = file.damaged_lines();
+            const int missing = int(std::size(kEntries)) - read;
+            if (damaged == 0 && missing == 0) return;
+            std::string what;
+            if (damaged > 0) what = std::to_string(damaged) + (damaged == 1 ? " line" : " lines") + " unreadable";
+            if (missing > 0)
+                what += (what.empty() ? "" : ", ") + std::to_string(missing) + " of " +
+                        std::to_string(std::size(kEntries)) + " entries missing";
+            std::string error;
+            if (eng::storage::keep_second_name(g_path, damaged_save_path(), &error)) {
+                std::fprintf(stderr, "zentrix: %s is damaged (%s): its bytes are kept as %s, playing what could be read\n",
+                             g_path.c_str(), what.c_str(), damaged_save_path().c_str());
+            } else {
+                g_keep_aside_to = damaged_save_path();
+                std::fprintf(stderr, "zentrix: %s is damaged (%s): playing what could be read; it is kept as %s when first saved\n",
+                             g_path.c_str(), what.c_str(), damaged_save_path().c_str());
+            }
+            return;
+        }
         // Something is there that gave the game nothing: keep it for the player, never write over it.
         if (why.empty()) why = "no entry of the game in it";
         std::string error;
@@ -235,7 +298,7 @@ void script_DATOS_CARGAR() {
             std::fprintf(stderr, "zentrix: cannot read %s (%s): kept as %s, starting from the defaults\n",
                          g_path.c_str(), why.c_str(), unreadable_save_path().c_str());
         } else {
-            g_keep_aside_pending = true;
+            g_keep_aside_to = unreadable_save_path();
             std::fprintf(stderr, "zentrix: cannot read %s (%s) nor keep it as %s (%s): it is not written over\n",
                          g_path.c_str(), why.c_str(), unreadable_save_path().c_str(), error.c_str());
         }
@@ -251,11 +314,27 @@ void save_sync_at_frame_end() { g_sync_requested = true; }
 bool save_pending() { return g_pending; }
 
 void save_frame_end() {
+    // A lock file deleted under the running game is made again within a second, so no second
+    // game can start beside this one.
+    if (++g_frames_since_lock_check >= kLockCheckFrames) {
+        g_frames_since_lock_check = 0;
+        g_folder_keeper.keep(nullptr);
+    }
     if (g_pending) write_save(g_sync_requested);
 }
 
 void save_flush() {
     if (g_path.empty()) return;
+    if (g_before_flush) g_before_flush();
+    for (auto it = g_unsynced_files.begin(); it != g_unsynced_files.end();) {
+        std::string reason;
+        if (eng::storage::sync_file(*it, &reason)) {
+            it = g_unsynced_files.erase(it);
+        } else {
+            std::fprintf(stderr, "zentrix: could not save %s: %s\n", it->c_str(), reason.c_str());
+            ++it;
+        }
+    }
     if (g_pending) {
         write_save(true);
     } else if (g_unsynced) {

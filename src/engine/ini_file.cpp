@@ -47,7 +47,9 @@ public:
 private:
     void add(std::string_view part) {
         if (first_byte_ == 0) {
-            const auto at = part.find_first_not_of(kBlanks);
+            // A NUL is no text: "\0[005]" is a damaged header, not a line of the section before.
+            constexpr std::string_view kNotText(" \t\r\n\f\v\0", 7);
+            const auto at = part.find_first_not_of(kNotText);
             if (at != std::string_view::npos) first_byte_ = part[at];
         }
         if (too_long_) return;
@@ -63,6 +65,7 @@ private:
         std::string_view line(line_);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (too_long_ || line.size() > IniFile::kMaxLine || line.find('\0') != std::string_view::npos) {
+            ++file_.damaged_;
             if (first_byte_ == '[') in_section_ = false;
         } else {
             parse(trim(line));
@@ -78,10 +81,14 @@ private:
             const auto close = line.find(']');
             in_section_ = close != std::string_view::npos;
             if (in_section_) section_.assign(trim(line.substr(1, close - 1)));
+            else ++file_.damaged_;
             return;
         }
         const auto split = line.find_first_of("=:");
-        if (split == std::string_view::npos) return;  // junk
+        if (split == std::string_view::npos) {  // junk
+            ++file_.damaged_;
+            return;
+        }
         const std::string_view key = trim(line.substr(0, split));
         std::string_view value = line.substr(split + 1);
         for (std::size_t at = 1; at < value.size(); ++at) {
@@ -91,6 +98,7 @@ private:
             }
         }
         value = trim(value);
+        if (key.empty()) ++file_.damaged_;
         if (key.empty() || !in_section_) return;
         if (keep_ && !keep_(section_, key)) return;
         file_.slot(section_, key).assign(value);
@@ -128,6 +136,7 @@ void IniFile::load_text(std::string_view text, const Filter& keep) {
 void IniFile::clear() {
     sections_.clear();
     index_.clear();
+    damaged_ = 0;
 }
 
 const IniFile::Entry* IniFile::find(std::string_view section, std::string_view key) const {

@@ -33,7 +33,7 @@ public:
 
     // How the text is read, line by line (a line ends at "\n"; a "\r" before it is dropped):
     // - a line with a NUL byte in it, or longer than kMaxLine, is dropped whole; if it starts
-    //   a section (its first non-blank byte is '['), the keys after it belong to no section
+    //   a section (its first byte that is neither blank nor NUL is '['), the keys after it belong to no section
     //   until the next good header, so they cannot land in the section before;
     // - surrounding blanks are trimmed; a blank line, or one starting with ';' or '#', is a
     //   comment; a UTF-8 byte-order mark at the start of the file is skipped;
@@ -69,6 +69,11 @@ public:
     // The text save_atomic writes.
     std::string to_text() const;
 
+    // How many lines of the last load could not be read: dropped for a NUL byte or their
+    // length, a '[' line without ']', junk, a pair with an empty key. Comments, blank lines
+    // and pairs the filter left out are read fine and do not count.
+    std::size_t damaged_lines() const { return damaged_; }
+
     void clear();
     bool empty() const { return sections_.empty(); }
     std::size_t section_count() const { return sections_.size(); }
@@ -94,6 +99,7 @@ private:
 
     std::vector<Section> sections_;
     std::map<std::string, std::size_t, std::less<>> index_;
+    std::size_t damaged_ = 0;
 };
 
 }  // namespace eng

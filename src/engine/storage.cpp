@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -74,6 +75,40 @@ bool sync_folder(const std::string& dir, std::string* error) {
     const int err = errno;
     ::close(fd);
     return ok || fail(error, errno_text("cannot flush the folder", err));
+}
+
+// The parents of folders made since the last flush, in the order they were made.
+std::vector<std::string>& new_folder_parents() {
+    static std::vector<std::string> parents;
+    return parents;
+}
+
+// Makes `dir` and every missing folder above it, noting each new one's parent.
+void make_folders(const std::filesystem::path& dir) {
+    std::vector<std::filesystem::path> missing;
+    for (std::filesystem::path p = dir; !p.empty(); p = p.parent_path()) {
+        std::error_code ec;
+        if (std::filesystem::exists(std::filesystem::symlink_status(p, ec))) break;
+        missing.push_back(p);
+        if (p == p.parent_path()) break;
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (::mkdir(it->c_str(), 0777) != 0) {
+            if (errno == EEXIST) continue;
+            return;  // what cannot be made shows in the open that follows
+        }
+        new_folder_parents().push_back(folder_of(it->string()));
+    }
+}
+
+// Flushes the parents of the folders made, deepest first; each stays noted until flushed.
+bool sync_new_folders(std::string* error) {
+    auto& parents = new_folder_parents();
+    while (!parents.empty()) {
+        if (!sync_folder(parents.back(), error)) return false;
+        parents.pop_back();
+    }
+    return true;
 }
 
 }  // namespace
@@ -152,8 +187,7 @@ bool write_file_atomic(const std::string& path, std::string_view text, bool dura
     int fd = create();
     for (int tries = 0; fd < 0 && errno == EEXIST && tries < 100; ++tries) fd = create();
     if (fd < 0 && errno == ENOENT) {
-        std::error_code ignored;  // if this fails the open below says why
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+        make_folders(std::filesystem::path(path).parent_path());  // if this fails the open below says why
         fd = create();
     }
     if (fd < 0) return fail(error, errno_text("cannot create temporary file", errno));
@@ -185,7 +219,7 @@ bool write_file_atomic(const std::string& path, std::string_view text, bool dura
     }
     changed(path);
     // The new file is in place whatever this says; only its staying power is in doubt.
-    if (durable) return sync_folder(folder_of(path), error);
+    if (durable) return sync_folder(folder_of(path), error) && sync_new_folders(error);
     return true;
 }
 
@@ -197,7 +231,20 @@ bool sync_file(const std::string& path, std::string* error) {
     const int err = errno;
     ::close(fd);
     if (!ok) return fail(error, errno_text("cannot flush", err));
-    return sync_folder(folder_of(path), error);
+    return sync_folder(folder_of(path), error) && sync_new_folders(error);
+}
+
+bool keep_second_name(const std::string& from, const std::string& to, std::string* error) {
+    // A new name first, renamed over `to`: `to` holds either what it held or the whole file.
+    const std::string tmp = temporary_name(to, long(::getpid()), 0);
+    ::unlink(tmp.c_str());
+    if (injected(Op::Create, tmp) || ::link(from.c_str(), tmp.c_str()) != 0)
+        return fail(error, errno_text("cannot give it a second name", errno));
+    const bool kept = move_aside(tmp, to, error);
+    // Gone after a rename; still there when `to` already was a name of the same file (the
+    // rename then does nothing).
+    ::unlink(tmp.c_str());
+    return kept;
 }
 
 std::string temporary_name(const std::string& path, long pid, unsigned long n) {
@@ -233,39 +280,111 @@ int remove_leftover_temporaries(const std::string& dir, std::initializer_list<st
     return removed;
 }
 
-DirLock& DirLock::operator=(DirLock&& other) noexcept {
-    if (this != &other) {
-        release();
-        fd_ = std::exchange(other.fd_, -1);
+struct DirLock::Hold {
+    int fd = -1;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    std::string dir, path;
+    bool lost = false;  // another file took the lock file's place: someone else may hold the folder
+    ~Hold() {
+        if (fd >= 0) ::close(fd);  // closing the last descriptor drops the flock
     }
-    return *this;
-}
+};
 
-void DirLock::release() {
-    if (fd_ >= 0) ::close(fd_);  // closing the last descriptor drops the flock
-    fd_ = -1;
-}
+namespace {
 
-DirLock::Result DirLock::lock(const std::string& dir, const std::string& lock_name, std::string* error) {
-    release();
-    std::error_code ignored;  // a folder that cannot be made shows in the open below
-    std::filesystem::create_directories(dir, ignored);
-    const std::string path = (std::filesystem::path(dir) / lock_name).string();
+// Opens and locks `path` (made when missing) without following a link or waiting on a pipe;
+// on Locked, `fd` and `st` are the lock file's.
+DirLock::Result take_lock_file(const std::string& path, int& fd, struct stat& st, std::string* error) {
+    using Result = DirLock::Result;
     // Read-only is enough for flock, and keeps no file open for writing (a disk with one
     // cannot be switched to read-only).
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+    fd = injected(Op::Open, path) ? -1 : ::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) {
-        fail(error, errno_text("cannot open the lock file", errno));
-        return Result::Unlockable;
+        const int err = errno;
+        fail(error, errno_text("cannot open the lock file", err));
+        // No lock file there and none can be made: the folder is read-only, or cannot be
+        // made at all, so no save can be written there either.
+        struct stat there {};
+        const bool absent = ::lstat(path.c_str(), &there) != 0 && errno == ENOENT;
+        if (err == EROFS || err == ENOENT || ((err == EACCES || err == EPERM) && absent)) return Result::Unlockable;
+        return Result::Refused;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        fail(error, "the lock file is not a regular file");
+        ::close(fd);
+        fd = -1;
+        return Result::Refused;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
         ::close(fd);
+        fd = -1;
         if (err == EWOULDBLOCK) return Result::Busy;
         fail(error, errno_text("cannot lock", err));
-        return Result::Unlockable;
+        return Result::Refused;
     }
-    fd_ = fd;
+    return Result::Locked;
+}
+
+}  // namespace
+
+DirLock& DirLock::operator=(DirLock&& other) noexcept {
+    if (this != &other) {
+        release();
+        hold_ = std::move(other.hold_);
+    }
+    return *this;
+}
+
+void DirLock::release() { hold_.reset(); }
+
+DirLock::Keeper DirLock::keeper() const {
+    Keeper k;
+    k.hold_ = hold_;
+    return k;
+}
+
+DirLock::Result DirLock::lock(const std::string& dir, const std::string& lock_name, std::string* error) {
+    release();
+    make_folders(dir);  // a folder that cannot be made shows in the open below
+    const std::string path = (std::filesystem::path(dir) / lock_name).string();
+    int fd = -1;
+    struct stat st {};
+    const Result r = take_lock_file(path, fd, st, error);
+    if (r != Result::Locked) return r;
+    hold_ = std::make_shared<Hold>();
+    hold_->fd = fd;
+    hold_->dev = st.st_dev;
+    hold_->ino = st.st_ino;
+    hold_->dir = dir;
+    hold_->path = path;
+    return Result::Locked;
+}
+
+DirLock::Result DirLock::Keeper::keep(std::string* error) const {
+    const std::shared_ptr<Hold> h = hold_.lock();
+    if (!h) return Result::Locked;
+    if (h->lost) return Result::Busy;
+    struct stat now {};
+    if (::lstat(h->path.c_str(), &now) == 0) {
+        if (now.st_dev == h->dev && now.st_ino == h->ino) return Result::Locked;
+        h->lost = true;
+        fail(error, "the lock file was replaced");
+        return Result::Busy;
+    }
+    if (errno != ENOENT) return fail(error, errno_text("cannot look at the lock file", errno)), Result::Refused;
+    // Deleted: made again and locked, before another game can take it.
+    make_folders(h->dir);
+    int fd = -1;
+    struct stat st {};
+    const Result r = take_lock_file(h->path, fd, st, error);
+    if (r == Result::Busy) h->lost = true;
+    if (r != Result::Locked) return r;
+    ::close(h->fd);
+    h->fd = fd;
+    h->dev = st.st_dev;
+    h->ino = st.st_ino;
     return Result::Locked;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -53,7 +54,16 @@ bool write_file_atomic(const std::string& path, std::string_view text, bool dura
 
 // Flushes the file at `path` and its folder to the device (after writes made without
 // `durable`). False, with a reason, when that fails.
+//
+// Folders that write_file_atomic or DirLock::lock had to make are new entries in their own
+// parents: the next durable write or sync_file flushes those parents too (deepest first), so a
+// freshly made data folder survives a power cut with the file in it.
 bool sync_file(const std::string& path, std::string* error);
+
+// Keeps the bytes of the file at `from` as `to` as well (replacing what `to` held), without
+// copying them: a second name of the same file, so a later write that replaces `from` leaves
+// `to` with the old bytes. False, with a reason, where the file system has no second names.
+bool keep_second_name(const std::string& from, const std::string& to, std::string* error);
 
 // "data.ini.<pid>.<n>.tmp" for "data.ini": the temporary file of write n of process pid.
 std::string temporary_name(const std::string& path, long pid, unsigned long n);
@@ -73,22 +83,44 @@ public:
     enum class Result {
         Locked,      // this object holds the lock
         Busy,        // someone else holds it: another game, or another DirLock in this one
-        Unlockable,  // no lock file could be made or opened (a read-only folder, say)
+        Refused,     // the lock file is there but cannot be taken: not a regular file (a
+                     // folder, a pipe, a symbolic link), no permission, a file system without locks
+        Unlockable,  // no lock file can be made: the folder is read-only or cannot be made
     };
+    struct Hold;  // the lock file held and where it belongs
+
+    // Watches a lock without holding it: whether the lock is still the folder's.
+    class Keeper {
+    public:
+        Keeper() = default;
+        // Checks that the file locked is still the folder's lock file (same device and
+        // inode). A lock file that is gone (deleted, or its folder with it) is made again and
+        // locked: Locked. One that another file has replaced was made by someone else, so
+        // another game may have taken the folder meanwhile: from then on Busy, for good.
+        // Locked too when there is nothing to keep (the lock released, or never taken).
+        Result keep(std::string* error) const;
+
+    private:
+        friend class DirLock;
+        std::weak_ptr<Hold> hold_;
+    };
+
     DirLock() = default;
     ~DirLock() { release(); }
-    DirLock(DirLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    DirLock(DirLock&& other) noexcept = default;
     DirLock& operator=(DirLock&& other) noexcept;
     DirLock(const DirLock&) = delete;
     DirLock& operator=(const DirLock&) = delete;
 
-    // Creates `dir` when missing and tries, without waiting, to lock `dir`/`lock_name`.
+    // Creates `dir` when missing and tries, without waiting, to lock `dir`/`lock_name`. The
+    // lock file is opened without following a symbolic link and without waiting on a pipe.
     Result lock(const std::string& dir, const std::string& lock_name, std::string* error);
-    bool held() const { return fd_ >= 0; }
+    bool held() const { return hold_ != nullptr; }
+    Keeper keeper() const;
     void release();
 
 private:
-    int fd_ = -1;
+    std::shared_ptr<Hold> hold_;
 };
 
 // Renames `from` to `to`, replacing whatever `to` holds: a file, or a folder with all in it

@@ -391,24 +391,4 @@ bool SdlWindowPlatform::showing() const {
     return !(SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED));
 }
 
-std::string SdlWindowPlatform::user_data_dir() {
-    std::string dir;
-    if (char* p = SDL_GetPrefPath("", "zentrix")) {
-        dir = p;
-        SDL_free(p);
-    }
-    if (dir.empty()) {
-        const char* xdg = std::getenv("XDG_DATA_HOME");
-        const char* home = std::getenv("HOME");
-        if (xdg && *xdg)
-            dir = std::string(xdg) + "/zentrix";
-        else if (home && *home)
-            dir = std::string(home) + "/.local/share/zentrix";
-        else
-            dir = ".";
-    }
-    while (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
-    return dir;
-}
-
 }  // namespace plat

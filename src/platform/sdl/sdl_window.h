@@ -144,9 +144,6 @@ public:
     SDL_Window* window() const { return window_; }
     SdlRenderer& sdl_renderer() { return *renderer_; }
 
-    // The per-user folder for the save file (no trailing slash). Needs no SDL_Init.
-    static std::string user_data_dir();
-
 private:
     int current_refresh() const;
     void apply_refresh();

@@ -61,10 +61,23 @@ void RECOMPENSA_DIARIA::create() {
         Monedas_CNT = reward_paid(global.recompensa_diaria);
         script_DATOS_GUARDAR();
     }
+    set_before_save_flush([this] { pay_the_rest(); });
     for (int k = 1; k <= 16; ++k) {
         const int column = (k - 1) % 4, row = (k - 1) / 4;
         w.create_kind(kSlots[k - 1].kind, 90 + 180 * column, 330 + 210 * row, -500);
     }
+}
+
+RECOMPENSA_DIARIA::~RECOMPENSA_DIARIA() {
+    pay_the_rest();
+    set_before_save_flush({});
+}
+
+void RECOMPENSA_DIARIA::pay_the_rest() {
+    if (Monedas >= Monedas_CNT) return;
+    global.monedas += Monedas_CNT - Monedas;
+    Monedas = Monedas_CNT;
+    script_DATOS_GUARDAR();
 }
 
 void RECOMPENSA_DIARIA::timer(int i) {

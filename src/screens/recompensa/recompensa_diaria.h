@@ -16,6 +16,10 @@ struct RECOMPENSA_DIARIA : Entity {
     double control = 0;          // 0 while paying, 1 when the player may go on
     double control_visible = 0;  // blink phase of the prompt
     double Index_Coins = 0;
+    // Whatever ends the screen (Back, F1, the full hour's restart, the game ending, the app
+    // sent away) first pays what is still to be counted, and saves.
+    ~RECOMPENSA_DIARIA() override;
+    void pay_the_rest();
     void create() override;
     void timer(int i) override;
     void step() override;
