@@ -153,6 +153,50 @@ TEST_F(Cli, WindowRefusesHeadlessOnlyOptionsAndAMissingDisplay) {
     EXPECT_FALSE(fs::exists(dir / "d.json"));
 }
 
+// Outputs are told apart as files, not by how their paths are spelled: a hard or symbolic link
+// to the save file is the save file, and one file given for two outputs is refused; the window
+// checks its --record as the runner does, before it opens (so even where there is no display).
+TEST_F(Cli, OutputsAreToldApartAsFilesInTheWindowToo) {
+    const std::string D = dir.string();
+    fs::create_directories(dir / "sub");
+    std::ofstream(dir / "data.ini") << "[005]\nglobal.monedas=77\n";
+    std::ofstream(dir / "x.json") << "{}\n";
+    fs::create_hard_link(dir / "data.ini", dir / "link.ini");
+    fs::create_symlink(dir / "data.ini", dir / "sym.ini");
+    fs::create_symlink(dir / "settings.ini", dir / "to_settings");  // not there yet
+    fs::create_hard_link(dir / "x.json", dir / "xlink.json");
+    fs::create_symlink("new.json", dir / "to_new");  // relative, to a file not made yet
+    const std::string run60 = "--headless --room room_NIVEL --frames 60 ";
+    const std::string window = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ";
+    struct Case {
+        std::string args, says, env = "";
+    } cases[] = {
+        {run60 + "--dump-state " + D + "/link.ini", "--dump-state '" + D + "/link.ini': that is the save file data.ini"},
+        {run60 + "--dump-at 30:" + D + "/sym.ini", "that is the save file data.ini"},
+        {run60 + "--record " + D + "/to_settings", "that is the save file settings.ini"},
+        {run60 + "--record " + D + "/x.json --dump-state " + D + "/x.json",
+         "--record '" + D + "/x.json': the same file as --dump-state '" + D + "/x.json'"},
+        {run60 + "--record " + D + "/new.json --dump-state " + D + "/sub/../new.json", "the same file as --dump-state"},
+        {run60 + "--dump-state " + D + "/x.json --screenshot-at 30:" + D + "/xlink.json", "the same file as --screenshot-at"},
+        {run60 + "--dump-state " + D + "/new.json --record " + D + "/to_new", "the same file as --dump-state"},
+        {run60 + "--dump-at 10:" + D + "/a.json --dump-at 20:" + D + "/sub/../a.json", "the same file as --dump-at"},
+        {"--frames 5 --record " + D + "/data.ini", "--record '" + D + "/data.ini': that is the save file data.ini", window},
+        {"--frames 5 --record " + D + "/link.ini", "that is the save file data.ini", window},
+        {"--frames 5 --record " + D + "/sub/../to_settings", "that is the save file settings.ini", window},
+        {"--frames 5 --record " + D + "/missing/run.replay", "cannot write --record", window},
+    };
+    const auto before = snapshot(dir);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        EXPECT_EQ(run(d() + " " + c.args, c.env), 2);
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+        EXPECT_EQ(snapshot(dir), before);
+    }
+    // Two outputs that only look alike are taken.
+    EXPECT_EQ(run(run60 + d() + " --dump-state " + D + "/a.json --dump-at 30:" + D + "/sub/a.json"), 0) << err;
+}
+
 TEST_F(Cli, AnUnknownScreenListsTheScreensThereAre) {
     EXPECT_EQ(run("--headless --frames 5 " + d() + " --room room_NOWHERE"), 2);
     for (const char* room : {"room_MENU", "room_NIVEL", "room_RECOMPENSA_DIARIA"})

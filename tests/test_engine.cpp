@@ -349,6 +349,48 @@ TEST(Audio, PriorityDecidesWhoGetsTheLastChannel) {
     EXPECT_FALSE(audio.is_playing("snd_music"));
 }
 
+// However long the game runs, the record of started sounds holds only the newest ones, oldest
+// first, so a dump of a ten-hour run costs what one of a minute does.
+TEST(Audio, TheSoundRecordKeepsTheNewestAndStaysTheSameSize) {
+    eng::Assets assets;
+    plat::SilentAudioDevice device(4);
+    const char* names[] = {"snd_a", "snd_b", "snd_c", "snd_d", "snd_e"};
+    for (const char* n : names) {
+        eng::Sound s;
+        s.name = n;
+        s.seconds = 1;
+        s.id = device.load(n, 1);
+        assets.add_sound(s);
+    }
+    struct Case {
+        size_t keep, played;
+    } cases[] = {{0, 5}, {1, 1}, {1, 7}, {3, 2}, {3, 3}, {3, 4}, {3, 50}, {eng::Audio::kKeptSounds, eng::Audio::kKeptSounds + 9}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("keep " + std::to_string(c.keep) + ", played " + std::to_string(c.played));
+        eng::Audio audio(&device, assets);
+        audio.record(true, c.keep);
+        for (size_t i = 0; i < c.played; ++i) {
+            audio.frame(long(i));
+            ASSERT_TRUE(audio.play(names[i % 5], 50, false));
+        }
+        const auto& kept = audio.started();
+        ASSERT_EQ(kept.size(), std::min(c.keep, c.played));
+        for (size_t k = 0; k < kept.size(); ++k) {
+            const size_t i = c.played - kept.size() + k;  // the sound this one must be
+            EXPECT_EQ(kept[k].name, names[i % 5]) << k;
+            EXPECT_EQ(kept[k].frame, long(i)) << k;
+        }
+    }
+    // Keeping fewer drops the oldest at once.
+    eng::Audio audio(&device, assets);
+    audio.record(true, 10);
+    for (int i = 0; i < 6; ++i) audio.frame(i), audio.play(names[i % 5], 50, false);
+    audio.record(true, 2);
+    ASSERT_EQ(audio.started().size(), 2u);
+    EXPECT_EQ(audio.started().front().frame, 4);
+    EXPECT_EQ(audio.started().back().frame, 5);
+}
+
 TEST(DateTime, ArithmeticAcrossMonthYearAndLeapDay) {
     struct Row {
         plat::DateTime from;

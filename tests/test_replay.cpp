@@ -1,10 +1,16 @@
 // Recording runs and playing them again: a faithful record replays, any change is caught at
 // its frame and named, and a damaged record is refused in one line.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <chrono>
 #include <regex>
 #include <string>
+#include <thread>
 
+#include "app/replay.h"
 #include "cli_fixture.h"
 #include "save_helpers.h"
 
@@ -91,6 +97,24 @@ TEST_F(Replay, AChangeFailsAtItsFrameAndNamesWhatDiffers) {
         EXPECT_TRUE(std::regex_search(err, std::regex("^zentrix: replay differs at " + std::string(c.message) + "\n$")))
             << c.from << ": " << err;
     }
+    // A line of a digest is checked even where the whole state's hash matches: a record that
+    // says one thing in its hash and another in its lines does not pass.
+    const Case lines[] = {
+        {"\n(60 global monedas) [^\n]+\n", "\n$1 12345.0\n", "frame 60: global.monedas is 77.0, recorded 12345.0"},
+        {"\n(600 entities [0-9]+ [A-Za-z_]+):[0-9a-f]{8}", "\n$1:00000000", "frame 600: entity 0 \\([A-Za-z_]+\\) differs"},
+        {"\n(60 entities [0-9]+ )([A-Za-z_]+):", "\n$1NIVEL_Disparo:", "frame 60: entity 0 is a [A-Za-z_]+, recorded a NIVEL_Disparo"},
+        {"\n(60 state [0-9a-f]{16} [^ ]+ [0-9]+ [01]) [0-9a-f]{8}\n", "\n$1 00000000\n",
+         "frame 60: the camera or the advertising state differs"},
+    };
+    const std::string text = slurp(path);
+    for (const auto& c : lines) {
+        const std::string bad = std::regex_replace(text, std::regex(c.from), c.to, std::regex_constants::format_first_only);
+        ASSERT_NE(bad, text) << c.from;
+        std::ofstream(dir / "changed.replay", std::ios::binary) << bad;
+        EXPECT_EQ(run("--replay " + (dir / "changed.replay").string()), 1) << c.from << ": " << err;
+        EXPECT_TRUE(std::regex_search(err, std::regex("^zentrix: replay differs at " + std::string(c.message) + "\n$")))
+            << c.from << ": " << err;
+    }
 }
 
 TEST_F(Replay, ADamagedRecordExitsTwoWithOneLine) {
@@ -108,14 +132,299 @@ TEST_F(Replay, ADamagedRecordExitsTwoWithOneLine) {
         std::regex_replace(text, std::regex("\n60 state [0-9a-f]+ "), "\n60 state 12 "),
         std::regex_replace(text, std::regex("\nplayer 0\n"), "\n"),
         text + "60 up\n",                            // after the end
+        // The end beyond any run --frames could make, before the digests (which would then never
+        // be compared) or past the last one.
+        std::regex_replace(text, std::regex("\nend 1500 "), "\nend 100000000000000 "),
+        std::regex_replace(text, std::regex("\nend 1500 "), "\nend 1000000001 "),
+        std::regex_replace(text, std::regex("\nend 1500 "), "\nend 1200 "),
+        std::regex_replace(text, std::regex("\nend 1500 "), "\nend 1560 "),
+        // Damaged lines of a digest, whatever the hash says.
+        std::regex_replace(text, std::regex("\n(60 global [A-Za-z_]+) [^\n]+\n"), "\n$1 seventy\n"),
+        std::regex_replace(text, std::regex("\n(60 global [A-Za-z_]+) [^\n]+\n"), "\n$1\n"),
+        std::regex_replace(text, std::regex("\n(60 global [A-Za-z_]+) ([0-9.]+)\n"), "\n$1 $2 7\n"),
+        std::regex_replace(text, std::regex("\n60 global [A-Za-z_]+ "), "\n60 global no_such_field "),
+        std::regex_replace(text, std::regex("\n(60 entities [0-9]+ [A-Za-z_]+:)[0-9a-f]{8}"), "\n$1zzzzzzzz"),
+        std::regex_replace(text, std::regex("\n(60 entities [0-9]+ [A-Za-z_]+:)[0-9a-f]{8}"), "\n$1ABCDEF12"),
+        std::regex_replace(text, std::regex("\n(60 entities [0-9]+ [A-Za-z_]+:[0-9a-f]{7})([0-9a-f])"), "\n$1$2$2"),
+        std::regex_replace(text, std::regex("\n(60 entities [0-9]+ )[A-Za-z_]+:"), "\n$1:"),
+        std::regex_replace(text, std::regex("\n(60 entities [0-9]+ )[A-Za-z_]+:"), "\n$1K-9:"),
+        std::regex_replace(text, std::regex("\n(60 state [0-9a-f]{16} [^ ]+ [0-9]+ [01]) [0-9a-f]{8}\n"),
+                           "\n$1 nothex!!\n"),
+        std::regex_replace(text, std::regex("\n(60 state [0-9a-f]{16} [^ ]+) [0-9]+ "), "\n$1 -5 "),
+        std::regex_replace(text, std::regex("\n(120 state [^\n]+\n)"), "\n$1$1"),         // two state lines
+        std::regex_replace(text, std::regex("\n(120 entities [^\n]+\n)"), "\n$1$1"),      // two entities lines
+        std::regex_replace(text, std::regex("\nseed 3\n"), "\nseed 3\nseed 4\n"),
+        std::regex_replace(text, std::regex("\nseed 3\n"), "\nseed 99999999999999999999\n"),
+        std::regex_replace(text, std::regex("\nfile data.ini [^\n]+\n"), "\nfile data.ini bytes \"\\u0100\"\n"),
+        std::regex_replace(text, std::regex("\nfile data.ini [^\n]+\n"), "\nfile data.ini bytes 12\n"),
     };
     for (const auto& c : cases) {
+        EXPECT_NE(c, text) << "each case damages the record";
         std::ofstream(dir / "bad.replay", std::ios::binary) << c;
-        EXPECT_EQ(run("--replay " + (dir / "bad.replay").string()), 2) << c.substr(0, 80);
+        EXPECT_EQ(run("--replay " + (dir / "bad.replay").string()), 2) << c.substr(0, 80) << err;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
         EXPECT_EQ(err.rfind("zentrix: ", 0), 0u) << err;
     }
     EXPECT_EQ(run("--replay " + (dir / "missing.replay").string()), 2);
     EXPECT_EQ(run("--replay " + path + " --seed 4"), 2);
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+// Whatever bytes a save file holds, the record holds them: UTF-8 as a plain JSON string (the
+// form every record so far has), anything else as bytes, and the reader gives back the same.
+TEST(ReplayFile, EverySaveFileComesBackByteForByte) {
+    struct Case {
+        std::string bytes;
+        bool plain;  // written as a plain JSON string
+    } cases[] = {
+        {"", true},
+        {"[005]\nglobal.monedas=77\n", true},
+        {"; caf\xc3\xa9 \xe2\x82\xac\n", true},
+        {"; caf\xe9\n[005]\nglobal.monedas=77\n", false},
+        {"\xff\xfe[\x00" "005]\r\n", false},
+        {"\xc3", false},                     // a character cut short
+        {"\x80\x81\xbf\xc0\xc1\xf5\xff", false},
+        {std::string(1, '\0') + "\x7f\"\\\n\t", true},
+    };
+    for (const auto& c : cases) {
+        const std::string text = encode_saved_file(c.bytes);
+        SCOPED_TRACE(text);
+        EXPECT_EQ(text.rfind("bytes ", 0) != 0, c.plain);
+        EXPECT_EQ(text.find('\n'), std::string::npos) << "one line";
+        std::string back = "not read";
+        ASSERT_TRUE(decode_saved_file(text, back));
+        EXPECT_EQ(back, c.bytes);
+    }
+    for (const char* bad : {"bytes \"\\u0100\"", "bytes \"\xc3\xa9\"x", "bytes 12", "\"open", "12", "bytes"}) {
+        std::string back;
+        EXPECT_FALSE(decode_saved_file(bad, back)) << bad;
+    }
+}
+
+class ReplaySave : public Replay {};
+
+TEST_F(ReplaySave, AnySaveBytesAreRecordedAndPlayedFromTheSameFile) {
+    const std::string saves[] = {
+        "; caf\xe9\n[005]\nglobal.monedas=77\n",
+        "[005]\nglobal.monedas=77\n; \x80\x01\xff\n",
+        "[005]\r\nglobal.monedas=77\r\n; caf\xc3\xa9\n",
+    };
+    for (const auto& save : saves) {
+        SCOPED_TRACE(save);
+        std::ofstream(dir / "data.ini", std::ios::binary) << save;
+        const std::string path = record("10 down 360 1100\n40 up\n", "--room room_MENU --frames 120 --seed 5");
+        EXPECT_EQ(run("--replay " + path), 0) << err;
+        ReplayRecord r;
+        std::string error;
+        ASSERT_TRUE(read_replay_text(slurp(path), "run.replay", r, &error)) << error;
+        EXPECT_EQ(r.setup.files["data.ini"], save);
+        // The game read the coins from it, and the replay's digests say so.
+        EXPECT_NE(slurp(path).find(" global monedas 77.0\n"), std::string::npos);
+    }
+}
+
+// The save files are read for the record as the game reads them: a pipe or a device is refused
+// before anything runs, never waited on or read without end, and so is one too large to record.
+TEST_F(ReplaySave, ASaveThatIsNoFileIsRefusedInOneLine) {
+    struct Case {
+        const char* what;
+        const char* says;
+    } cases[] = {
+        {"fifo", "not a regular file"},
+        {"zero", "not a regular file"},
+        {"large", "larger than 4 MiB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(dir / "data.ini");
+        const std::string what = c.what;
+        if (what == "fifo") {
+            ASSERT_EQ(::mkfifo((dir / "data.ini").c_str(), 0644), 0);
+        }
+        if (what == "zero") fs::create_symlink("/dev/zero", dir / "data.ini");
+        if (what == "large") {
+            std::ofstream(dir / "data.ini") << "[005]\nglobal.monedas=77\n";
+            fs::resize_file(dir / "data.ini", kMaxRecordedSaveBytes + 1);
+        }
+        const std::string out = (dir / "run.replay").string();
+        // `timeout` only stops a run that hangs on the pipe.
+        EXPECT_EQ(run("--headless --frames 60 " + d() + " --record " + out, "timeout 120 "), 2);
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_NE(err.find("cannot record the save file"), std::string::npos) << err;
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+        EXPECT_FALSE(fs::exists(out)) << "no record begun";
+        EXPECT_EQ(fs::symlink_status(dir / "data.ini").type(),
+                  what == "fifo" ? fs::file_type::fifo : what == "zero" ? fs::file_type::symlink : fs::file_type::regular)
+            << "the save is left where it was";
+    }
+}
+
+// --replay reads only a regular file within the bound, and says which it is not.
+TEST_F(Replay, AFileThatIsNoRecordIsRefusedForWhatItIs) {
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0644), 0);
+    std::ofstream(dir / "big.replay") << kReplayVersion << "\n";
+    fs::resize_file(dir / "big.replay", ReplayLimits().max_bytes + 1);
+    std::ofstream(dir / "empty.replay");
+    fs::create_directories(dir / "folder.replay");
+    struct Case {
+        std::string path, says;
+    } cases[] = {
+        {"/dev/zero", "not a regular file"},
+        {(dir / "pipe").string(), "not a regular file"},
+        {(dir / "big.replay").string(), "larger than 64 MiB"},
+        {(dir / "folder.replay").string(), "directory"},
+        {(dir / "missing.replay").string(), "no such file"},
+        {(dir / "empty.replay").string(), "is empty"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run("--replay " + c.path, "timeout 120 "), 2) << c.path;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_NE(err.find(c.says), std::string::npos) << c.path << ": " << err;
+    }
+}
+
+// What one record may make the reader hold is bounded, whatever the lines that make it grow;
+// names are held once however often the record gives them.
+TEST(ReplayReader, WhatARecordMayMakeItHoldIsBounded) {
+    const std::string head = std::string(kReplayVersion) + "\nseed 1\nclock 2026-12-23 10:00:00\nroom -\nads " +
+                             plat::ads_sim_text({}) + "\nplayer 0\nfile data.ini absent\nfile settings.ini absent\n";
+    const std::string state = " state 0123456789abcdef room_MENU 5 0 01234567\n";
+    const std::string long_kind(100, 'K');
+    auto entities = [&](long frame, const std::string& kind, size_t n) {
+        std::string line = std::to_string(frame) + " entities " + std::to_string(n) + (n ? " " + kind + ":" : "");
+        for (size_t i = 0; i < n; ++i) line += (i ? ",0000abcd" : "0000abcd");
+        return line + "\n";
+    };
+    auto repeat = [](size_t n, const std::function<std::string(size_t)>& line) {
+        std::string text;
+        for (size_t i = 0; i < n; ++i) text += line(i);
+        return text;
+    };
+    const ReplayLimits small{1u << 20, 64u << 10};
+    struct Case {
+        const char* what;
+        std::string body;  // between the set-up and the end line
+        long end;
+        bool fits;
+    } cases[] = {
+        {"a few events", "1 down 10 10\n2 up\n", 2, true},
+        {"events", repeat(5000, [](size_t i) { return std::to_string(i + 1) + " move 10 10\n"; }), 5000, false},
+        {"events of one frame", repeat(5000, [](size_t) { return std::string("1 up\n"); }), 1, false},
+        {"clocks", repeat(5000, [](size_t i) { return std::to_string(i + 1) + " clock 2026-12-23 10:00:00\n"; }), 5000, false},
+        {"digests", repeat(2000, [&](size_t i) { return std::to_string(i + 1) + state + entities(long(i + 1), "PLAYER", 0); }),
+         2000, false},
+        {"entity digests", "1" + state + entities(1, long_kind, 9000), 1, false},
+        {"many kinds", "1" + state + repeat(1, [&](size_t) {
+             std::string line = "1 entities 400";
+             for (int k = 0; k < 400; ++k) line += " K" + std::to_string(k) + long_kind.substr(0, 90) + ":0000abcd";
+             return line + "\n";
+         }), 1, false},
+        {"a long kind, shared", "1" + state + entities(1, long_kind, 3000), 1, true},
+        {"game-state values", "1" + state + repeat(1200, [](size_t) { return std::string("1 global monedas 77.0\n"); }) +
+                                  entities(1, "PLAYER", 0), 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A record has a digest at its last frame.
+        const std::string last = std::to_string(c.end);
+        const bool has_last = ("\n" + c.body).find("\n" + last + " state ") != std::string::npos;
+        const std::string text =
+            head + c.body + (has_last ? "" : last + state + entities(c.end, "PLAYER", 0)) + "end " + last + " stopped\n";
+        ASSERT_LE(text.size(), small.max_bytes);
+        ReplayRecord r;
+        std::string error;
+        EXPECT_EQ(read_replay_text(text, "r", r, &error, small), c.fits) << error;
+        if (!c.fits) {
+            EXPECT_NE(error.find("holds more than a replay may"), std::string::npos) << error;
+            EXPECT_EQ(error.find('\n'), std::string::npos);
+        }
+        // The same file is read under the real bound, each name held once.
+        ASSERT_TRUE(read_replay_text(text, "r", r, &error)) << error;
+        for (size_t i = 0; i < r.names.size(); ++i)
+            for (size_t j = i + 1; j < r.names.size(); ++j) ASSERT_NE(r.names[i], r.names[j]);
+    }
+    ReplayRecord r;
+    std::string error;
+    EXPECT_FALSE(read_replay_text(std::string(small.max_bytes + 1, '#'), "r", r, &error, small));
+    EXPECT_NE(error.find("larger than 1 MiB"), std::string::npos) << error;
+}
+
+// A signal ends a replay at once, however long its record, and the temporary folder goes with it.
+TEST_F(Replay, ASignalEndsAReplayAndTakesItsFolder) {
+    const std::string path = record("10 down 360 1100\n", "--room room_NIVEL --frames 120 --seed 3");
+    std::string text = slurp(path);
+    // The same record, made to go on for 190 days: the last digest again at the last frame.
+    std::smatch m;
+    std::string digest;
+    if (std::regex_search(text, m, std::regex("\n120 state [^\n]+\n(120 global [^\n]+\n)*120 entities [^\n]+\n"))) {
+        std::istringstream lines(m.str().substr(1));
+        for (std::string line; std::getline(lines, line);) digest += "1000000000" + line.substr(3) + "\n";
+    }
+    ASSERT_FALSE(digest.empty());
+    text = std::regex_replace(text, std::regex("end 120 stopped\n"), digest + "end 1000000000 stopped\n");
+    std::ofstream(dir / "long.replay", std::ios::binary) << text;
+    for (int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(sig);
+        const fs::path tmp = dir / ("tmp" + std::to_string(sig));
+        fs::create_directories(tmp);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::setenv("TMPDIR", tmp.c_str(), 1);
+            std::freopen((dir / "err").c_str(), "w", stderr);
+            ::execl(ZENTRIX_BINARY, ZENTRIX_BINARY, "--replay", (dir / "long.replay").c_str(), nullptr);
+            std::_Exit(127);
+        }
+        // Once its folder is there, the replay is playing.
+        auto waited = std::chrono::steady_clock::now();
+        auto hang_guard = [&] { return std::chrono::steady_clock::now() - waited > std::chrono::seconds(120); };
+        int status = 0;
+        bool gone = false;
+        while (fs::is_empty(tmp) && !hang_guard() && !(gone = ::waitpid(pid, &status, WNOHANG) == pid))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (!gone && fs::is_empty(tmp)) ::kill(pid, SIGKILL), ::waitpid(pid, &status, 0);
+        ASSERT_FALSE(gone || fs::is_empty(tmp)) << "the replay never started: " << slurp(dir / "err");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ::kill(pid, sig);
+        waited = std::chrono::steady_clock::now();
+        while (::waitpid(pid, &status, WNOHANG) == 0 && !hang_guard()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (hang_guard()) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            ADD_FAILURE() << "the first signal did not end the replay";
+        }
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "ends as the signal asked: " << status;
+        EXPECT_TRUE(fs::is_empty(tmp)) << "the temporary folder is left behind";
+    }
+}
+
+// A touch anywhere within 100000 pixels of the screen's corner is taken, recorded and played
+// again; one beyond, or no number at all, is refused where the script is read.
+TEST_F(Replay, ScriptTouchesAreTakenOnlyWhereARecordCanHoldThem) {
+    const char* kRange = "from -100000 to 100000";
+    const char* kNumbers = "needs two numbers X Y";
+    struct Case {
+        const char* line;
+        const char* refused;  // what the refusal says; null when taken
+    } cases[] = {
+        {"1 down 100000 -100000", nullptr}, {"1 move -100000 100000", nullptr}, {"1 down -0.5 1280.25", nullptr},
+        {"1 down 1e300 1e300", kRange},     {"1 down 100001 0", kRange},        {"1 move 0 -100000.5", kRange},
+        {"1 down 3.4e38 0", kRange},        {"1 down 1e309 0", kNumbers},      {"1 move 0 nan", kNumbers},
+    };
+    for (const auto& c : cases) {
+        plat::ScriptInput script;
+        std::string error;
+        EXPECT_EQ(script.parse(c.line, &error), c.refused == nullptr) << c.line;
+        if (c.refused) {
+            EXPECT_NE(error.find(c.refused), std::string::npos) << error;
+            std::ofstream(dir / "far.txt") << c.line << "\n";
+            EXPECT_EQ(run("--headless --frames 10 " + d() + " --input " + (dir / "far.txt").string()), 2) << c.line;
+            EXPECT_NE(err.find(c.refused), std::string::npos) << err;
+        }
+    }
+    const std::string path =
+        record("1 down 100000 -100000\n30 move -100000 100000\n40 move 360.125 -99999.875\n60 up\n",
+               "--room room_NIVEL --frames 120 --seed 9");
+    EXPECT_NE(slurp(path).find("\n30 move -100000 100000\n"), std::string::npos);
+    EXPECT_EQ(run("--replay " + path), 0) << err;
 }

@@ -1,6 +1,8 @@
 #include "app/cli.h"
 
 #include <CLI/CLI.hpp>
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -69,21 +71,57 @@ struct Output {
     std::string option, path;
 };
 
+// Which file a path names: the device and inode of a file that is there, else the path it would
+// be made at, every link followed.
+struct FileId {
+    bool exists = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    std::filesystem::path where;
+    bool operator==(const FileId& o) const {
+        return exists == o.exists && (exists ? dev == o.dev && ino == o.ino : where == o.where);
+    }
+};
+
+FileId file_id(const std::string& path) {
+    namespace fs = std::filesystem;
+    FileId id;
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) {
+        id.exists = true;
+        id.dev = st.st_dev;
+        id.ino = st.st_ino;
+        return id;
+    }
+    std::error_code ec;
+    fs::path p = fs::absolute(path, ec);
+    // A link to a file not made yet names the file it would make.
+    for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(p, ec)); ++hops) {
+        const fs::path target = fs::read_symlink(p, ec);
+        if (ec) break;
+        p = target.is_absolute() ? target : p.parent_path() / target;
+    }
+    const fs::path resolved = fs::weakly_canonical(p, ec);
+    id.where = ec ? p.lexically_normal() : resolved;
+    return id;
+}
+
 // What keeps one of the outputs from being written, or the Space key of the script from saving
 // its screenshot in the working folder; empty when every one can be written. Checked before the
-// first frame: nothing of the game has run, nothing is saved.
+// first frame: nothing of the game has run, nothing is saved. Files are told apart as files, not
+// by how their paths are spelled: a link to the save file is the save file, and one file given
+// for two outputs is refused.
 std::string outputs_problem(const std::vector<Output>& outputs, const std::string& data_dir,
                             bool script_taps_space) {
-    namespace fs = std::filesystem;
-    auto same = [](const fs::path& a, const fs::path& b) {
-        std::error_code ea, eb;
-        const fs::path ca = fs::weakly_canonical(a, ea), cb = fs::weakly_canonical(b, eb);
-        return !ea && !eb && ca == cb;
-    };
+    std::vector<FileId> ids;
     for (const Output& o : outputs) {
         const std::string where = o.option + " " + quoted_path(o.path);
+        const FileId id = file_id(o.path);
         for (const char* kept : {"data.ini", "settings.ini"})
-            if (same(o.path, fs::path(data_dir) / kept)) return where + ": that is the save file " + kept;
+            if (id == file_id(data_dir + "/" + kept)) return where + ": that is the save file " + kept;
+        for (size_t i = 0; i < ids.size(); ++i)
+            if (ids[i] == id) return where + ": the same file as " + outputs[i].option + " " + quoted_path(outputs[i].path);
+        ids.push_back(id);
         if (std::string why = output_problem(o.path); !why.empty()) return "cannot write " + where + ": " + why;
     }
     if (script_taps_space)
@@ -197,6 +235,10 @@ int zentrix_main(int argc, char** argv) {
         };
         for (auto [given, name] : headless_only)
             if (given) return fail(std::string(name) + " works only with --headless");
+        // The window's one output is checked as the runner's are, before any window opens.
+        if (!record_path.empty())
+            if (std::string problem = outputs_problem({{"--record", record_path}}, data_dir, false); !problem.empty())
+                return fail(problem);
         WindowOptions w;
         w.data_dir = data_dir;
         w.frames = frames;
@@ -241,8 +283,9 @@ int zentrix_main(int argc, char** argv) {
     try {
         Recorder recorder;
         const bool recording = !record_path.empty();
-        if (recording &&
-            !recorder.open(record_path, {config.seed, config.clock, room, ads, read_save_files(data_dir)}, &error))
+        std::map<std::string, std::string> saved;
+        if (recording && (!read_save_files(data_dir, saved, &error) ||
+                          !recorder.open(record_path, {config.seed, config.clock, room, ads, saved}, &error)))
             return fail(error);
         Session s(config);
         s.script() = script;

@@ -1,13 +1,24 @@
 #include "app/replay.h"
 
+#include <cctype>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
+#include <sys/stat.h>
+
+#include <string_view>
+#include <unordered_map>
+
+#include "app/quit_signal.h"
 #include "app/session.h"
+#include "core/game_state.h"
 #include "engine/datetime.h"
+#include "engine/message.h"
+#include "engine/storage.h"
 
 namespace {
 
@@ -37,16 +48,90 @@ std::string hex32(uint32_t v) {
 
 }  // namespace
 
-std::map<std::string, std::string> read_save_files(const std::string& data_dir) {
-    std::map<std::string, std::string> files;
-    for (const char* name : {"data.ini", "settings.ini"}) {
-        std::ifstream in(data_dir + "/" + name, std::ios::binary);
-        if (!in) continue;
-        std::stringstream text;
-        text << in.rdbuf();
-        files[name] = text.str();
+namespace {
+
+// Reads a whole regular file of at most `max` bytes into `text`; false, with the reason, for
+// anything else (a folder, a pipe, a device, a larger file). `missing` tells a file not there.
+bool read_bounded(const std::string& path, size_t max, std::string& text, std::string& why, bool* missing = nullptr) {
+    text.clear();
+    if (missing) *missing = false;
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) > max)
+        return why = "larger than " + std::to_string(max >> 20) + " MiB", false;
+    bool too_large = false;
+    const auto status = eng::storage::read_file(
+        path,
+        [&](std::string_view piece) {
+            if (too_large || text.size() + piece.size() > max) {
+                too_large = true;  // it grew while being read: the rest is not kept
+                return;
+            }
+            text.append(piece);
+        },
+        &why);
+    if (status == eng::storage::ReadStatus::Missing) {
+        if (missing) *missing = true;
+        return why = "no such file", false;
     }
-    return files;
+    if (status == eng::storage::ReadStatus::Unreadable) return false;
+    if (too_large) return text.clear(), why = "larger than " + std::to_string(max >> 20) + " MiB", false;
+    return true;
+}
+
+}  // namespace
+
+bool read_save_files(const std::string& data_dir, std::map<std::string, std::string>& files, std::string* error) {
+    files.clear();
+    for (const char* name : {"data.ini", "settings.ini"}) {
+        std::string text, why;
+        bool missing = false;
+        const std::string path = data_dir + "/" + name;
+        if (read_bounded(path, kMaxRecordedSaveBytes, text, why, &missing)) {
+            files[name] = std::move(text);
+        } else if (!missing) {
+            if (error) *error = "cannot record the save file " + eng::quoted(path, eng::kPathShown) + ": " + why;
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string encode_saved_file(const std::string& bytes) {
+    try {
+        return nlohmann::json(bytes).dump();  // throws on bytes that are not UTF-8
+    } catch (const nlohmann::json::type_error&) {
+    }
+    // Each byte its own character: ASCII as it is, the others as \u0080 to \u00ff.
+    std::string latin;
+    for (unsigned char c : bytes) {
+        if (c < 0x80) {
+            latin += char(c);
+        } else {
+            latin += char(0xc0 | (c >> 6));
+            latin += char(0x80 | (c & 0x3f));
+        }
+    }
+    return "bytes " + nlohmann::json(latin).dump(-1, ' ', true);
+}
+
+bool decode_saved_file(const std::string& text, std::string& bytes) {
+    const bool as_bytes = text.rfind("bytes ", 0) == 0;
+    const auto j = nlohmann::json::parse(as_bytes ? text.substr(6) : text, nullptr, false);
+    if (!j.is_string()) return false;
+    const std::string& utf8 = j.get_ref<const std::string&>();
+    if (!as_bytes) return bytes = utf8, true;
+    bytes.clear();
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const unsigned char c = utf8[i];
+        if (c < 0x80) {
+            bytes += char(c);
+        } else if ((c == 0xc2 || c == 0xc3) && i + 1 < utf8.size()) {
+            bytes += char(((c & 0x03) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3f));
+        } else {
+            return false;  // a character past \u00ff stands for no byte
+        }
+    }
+    return true;
 }
 
 StateDigest digest_state(eng::World& w, bool paused) {
@@ -81,7 +166,7 @@ bool Recorder::open(const std::string& path, const ReplaySetup& s, std::string* 
          << "player " << (s.ads.player ? 1 : 0) << "\n";
     for (const char* name : {"data.ini", "settings.ini"}) {
         auto f = s.files.find(name);
-        out_ << "file " << name << " " << (f == s.files.end() ? "absent" : nlohmann::json(f->second).dump()) << "\n";
+        out_ << "file " << name << " " << (f == s.files.end() ? "absent" : encode_saved_file(f->second)) << "\n";
     }
     shadow_.set(s.clock);
     return bool(out_);
@@ -151,65 +236,106 @@ bool Recorder::finish(long last_frame, eng::World& w, bool paused) {
 
 namespace {
 
-struct Expected {
-    std::string hash, room, rest;
-    long game_frame = 0;
-    bool paused = false;
-    std::map<std::string, std::string> global_changes;
-    std::vector<std::pair<std::string, std::string>> entities;  // kind, digest in hex
-    bool has_entities = false;
-};
+bool is_hex(std::string_view text, size_t digits, uint64_t& value) {
+    if (text.size() != digits) return false;
+    value = 0;
+    for (char c : text) {
+        int d;
+        if (c >= '0' && c <= '9') d = c - '0';
+        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+        else return false;
+        value = value << 4 | uint64_t(d);
+    }
+    return true;
+}
 
-struct Record {
-    ReplaySetup setup;
-    plat::ScriptInput script;
-    std::map<long, plat::DateTime> clocks;
-    std::map<long, Expected> digests;
-    long end = -1;
-    bool ended = false;
-};
+// A kind or room name: letters, digits and '_'.
+bool is_name(std::string_view text) {
+    if (text.empty() || text.size() > 100) return false;
+    for (char c : text)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
+    return true;
+}
 
-// Reads a record; on a bad line returns false with a one-line reason.
-bool read_record(const std::string& path, Record& r, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return *error = "cannot read replay " + path, false;
-    std::string line;
+// The words of a line, split at spaces.
+std::vector<std::string_view> split_words(std::string_view line) {
+    std::vector<std::string_view> words;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && line[i] == ' ') ++i;
+        const size_t from = i;
+        while (i < line.size() && line[i] != ' ') ++i;
+        if (i > from) words.push_back(line.substr(from, i - from));
+    }
+    return words;
+}
+
+// What reading a record holds, as it grows: each item costs about what its containers take.
+constexpr size_t kHeldEvent = 64, kHeldDigest = 192, kHeldGlobal = 64, kHeldEntity = 8, kHeldName = 64;
+
+}  // namespace
+
+bool read_replay_text(const std::string& text, const std::string& path, ReplayRecord& r, std::string* error,
+                      const ReplayLimits& limits) {
+    r = ReplayRecord();
+    std::string why_not;
+    if (!error) error = &why_not;
+    if (text.size() > limits.max_bytes)
+        return *error = "replay " + path + " is larger than " + std::to_string(limits.max_bytes >> 20) + " MiB", false;
+    if (text.empty()) return *error = "replay " + path + " is empty", false;
+    size_t held = 0;
+    std::unordered_map<std::string, uint32_t> ids;  // of names
+    std::string fields;                              // " NAME " for each game-state field
+    for (const auto& f : game_fields()) fields += std::string(" ") + f.name + " ";
     int number = 0;
     auto fail = [&](const std::string& why) {
         *error = "replay " + path + " line " + std::to_string(number) + ": " + why;
         return false;
     };
+    auto hold = [&](size_t bytes) { return (held += bytes) <= limits.max_held; };
+    auto name_id = [&](std::string_view name) {
+        auto [at, made] = ids.try_emplace(std::string(name), uint32_t(r.names.size()));
+        if (made) {
+            r.names.emplace_back(name);
+            held += kHeldName + name.size();
+        }
+        return at->second;
+    };
+    const std::string too_much = "holds more than a replay may (" + std::to_string(limits.max_held >> 20) + " MiB)";
     std::string setup_seen;
     bool frames_seen = false;
-    while (std::getline(in, line)) {
+    long last_state = -1;  // the frame of the last state line
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t nl = text.find('\n', at);
+        const std::string line = text.substr(at, nl == std::string::npos ? std::string::npos : nl - at);
+        at = nl == std::string::npos ? text.size() : nl + 1;
         ++number;
         if (number == 1) {
             if (line != kReplayVersion) return fail("not a replay of this version (wants '" + std::string(kReplayVersion) + "')");
             continue;
         }
         if (r.end >= 0) return fail("text after the end line");
-        std::istringstream words(line);
-        std::string first, what;
-        if (!(words >> first)) return fail("empty line");
-        std::string rest;
-        std::getline(words >> std::ws, rest);
-        auto word_rest = [&](std::string& w, std::string& tail) {
-            std::istringstream ws(rest);
-            if (!(ws >> w)) return false;
-            std::getline(ws >> std::ws, tail);
-            return true;
-        };
+        const std::vector<std::string_view> words = split_words(line);
+        if (words.empty()) return fail("empty line");
+        const std::string first(words[0]);
+        const size_t rest_at = line.find_first_not_of(' ', line.find(' ', line.find_first_not_of(' ')));
+        const std::string rest = rest_at == std::string::npos ? "" : line.substr(rest_at);
         if (first == "seed" || first == "clock" || first == "room" || first == "ads" || first == "player" ||
             first == "file") {
             if (frames_seen) return fail("'" + first + "' after the first frame");
+            if (setup_seen.find(first + " ") != std::string::npos && first != "file") return fail("a second " + first + " line");
             setup_seen += first + " ";
             char* end = nullptr;
             if (first == "seed") {
+                errno = 0;
                 r.setup.seed = std::strtoull(rest.c_str(), &end, 10);
-                if (rest.empty() || *end) return fail("seed wants a number");
+                if (rest.empty() || *end || !std::isdigit(static_cast<unsigned char>(rest[0])) || errno == ERANGE)
+                    return fail("seed wants a number");
             } else if (first == "clock") {
                 if (!eng::parse_datetime(rest.c_str(), r.setup.clock)) return fail("clock wants YYYY-MM-DD HH:MM:SS");
             } else if (first == "room") {
+                if (rest != "-" && !is_name(rest)) return fail("room wants a screen's name or -");
                 r.setup.room = rest == "-" ? "" : rest;
             } else if (first == "ads") {
                 std::string why;
@@ -218,87 +344,126 @@ bool read_record(const std::string& path, Record& r, std::string* error) {
                 if (rest != "0" && rest != "1") return fail("player wants 0 or 1");
                 r.setup.ads.player = rest == "1";
             } else {
-                std::string name, text;
-                if (!word_rest(name, text) || (name != "data.ini" && name != "settings.ini"))
-                    return fail("file wants data.ini or settings.ini");
-                if (text != "absent") {
-                    auto j = nlohmann::json::parse(text, nullptr, false);
-                    if (!j.is_string()) return fail("the text of " + name + " is not a quoted string");
-                    r.setup.files[name] = j.get<std::string>();
+                const std::string name = words.size() > 1 ? std::string(words[1]) : "";
+                if (name != "data.ini" && name != "settings.ini") return fail("file wants data.ini or settings.ini");
+                if (r.setup.files.count(name) || setup_seen.find("file:" + name) != std::string::npos)
+                    return fail("a second file " + name + " line");
+                setup_seen += "file:" + name + " ";
+                const std::string saved = rest.substr(std::min(rest.size(), rest.find(' ') + 1));
+                if (saved != "absent") {
+                    std::string bytes;
+                    if (!decode_saved_file(saved, bytes))
+                        return fail("the text of " + name + " is not a quoted string (or bytes and one)");
+                    if (bytes.size() > kMaxRecordedSaveBytes) return fail(name + " is larger than a record holds");
+                    r.setup.files[name] = std::move(bytes);
                 }
             }
             continue;
         }
         if (first == "end") {
-            std::istringstream ws(rest);
-            std::string how;
-            if (!(ws >> r.end >> how) || r.end < 0 || (how != "ended" && how != "stopped"))
-                return fail("end wants a frame and ended or stopped");
-            r.ended = how == "ended";
+            long end = 0;
+            if (words.size() != 3 || !plat::read_frame_number(std::string(words[1]), end) ||
+                (words[2] != "ended" && words[2] != "stopped"))
+                return fail("end wants a frame (0 to " + std::to_string(plat::kMaxFrame) + ") and ended or stopped");
+            r.end = end;
+            r.ended = words[2] == "ended";
             continue;
         }
-        char* end = nullptr;
-        const long frame = std::strtol(first.c_str(), &end, 10);
-        if (*end || frame < 1) return fail("'" + first + "' is not a frame number (1 or more)");
+        long frame = 0;
+        if (!plat::read_frame_number(first, frame) || frame < 1)
+            return fail("'" + first.substr(0, 40) + "' is not a frame number (1 to " + std::to_string(plat::kMaxFrame) + ")");
         frames_seen = true;
-        std::string tail;
-        if (!word_rest(what, tail)) return fail("missing event after the frame number");
+        if (words.size() < 2) return fail("missing event after the frame number");
+        const std::string_view what = words[1];
         if (what == "clock") {
-            if (!eng::parse_datetime(tail.c_str(), r.clocks[frame])) return fail("clock wants YYYY-MM-DD HH:MM:SS");
+            const std::string when = rest.substr(std::min(rest.size(), rest.find(' ') + 1));
+            if (!hold(kHeldEvent)) return fail(too_much);
+            if (!eng::parse_datetime(when.c_str(), r.clocks[frame])) return fail("clock wants YYYY-MM-DD HH:MM:SS");
         } else if (what == "state") {
-            Expected& e = r.digests[frame];
-            std::istringstream ws(tail);
-            int paused = -1;
-            if (!(ws >> e.hash >> e.room >> e.game_frame >> paused >> e.rest) || e.hash.size() != 16 ||
-                (paused != 0 && paused != 1))
+            if (r.digests.count(frame)) return fail("a second state line for frame " + std::to_string(frame));
+            if (!hold(kHeldDigest)) return fail(too_much);
+            ReplayRecord::Digest& e = r.digests[frame];
+            uint64_t hash = 0, rest_hash = 0;
+            long game_frame = 0;
+            if (words.size() != 7 || !is_hex(words[2], 16, hash) || !is_name(words[3]) ||
+                !plat::read_frame_number(std::string(words[4]), game_frame) ||
+                (words[5] != "0" && words[5] != "1") || !is_hex(words[6], 8, rest_hash))
                 return fail("state wants HASH ROOM GAME_FRAME PAUSED REST");
-            e.paused = paused == 1;
+            e.hash = hash;
+            e.room = name_id(words[3]);
+            e.game_frame = game_frame;
+            e.paused = words[5] == "1";
+            e.rest = uint32_t(rest_hash);
+            last_state = frame;
         } else if (what == "global") {
             auto e = r.digests.find(frame);
-            std::string name, value;
-            std::istringstream ws(tail);
-            if (e == r.digests.end() || !(ws >> name)) return fail("global wants a state line before it and a name");
-            std::getline(ws >> std::ws, value);
-            e->second.global_changes[name] = value;
+            if (e == r.digests.end() || frame != last_state || e->second.has_entities || words.size() != 4)
+                return fail("global wants a state line before it, a field and a value");
+            if (fields.find(" " + std::string(words[2]) + " ") == std::string::npos)
+                return fail("global " + std::string(words[2]).substr(0, 40) + " is no game-state field");
+            const auto value = nlohmann::json::parse(words[3], nullptr, false);
+            if (!value.is_number() || value.dump() != words[3])
+                return fail("global " + std::string(words[2]) + " wants a number as the record writes it");
+            if (!hold(kHeldGlobal + words[3].size())) return fail(too_much);
+            e->second.global_changes.push_back({name_id(words[2]), std::string(words[3])});
         } else if (what == "entities") {
             auto e = r.digests.find(frame);
-            if (e == r.digests.end()) return fail("entities wants a state line before it");
-            std::istringstream ws(tail);
-            size_t count = 0;
-            if (!(ws >> count)) return fail("entities wants a count");
-            std::string group;
-            while (ws >> group) {
+            if (e == r.digests.end() || frame != last_state) return fail("entities wants a state line before it");
+            if (e->second.has_entities) return fail("a second entities line for frame " + std::to_string(frame));
+            long count = 0;
+            if (words.size() < 3 || !plat::read_frame_number(std::string(words[2]), count))
+                return fail("entities wants a count");
+            for (size_t g = 3; g < words.size(); ++g) {
+                const std::string_view group = words[g];
                 const auto colon = group.find(':');
-                if (colon == std::string::npos || colon == 0) return fail("entities wants KIND:DIGEST,...");
-                std::istringstream hashes(group.substr(colon + 1));
-                for (std::string h; std::getline(hashes, h, ',');) {
-                    if (h.size() != 8) return fail("an entity digest has 8 hex digits");
-                    e->second.entities.push_back({group.substr(0, colon), h});
+                if (colon == std::string::npos || !is_name(group.substr(0, colon)))
+                    return fail("entities wants KIND:DIGEST,...");
+                const uint32_t kind = name_id(group.substr(0, colon));
+                std::string_view hashes = group.substr(colon + 1);
+                while (true) {
+                    const auto comma = hashes.find(',');
+                    uint64_t h = 0;
+                    if (!is_hex(hashes.substr(0, comma), 8, h)) return fail("an entity digest has 8 hex digits");
+                    if (!hold(kHeldEntity)) return fail(too_much);
+                    e->second.entities.push_back({kind, uint32_t(h)});
+                    if (comma == std::string_view::npos) break;
+                    hashes.remove_prefix(comma + 1);
                 }
             }
-            if (e->second.entities.size() != count) return fail("entities count does not match the list");
+            if (e->second.entities.size() != size_t(count)) return fail("entities count does not match the list");
             e->second.has_entities = true;
         } else {
             // An input-script line: the script reader says what is wrong with it.
+            if (!hold(kHeldEvent)) return fail(too_much);
             std::string why;
             if (!r.script.parse(line, &why)) return fail(why.substr(why.find(": ") + 2));
         }
+        if (held > limits.max_held) return fail(too_much);
     }
-    if (number == 0) return *error = "replay " + path + " is empty", false;
     if (r.end < 0) return *error = "replay " + path + " is cut short: no end line", false;
     for (const char* needed : {"seed", "clock", "room", "ads", "player"})
         if (setup_seen.find(std::string(needed) + " ") == std::string::npos)
             return *error = "replay " + path + " has no " + needed + " line", false;
-    for (auto& [frame, e] : r.digests)
+    for (auto& [frame, e] : r.digests) {
         if (!e.has_entities)
             return *error = "replay " + path + " frame " + std::to_string(frame) + ": state without entities", false;
+        if (frame > r.end)
+            return *error = "replay " + path + " frame " + std::to_string(frame) + ": a digest after the end, frame " +
+                             std::to_string(r.end),
+                   false;
+    }
+    if (r.end > 0 && !r.digests.count(r.end))
+        return *error = "replay " + path + ": no digest at the end, frame " + std::to_string(r.end), false;
     return true;
 }
 
+namespace {
+
 // The first thing that differs between a recorded digest and the state now, or "".
-std::string first_difference(const Expected& e, const std::map<std::string, std::string>& global,
-                             const StateDigest& d) {
-    if (e.room != d.room) return "room is " + d.room + ", recorded " + e.room;
+std::string first_difference(const ReplayRecord& r, const ReplayRecord::Digest& e,
+                             const std::map<std::string, std::string>& global, const StateDigest& d) {
+    const std::string& room = r.names[e.room];
+    if (room != d.room) return "room is " + d.room + ", recorded " + room;
     if (e.game_frame != d.game_frame)
         return "game_frame is " + std::to_string(d.game_frame) + ", recorded " + std::to_string(e.game_frame);
     if (e.paused != d.paused) return std::string("paused is ") + (d.paused ? "true" : "false") + ", recorded the other";
@@ -309,15 +474,16 @@ std::string first_difference(const Expected& e, const std::map<std::string, std:
     }
     const size_t n = std::min(e.entities.size(), d.entities.size());
     for (size_t i = 0; i < n; ++i) {
-        if (e.entities[i].first != d.entities[i].first)
-            return "entity " + std::to_string(i) + " is a " + d.entities[i].first + ", recorded a " +
-                   e.entities[i].first;
-        if (e.entities[i].second != hex32(d.entities[i].second))
+        const std::string& kind = r.names[e.entities[i].first];
+        if (kind != d.entities[i].first)
+            return "entity " + std::to_string(i) + " is a " + d.entities[i].first + ", recorded a " + kind;
+        if (e.entities[i].second != d.entities[i].second)
             return "entity " + std::to_string(i) + " (" + d.entities[i].first + ") differs";
     }
     if (e.entities.size() != d.entities.size())
         return std::to_string(d.entities.size()) + " entities, recorded " + std::to_string(e.entities.size());
-    if (e.rest != hex32(d.rest)) return "the camera or the advertising state differs";
+    if (e.rest != d.rest) return "the camera or the advertising state differs";
+    if (e.hash != d.hash) return "the state digest differs";
     return "";
 }
 
@@ -329,12 +495,19 @@ int differs(long frame, const std::string& what) {
 }  // namespace
 
 int run_replay(const std::string& path) {
-    Record r;
-    std::string error;
-    if (!read_record(path, r, &error)) {
+    ReplayRecord r;
+    std::string error, text, why;
+    const ReplayLimits limits;
+    const std::string shown = eng::quoted(path, eng::kPathShown);
+    if (!read_bounded(path, limits.max_bytes, text, why)) {
+        std::fprintf(stderr, "zentrix: cannot read replay %s: %s\n", shown.c_str(), why.c_str());
+        return 2;
+    }
+    if (!read_replay_text(text, shown, r, &error, limits)) {
         std::fprintf(stderr, "zentrix: %s\n", error.c_str());
         return 2;
     }
+    std::string().swap(text);
     // A fresh copy of the recorded save, never the player's own.
     std::error_code ec;
     std::string folder = (std::filesystem::temp_directory_path(ec) / "zentrix-replay-XXXXXX").string();
@@ -346,7 +519,7 @@ int run_replay(const std::string& path) {
         std::string path;
         ~RemoveFolder() { std::error_code e; std::filesystem::remove_all(path, e); }
     } remove_folder{folder};
-    for (auto& [name, text] : r.setup.files) std::ofstream(folder + "/" + name, std::ios::binary) << text;
+    for (auto& [name, bytes] : r.setup.files) std::ofstream(folder + "/" + name, std::ios::binary) << bytes;
 
     SessionConfig config;
     config.data_dir = folder;
@@ -359,6 +532,9 @@ int run_replay(const std::string& path) {
         s.script() = r.script;
         std::map<std::string, std::string> global;  // as recorded so far
         for (long f = 1; f <= r.end; ++f) {
+            // A signal stops the replay here; the game's folder goes with it, then the signal
+            // ends the process.
+            if (quit_signal()) return 2;
             if (s.world().ended())
                 return differs(f, "the run ended after frame " + std::to_string(f - 1) + ", recorded at " +
                                       std::to_string(r.end));
@@ -366,13 +542,10 @@ int run_replay(const std::string& path) {
             s.step();
             auto e = r.digests.find(f);
             if (e == r.digests.end()) continue;
-            for (auto& [name, value] : e->second.global_changes) global[name] = value;
-            const StateDigest d = digest_state(s.world(), s.pause().paused());
-            char hash[24];
-            std::snprintf(hash, sizeof hash, "%016" PRIx64, d.hash);
-            if (hash == e->second.hash) continue;
-            const std::string what = first_difference(e->second, global, d);
-            return differs(f, what.empty() ? "the state digest differs" : what);
+            for (auto& [name, value] : e->second.global_changes) global[r.names[name]] = value;
+            // Every part of the digest is compared, not only its hash.
+            const std::string what = first_difference(r, e->second, global, digest_state(s.world(), s.pause().paused()));
+            if (!what.empty()) return differs(f, what);
         }
         if (r.ended != s.world().ended())
             return differs(r.end, r.ended ? "the run goes on, recorded as ended here" : "the run ended, recorded going on");

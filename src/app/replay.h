@@ -28,8 +28,19 @@ struct ReplaySetup {
     std::map<std::string, std::string> files;
 };
 
-// The save files a replay restores, read from a data folder.
-std::map<std::string, std::string> read_save_files(const std::string& data_dir);
+// The largest save file a record holds (each of data.ini and settings.ini).
+inline constexpr size_t kMaxRecordedSaveBytes = 4u << 20;
+
+// The save files a replay restores, read from a data folder as the game reads them: regular
+// files only (a pipe or a device is refused, never waited on), each at most
+// kMaxRecordedSaveBytes. False, with a one-line reason, when one is there but cannot be recorded.
+bool read_save_files(const std::string& data_dir, std::map<std::string, std::string>& files, std::string* error);
+
+// How a save file's bytes stand in a record: `"TEXT"` (a JSON string) when they are UTF-8,
+// else `bytes "TEXT"`, a JSON string of ASCII in which \u0080 to \u00ff stand for the bytes
+// 0x80 to 0xff. decode_saved_file undoes either; false for anything else.
+std::string encode_saved_file(const std::string& bytes);
+bool decode_saved_file(const std::string& text, std::string& bytes);
 
 // The game state as a digest compares it: the dump without sounds, pages or frame counters that
 // differ between the window and the headless runner, with `paused`.
@@ -66,6 +77,42 @@ private:
     void digest(long frame, eng::World& w, bool paused);
 };
 
+// What one record may make the reader hold: the file's size and a bound on the memory of
+// what it read (each input event, clock, digest, game-state value and entity digest counts its
+// share, each kind or room name once).
+struct ReplayLimits {
+    size_t max_bytes = 64u << 20;
+    size_t max_held = 256u << 20;
+};
+
+// A record as read, every line checked. Kind and room names are held once each, in `names`.
+struct ReplayRecord {
+    struct Digest {
+        uint64_t hash = 0;
+        uint32_t room = 0;  // in names
+        long game_frame = 0;
+        bool paused = false;
+        uint32_t rest = 0;
+        std::vector<std::pair<uint32_t, std::string>> global_changes;  // field in names, value as JSON
+        std::vector<std::pair<uint32_t, uint32_t>> entities;               // kind in names, digest
+        bool has_entities = false;
+    };
+    ReplaySetup setup;
+    plat::ScriptInput script;
+    std::map<long, plat::DateTime> clocks;
+    std::map<long, Digest> digests;
+    std::vector<std::string> names;
+    long end = -1;
+    bool ended = false;
+};
+
+// Reads the text of a record (`name` is how errors call it); false, with a one-line reason, for
+// anything it cannot read or that would pass the limits.
+bool read_replay_text(const std::string& text, const std::string& name, ReplayRecord& r, std::string* error,
+                      const ReplayLimits& limits = {});
+
 // Plays a record headless in a temporary data folder; 0 when it matches, 1 at the first
-// difference (named on stderr), 2 when the file cannot be read.
+// difference (named on stderr), 2 when the file cannot be read. A file is read only when it is
+// a regular file within ReplayLimits. A SIGINT or SIGTERM stops the replay at the end of the
+// frame; the temporary folder goes with it.
 int run_replay(const std::string& path);

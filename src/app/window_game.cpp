@@ -1,6 +1,8 @@
 #include "app/window_game.h"
 
+#include <algorithm>
 #include <chrono>
+#include <map>
 #include <cstdio>
 #include <memory>
 
@@ -64,8 +66,9 @@ int run_window_game(const WindowOptions& o) {
         return 2;
     }
     Recorder recorder;
-    if (!o.record.empty() &&
-        !recorder.open(o.record, {seed, clock.now(), o.room, o.ads, read_save_files(o.data_dir)}, &error)) {
+    std::map<std::string, std::string> saved;
+    if (!o.record.empty() && (!read_save_files(o.data_dir, saved, &error) ||
+                              !recorder.open(o.record, {seed, clock.now(), o.room, o.ads, saved}, &error))) {
         std::fprintf(stderr, "zentrix: %s\n", error.c_str());
         return 2;
     }
@@ -80,11 +83,17 @@ int run_window_game(const WindowOptions& o) {
         bool ran = true;
         for (long f = 1; !world.ended() && (o.frames < 0 || f <= o.frames); ++f) {
             clock.set(real_clock.now());
-            if (!o.record.empty()) recorder.begin_frame(f, clock.now());
             platform.input().poll(f, raw);
             if (bot) bot->poll(f, raw);  // the bot owns the finger; the keys still work
             if (raw.quit || quit_signal()) break;
-            if (!o.record.empty()) recorder.input(f, raw);  // as the bot left it
+            // A finger far off the window is where a script may put one, so the record replays.
+            const float far = float(plat::kMaxCoordinate);
+            raw.finger_x = std::clamp(raw.finger_x, -far, far);
+            raw.finger_y = std::clamp(raw.finger_y, -far, far);
+            if (!o.record.empty()) {
+                recorder.begin_frame(f, clock.now());  // only for a frame that runs
+                recorder.input(f, raw);                // as the bot left it
+            }
             // The advertising stand-in sees the touch first; an interstitial pauses the game.
             const bool runs = pause.begin_runner_frame(world, ads, raw, in);
             if (runs) {

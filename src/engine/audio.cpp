@@ -34,7 +34,10 @@ bool Audio::play(const std::string& name, int priority, bool loop) {
     }
     channels_[size_t(chosen)] = {name, priority};
     device_->play(chosen, s.id, loop);
-    if (recording_) started_.push_back({frame_, name, priority, loop});
+    if (recording_ && keep_ > 0) {
+        if (started_.size() >= keep_) started_.pop_front();
+        started_.push_back({frame_, name, priority, loop});
+    }
     return true;
 }
 

@@ -1,6 +1,8 @@
 // Sound playback with priorities: with every channel busy, a new sound takes the channel of the
 // lowest-priority sound playing, unless that one outranks it.
 #pragma once
+#include <cstddef>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -28,9 +30,16 @@ public:
     bool is_playing(const std::string& sound) const;
 
     void frame(long frame_number);
-    // Every sound that got a channel, for state dumps; off unless asked for.
-    void record(bool on) { recording_ = on; }
-    const std::vector<Started>& started() const { return started_; }
+    // The sounds that got a channel, for state dumps; off unless asked for. Only the last
+    // `keep` are kept (older ones are dropped as new ones start), so a run of any length holds
+    // the same memory.
+    static constexpr size_t kKeptSounds = 4096;
+    void record(bool on, size_t keep = kKeptSounds) {
+        recording_ = on;
+        keep_ = keep;
+        while (started_.size() > keep_) started_.pop_front();
+    }
+    const std::deque<Started>& started() const { return started_; }
 
 private:
     struct Channel {
@@ -42,8 +51,9 @@ private:
     plat::AudioDevice* device_;
     const Assets& assets_;
     std::vector<Channel> channels_;
-    std::vector<Started> started_;
+    std::deque<Started> started_;
     bool recording_ = false;
+    size_t keep_ = kKeptSounds;
     long frame_ = 0;
 };
 

@@ -92,8 +92,10 @@ bool ScriptInput::parse(const std::string& text, std::string* error) {
         if (what == "down" || what == "move") {
             e.type = what == "down" ? ScriptEvent::Down : ScriptEvent::Move;
             double x, y;
-            if (!(words >> x >> y) || !std::isfinite(x) || !std::isfinite(y))
-                return fail(what + " needs two numbers X Y");
+            if (!(words >> x >> y)) return fail(what + " needs two numbers X Y");
+            if (!coordinate_in_range(x) || !coordinate_in_range(y))
+                return fail(what + " wants X and Y from -" + std::to_string(kMaxCoordinate) + " to " +
+                            std::to_string(kMaxCoordinate));
             e.x = float(x);
             e.y = float(y);
         } else if (what == "up") {

@@ -66,6 +66,12 @@ struct ScriptEvent {
     Key key = Key::Count;
 };
 
+// How far from the 720 x 1280 screen a scripted or recorded touch may be: X and Y are finite
+// and from -kMaxCoordinate to kMaxCoordinate pixels, some hundred screens each way.
+inline constexpr long kMaxCoordinate = 100000;
+// Whether a touch point is one a script may hold.
+inline bool coordinate_in_range(double v) { return v >= -double(kMaxCoordinate) && v <= double(kMaxCoordinate); }
+
 // One event a line: `F down X Y`, `F move X Y`, `F up`, `F key NAME`; `#` starts a comment.
 // `F key PAUSE` is the app leaving the screen (the game pauses), `F key RESUME` the player going
 // on after it.
