@@ -22,7 +22,10 @@ protected:
     std::vector<std::string> told;
     void SetUp() override {
         fs::remove_all(dir);
-        eng::storage::set_on_change([this](const std::string& p) { told.push_back(p); });
+        eng::storage::set_on_change([this](const std::string& p) {
+            told.push_back(p);
+            return true;
+        });
     }
     void TearDown() override {
         eng::storage::set_on_change({});
@@ -38,6 +41,7 @@ TEST_F(StorageWatch, ToldOfEachWriteAndMoveOnceTheyAreInPlace) {
     eng::storage::set_on_change([&](const std::string& p) {
         told.push_back(p);
         in_place.push_back(fs::exists(p));
+        return true;
     });
     ASSERT_TRUE(eng::storage::write_file_atomic(file, "a=1\n", false, nullptr));
     ASSERT_TRUE(eng::storage::write_file_atomic(file, "a=2\n", true, nullptr));

@@ -183,6 +183,7 @@ void clamp_saved_fields() {
 void set_save_path(std::string path) {
     g_path = std::move(path);
     g_pending = g_sync_requested = g_unsynced = false;  // a new game: nothing of another to write
+    g_failure_reported = false;
 }
 
 const std::string& save_path() { return g_path; }
@@ -249,6 +250,8 @@ void script_DATOS_GUARDAR() { g_pending = true; }
 void save_sync_at_frame_end() { g_sync_requested = true; }
 
 bool save_pending() { return g_pending; }
+
+bool save_failing() { return g_failure_reported; }
 
 void save_frame_end() {
     if (g_pending) write_save(g_sync_requested);
