@@ -70,6 +70,25 @@ TEST_F(StorageWatch, NotToldOfWhatFailed) {
     EXPECT_FALSE(fs::exists(at("aside")));
 }
 
+TEST_F(StorageWatch, ACopyTheWatcherCannotKeepFailsTheWrite) {
+    const std::string file = at("data.ini");
+    for (bool durable : {false, true}) {
+        bool keeps = false;
+        told.clear();
+        eng::storage::set_on_change([&](const std::string& p) {
+            told.push_back(p);
+            return keeps;
+        });
+        std::string why;
+        EXPECT_FALSE(eng::storage::write_file_atomic(file, "a=1\n", durable, &why)) << durable;
+        EXPECT_NE(why.find("refused"), std::string::npos) << why;
+        EXPECT_EQ(told, std::vector<std::string>{file}) << "asked once, as the file was in place";
+        keeps = true;
+        why.clear();
+        EXPECT_TRUE(eng::storage::write_file_atomic(file, "a=2\n", durable, &why)) << why;
+    }
+}
+
 TEST_F(StorageWatch, AnEmptyWatcherIsNoWatcher) {
     eng::storage::set_on_change({});
     EXPECT_TRUE(eng::storage::write_file_atomic(at("data.ini"), "a=1\n", false, nullptr));
