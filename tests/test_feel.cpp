@@ -208,6 +208,7 @@ TEST_F(FeelTest, VibrationsStayOutOfTheReplaysHash) {
     game->system().vibrations.push_back({game->frame(), kVibrateDeath});
     EXPECT_EQ(digest_state(w(), false).hash, before.hash);
     game->system().opened.push_back({game->frame(), "https://zentrix.example/"});
+    EXPECT_EQ(digest_state(w(), false).hash, before.hash) << "outside pages neither";
     global.monedas += 1;  // the control: the hash does see the game
     EXPECT_NE(digest_state(w(), false).hash, before.hash);
 }
@@ -224,6 +225,7 @@ TEST_F(FeelTest, TheHintShowsInTheLevelUntilTheFirstTouchAndNeverAgain) {
     start_level(true);
     run(120);  // the ship flies in; no one has touched the screen
     EXPECT_TRUE(first_hint_showing(w()));
+    EXPECT_EQ(dump_state(*game)["notices"]["first_hint"], true);
     auto texts = notice_texts();
     EXPECT_TRUE(shows(texts, kHintLines[0]));
     EXPECT_TRUE(shows(texts, kHintLines[1]));
@@ -308,6 +310,7 @@ TEST_F(FeelTest, AFailedSaveStaysPendingShowsTheNoticeAndTheNextWriteThatWorksCl
         ASSERT_EQ(global.monedas, 1025);
         EXPECT_TRUE(save_pending());
         EXPECT_TRUE(cannot_save_showing());
+        EXPECT_EQ(dump_state(*game)["notices"]["cannot_save"], true);
         EXPECT_TRUE(shows(notice_texts(), kCannotSave));
         EXPECT_TRUE(has_line(kept[save], "global.monedas=25")) << "the kept save is unchanged";
         if (r.disk) EXPECT_TRUE(has_line(read_file(save), "global.monedas=25"));

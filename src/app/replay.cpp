@@ -51,7 +51,7 @@ std::map<std::string, std::string> read_save_files(const std::string& data_dir) 
 
 StateDigest digest_state(eng::World& w, bool paused) {
     nlohmann::json j = dump_state(w);
-    for (const char* dropped : {"sounds", "opened_urls", "vibrations", "frame"}) j.erase(dropped);
+    for (const char* dropped : {"sounds", "opened_urls", "vibrations", "notices", "frame"}) j.erase(dropped);
     j["paused"] = paused;
     StateDigest d;
     d.hash = fnv1a(j.dump());

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/game.h"
+#include "core/notices.h"
 #include "platform/ads_sim.h"
 #include "platform/headless/headless.h"
 
@@ -63,6 +64,8 @@ nlohmann::json dump_state(World& w) {
     }
     j["opened_urls"] = opened;
     j["vibrations"] = vibrations;
+    // What the screen tells the player over the game (drawing only).
+    j["notices"] = {{"first_hint", first_hint_showing(w)}, {"cannot_save", cannot_save_showing()}};
     if (const auto* ads = dynamic_cast<const plat::AdsSim*>(w.services().ads)) j["ads"] = ads->dump();
     return j;
 }
