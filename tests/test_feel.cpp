@@ -334,6 +334,14 @@ TEST_F(FeelTest, AFailedSaveStaysPendingShowsTheNoticeAndTheNextWriteThatWorksCl
 // ---------------------------------------------------------------------------------------------
 // The autoplay bot and the consent form
 
+TEST_F(FeelTest, HeadlessTheBotLeavesTheFormToTheStandInsOwnAnswer) {
+    start("", false, 3, with_consent(Consent::Declined));  // the stand-in declines by itself
+    game->enable_autoplay();
+    run_until([&] { return w().exists("ads_banner"); });
+    EXPECT_TRUE(game->ads().non_personalised()) << "the bot accepted a form the stand-in declines";
+    EXPECT_TRUE(has_line(settings_text(), "consent=0")) << settings_text();
+}
+
 TEST_F(FeelTest, TheBotAcceptsTheConsentFormAsAPlayerWouldAndThenPlays) {
     for (bool bot : {false, true}) {
         SCOPED_TRACE(bot ? "the bot" : "no bot");

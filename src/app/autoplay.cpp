@@ -104,8 +104,10 @@ void Bot::poll(long, plat::InputFrame& out) {
 }
 
 bool Bot::consent_form_up() const {
+    // Only where a person answers (the window): headless the stand-in answers by itself, as
+    // its `consent` setting says.
     const auto* sim = dynamic_cast<const plat::AdsSim*>(w_.services().ads);
-    return sim && sim->form_showing();
+    return sim && sim->config().player && sim->form_showing();
 }
 
 void Bot::consent_form() {

@@ -7,8 +7,9 @@
 //     shield or the clones are, and otherwise presses Play; it buys upgrades first (health,
 //     shot power, shot speed, magnet, the lowest level first), then the next ship, then
 //     shields and clones for the next run, and goes Back; on the end-of-run table it taps Next.
-//   - When the advertising consent form is up, over whatever screen, it lifts the finger and,
-//     once it has looked at the form a moment, taps ACCEPT as a player would.
+//   - When the advertising consent form waits for a person (the window), over whatever screen,
+//     it lifts the finger and, once it has looked at the form a moment, taps ACCEPT as a player
+//     would.
 // A tap is a press and a lift on the next frame; the finger is only lifted where nothing is.
 #pragma once
 #include <string>
@@ -55,7 +56,7 @@ private:
     void ship_screen();
     void consumables_screen();
     void end_table();
-    // Whether the advertising consent form is up (the stand-in's, the one it knows).
+    // Whether the advertising consent form is up and waits for a person's tap.
     bool consent_form_up() const;
     void consent_form();
     void back();
