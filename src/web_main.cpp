@@ -12,6 +12,7 @@
 #include "app/state_dump.h"
 #include "core/game.h"
 #include "core/save.h"
+#include "core/settings.h"
 #include "engine/assets.h"
 #include "engine/world.h"
 #include "platform/ads_overlay.h"
@@ -45,7 +46,9 @@ struct WebGame {
     bool ended = false;
     std::string state;  // the last state handed to the page
 
-    explicit WebGame(const plat::AdsSimConfig& ads_config) : ads(ads_config) {}
+    explicit WebGame(const plat::AdsSimConfig& ads_config) : ads(ads_config) {
+        ads.set_consent_store(&settings_consent_store());  // an answer holds for the next visit
+    }
 
     // One frame, as the window runs it. False once the game has ended.
     bool step() {

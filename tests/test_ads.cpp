@@ -39,6 +39,12 @@ protected:
         start(room, pixels, 1, a);
     }
     plat::AdsSim& ads() { return game->ads(); }
+    // The player's consent answer forgotten, as if never asked: no settings.ini (the game must
+    // not hold the folder then).
+    void forget_consent() {
+        game.reset();
+        std::filesystem::remove(dir / "settings.ini");
+    }
     std::vector<std::string> ops() const {
         std::vector<std::string> out;
         for (const auto& c : game->ads().calls()) out.push_back(c.op);
@@ -112,6 +118,7 @@ TEST_F(AdsTest, EveryConsentPathEndsInLoadAllAdsWithNonPersonalisedAfterAFailure
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(int(r.consent));
+        forget_consent();  // each row is a player never asked
         start_ads(with_consent(r.consent));
         std::vector<std::string> expected = head;
         expected.insert(expected.end(), r.middle.begin(), r.middle.end());
@@ -152,6 +159,7 @@ TEST_F(AdsTest, TheConsentDialogWaitsForATapThatNeverReachesTheGame) {
     };
     for (const Row& r : rows) {
         AdsSimConfig a = plat::window_ads_sim_defaults();
+        forget_consent();  // each row is a player never asked
         start_ads(a);
         run(600);
         ASSERT_TRUE(ads().form_showing());

@@ -22,7 +22,10 @@ protected:
     std::vector<std::string> told;
     void SetUp() override {
         fs::remove_all(dir);
-        eng::storage::set_on_change([this](const std::string& p) { told.push_back(p); });
+        eng::storage::set_on_change([this](const std::string& p) {
+            told.push_back(p);
+            return true;
+        });
     }
     void TearDown() override {
         eng::storage::set_on_change({});
@@ -38,6 +41,7 @@ TEST_F(StorageWatch, ToldOfEachWriteAndMoveOnceTheyAreInPlace) {
     eng::storage::set_on_change([&](const std::string& p) {
         told.push_back(p);
         in_place.push_back(fs::exists(p));
+        return true;
     });
     ASSERT_TRUE(eng::storage::write_file_atomic(file, "a=1\n", false, nullptr));
     ASSERT_TRUE(eng::storage::write_file_atomic(file, "a=2\n", true, nullptr));
@@ -64,6 +68,25 @@ TEST_F(StorageWatch, NotToldOfWhatFailed) {
     eng::storage::set_fault({});
     EXPECT_TRUE(told.empty()) << told.front();
     EXPECT_FALSE(fs::exists(at("aside")));
+}
+
+TEST_F(StorageWatch, ACopyTheWatcherCannotKeepFailsTheWrite) {
+    const std::string file = at("data.ini");
+    for (bool durable : {false, true}) {
+        bool keeps = false;
+        told.clear();
+        eng::storage::set_on_change([&](const std::string& p) {
+            told.push_back(p);
+            return keeps;
+        });
+        std::string why;
+        EXPECT_FALSE(eng::storage::write_file_atomic(file, "a=1\n", durable, &why)) << durable;
+        EXPECT_NE(why.find("refused"), std::string::npos) << why;
+        EXPECT_EQ(told, std::vector<std::string>{file}) << "asked once, as the file was in place";
+        keeps = true;
+        why.clear();
+        EXPECT_TRUE(eng::storage::write_file_atomic(file, "a=2\n", durable, &why)) << why;
+    }
 }
 
 TEST_F(StorageWatch, AnEmptyWatcherIsNoWatcher) {

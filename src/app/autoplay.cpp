@@ -8,6 +8,7 @@
 #include "core/game.h"
 #include "level/nivel_completado.h"
 #include "level/player.h"
+#include "platform/ads_sim.h"
 #include "screens/consumibles/consumibles.h"
 #include "screens/recompensa/recompensa_diaria.h"
 #include "screens/recompensa/reward_clock.h"
@@ -77,7 +78,11 @@ void Bot::poll(long, plat::InputFrame& out) {
         }
         health_seen_ = global.health;
     }
-    if (lift_due_) {
+    const bool form = consent_form_up();
+    if (!form) form_frames_ = 0;
+    if (form) {
+        consent_form();
+    } else if (lift_due_) {
         down_ = lift_due_ = false;
         wait_ = kAfterTap;
     } else if (room_ == room_NIVEL && w_.exists("PLAYER")) {
@@ -96,6 +101,26 @@ void Bot::poll(long, plat::InputFrame& out) {
         out.pressed.push_back(plat::Key::Backspace);
         out.released.push_back(plat::Key::Backspace);
     }
+}
+
+bool Bot::consent_form_up() const {
+    // Only where a person answers (the window): headless the stand-in answers by itself, as
+    // its `consent` setting says.
+    const auto* sim = dynamic_cast<const plat::AdsSim*>(w_.services().ads);
+    return sim && sim->config().player && sim->form_showing();
+}
+
+void Bot::consent_form() {
+    ++form_frames_;
+    if (down_) {
+        // Whatever the finger was on, it comes off first; the form's own tap comes after.
+        down_ = lift_due_ = false;
+        return;
+    }
+    if (form_frames_ <= kSettle) return;
+    const plat::AdsRect accept = plat::ads_layout::kFormAccept;
+    hold((accept.x0 + accept.x1) / 2, (accept.y0 + accept.y1) / 2);
+    lift_due_ = true;
 }
 
 Run Bot::as_it_stands(Run r) const {

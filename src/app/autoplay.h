@@ -7,6 +7,9 @@
 //     shield or the clones are, and otherwise presses Play; it buys upgrades first (health,
 //     shot power, shot speed, magnet, the lowest level first), then the next ship, then
 //     shields and clones for the next run, and goes Back; on the end-of-run table it taps Next.
+//   - When the advertising consent form waits for a person (the window), over whatever screen,
+//     it lifts the finger and, once it has looked at the form a moment, taps ACCEPT as a player
+//     would.
 // A tap is a press and a lift on the next frame; the finger is only lifted where nothing is.
 #pragma once
 #include <string>
@@ -53,6 +56,9 @@ private:
     void ship_screen();
     void consumables_screen();
     void end_table();
+    // Whether the advertising consent form is up and waits for a person's tap.
+    bool consent_form_up() const;
+    void consent_form();
     void back();
     // A tap on an entity (the middle of its box), or at a point of the screen.
     void tap(const eng::Entity& e);
@@ -72,6 +78,7 @@ private:
     bool down_ = false, lift_due_ = false;
     double fx_ = 360, fy_ = 640;
     bool back_key_ = false;  // the phone's Back key this frame
+    long form_frames_ = 0;   // frames the consent form has been up
     double last_tx_ = 0, last_ty_ = 0;  // the pilot's last target
     long next_seen_ = 0;                // frames the Next button has been up
     double coins_at_start_ = 0;

@@ -136,7 +136,7 @@ bool decode_saved_file(const std::string& text, std::string& bytes) {
 
 StateDigest digest_state(eng::World& w, bool paused) {
     nlohmann::json j = dump_state(w);
-    for (const char* dropped : {"sounds", "opened_urls", "frame"}) j.erase(dropped);
+    for (const char* dropped : {"sounds", "opened_urls", "vibrations", "notices", "frame"}) j.erase(dropped);
     j["paused"] = paused;
     StateDigest d;
     d.hash = fnv1a(j.dump());

@@ -5,6 +5,7 @@
 
 #include "core/game.h"
 #include "core/save.h"
+#include "core/settings.h"
 
 std::string choose_asset_dir(const char* env, const std::string& exe,
                              const std::function<bool(const std::string& dir)>& has_manifest,
@@ -43,6 +44,7 @@ Session::Session(const SessionConfig& c) : clock_(c.clock), ads_(c.ads) {
     services.clock = &clock_;
     services.system = &system_;
     services.ads = &ads_;
+    ads_.set_consent_store(&settings_consent_store());
     world_ = std::make_unique<World>(assets_, services, c.seed);
     world_->audio().record(c.record_sounds);
     register_rooms(*world_);

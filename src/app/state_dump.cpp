@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/game.h"
+#include "core/notices.h"
 #include "platform/ads_sim.h"
 #include "platform/headless/headless.h"
 
@@ -56,10 +57,15 @@ nlohmann::json dump_state(World& w) {
     for (const auto& s : w.audio().started())
         sounds.push_back({{"frame", s.frame}, {"name", s.name}, {"priority", s.priority}, {"loop", s.loop}});
     j["sounds"] = sounds;
-    json opened = json::array();
-    if (const auto* system = dynamic_cast<const plat::NullSystem*>(w.services().system))
+    json opened = json::array(), vibrations = json::array();
+    if (const auto* system = dynamic_cast<const plat::NullSystem*>(w.services().system)) {
         for (const auto& o : system->opened) opened.push_back({{"frame", o.frame}, {"url", o.url}});
+        for (const auto& v : system->vibrations) vibrations.push_back({{"frame", v.frame}, {"ms", v.ms}});
+    }
     j["opened_urls"] = opened;
+    j["vibrations"] = vibrations;
+    // What the screen tells the player over the game (drawing only).
+    j["notices"] = {{"first_hint", first_hint_showing(w)}, {"cannot_save", cannot_save_showing()}};
     if (const auto* ads = dynamic_cast<const plat::AdsSim*>(w.services().ads)) j["ads"] = ads->dump();
     return j;
 }

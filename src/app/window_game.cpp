@@ -12,6 +12,7 @@
 #include "app/session.h"
 #include "core/game.h"
 #include "core/save.h"
+#include "core/settings.h"
 #include "engine/message.h"
 #include "platform/ads_overlay.h"
 #include "platform/headless/headless.h"
@@ -45,6 +46,7 @@ int run_window_game(const WindowOptions& o) {
     plat::SetClock clock(real_clock.now());
     // The advertising stand-in, drawn over the game and taking the touches that land on it.
     plat::AdsSim ads(o.ads);
+    ads.set_consent_store(&settings_consent_store());  // an answer holds for the next start
     plat::AdsOverlayRenderer renderer(platform.renderer(), ads, default_asset_dir() + "/fonts");
     eng::Assets assets;
     try {

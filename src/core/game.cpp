@@ -7,6 +7,10 @@ void play_sfx(World& w, const std::string& sound) {
     if (global.sonidos == 1) w.audio().play(sound, 50, false);
 }
 
+void vibrate(World& w, int ms) {
+    if (global.sonidos == 1 && w.services().system) w.services().system->vibrate(ms);
+}
+
 void play_music(World& w, const std::string& music) {
     if (global.musica == 1 && !w.audio().is_playing(music)) w.audio().play(music, 25, true);
 }

@@ -20,6 +20,12 @@ inline constexpr const char* room_SELECT_CONSUMIBLES = "room_SELECT_CONSUMIBLES"
 
 // A sound effect: once, priority 50, only while sounds are on.
 void play_sfx(World& w, const std::string& sound);
+// How long the phone buzzes when the ship takes a hit (a shield or a health lost) and when it
+// is lost, in milliseconds.
+inline constexpr int kVibrateHit = 40;
+inline constexpr int kVibrateDeath = 250;
+// A short buzz of the phone, only while sounds are on (sonidos is 1), as the effects are.
+void vibrate(World& w, int ms);
 // A music loop: priority 25, only while music is on, and only if it is not already playing.
 void play_music(World& w, const std::string& music);
 // While music is on: stops one track and keeps the other going.

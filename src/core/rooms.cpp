@@ -1,6 +1,8 @@
 #include "core/cargando.h"
 #include "core/game.h"
+#include "core/notices.h"
 #include "core/save.h"
+#include "core/settings.h"
 #include "engine/message.h"
 #include "level/nivel.h"
 #include "screens/consumibles/consumibles.h"
@@ -21,7 +23,11 @@ std::string first_room_problem(const World& w, const std::string& name) {
 
 void register_rooms(World& w) {
     register_kinds();
-    w.on_frame_end(save_frame_end);
+    w.on_frame_end([&w] {
+        note_first_flight(w);
+        save_frame_end();
+    });
+    w.on_draw_over([&w] { script_DRAW_NOTICES(w); });
     w.add_room({room_CARGANDO, eng::kScreenW, eng::kScreenH,
                 [](World& world) { world.create<cargando>(0, 0, 0); }});
     w.add_room({room_RECOMPENSA_DIARIA, eng::kScreenW, eng::kScreenH,

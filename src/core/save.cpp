@@ -213,6 +213,7 @@ void set_save_path(std::string path) {
     g_path = std::move(path);
     g_pending = g_sync_requested = g_unsynced = false;  // a new game: nothing of another to write
     g_unsynced_files.clear();
+    g_failure_reported = false;
 }
 
 void set_before_save_flush(std::function<void()> settle) { g_before_flush = std::move(settle); }
@@ -312,6 +313,8 @@ void script_DATOS_GUARDAR() { g_pending = true; }
 void save_sync_at_frame_end() { g_sync_requested = true; }
 
 bool save_pending() { return g_pending; }
+
+bool save_failing() { return g_failure_reported; }
 
 void save_frame_end() {
     // A lock file deleted under the running game is made again within a second, so no second

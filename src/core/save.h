@@ -85,6 +85,10 @@ void save_sync_at_frame_end();
 // Whether a change waits to be written.
 bool save_pending();
 
+// Whether the last write of data.ini failed (a full disk, the browser's storage full or turned
+// off): true from a failed write until a write succeeds. The screen tells the player so.
+bool save_failing();
+
 // The end of every frame (register_rooms makes it the world's frame-end hook): writes a
 // change marked in the frame. Flushed to the device only when asked for in the frame.
 void save_frame_end();

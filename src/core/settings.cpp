@@ -3,6 +3,7 @@
 #include <exception>
 #include <filesystem>
 
+#include "core/game.h"
 #include "core/save.h"
 #include "engine/ini_file.h"
 
@@ -11,7 +12,22 @@ Settings settings;
 namespace {
 constexpr const char* kSection = "settings";
 constexpr const char* kReduceFlashing = "reduce_flashing";
+constexpr const char* kConsent = "consent";
+constexpr const char* kFlown = "flown";
 bool g_failure_reported = false;
+
+class SettingsConsentStore : public plat::ConsentStore {
+public:
+    Answer stored() const override {
+        if (settings.consent == 1) return Answer::Accepted;
+        if (settings.consent == 0) return Answer::Declined;
+        return Answer::None;
+    }
+    void keep(Answer a) override {
+        settings.consent = a == Answer::Accepted ? 1 : a == Answer::Declined ? 0 : -1;
+        save_settings();
+    }
+};
 }  // namespace
 
 std::string settings_path() {
@@ -26,10 +42,13 @@ void load_settings() {
     try {
         eng::IniFile file;
         const auto ours = [](std::string_view section, std::string_view key) {
-            return section == kSection && key == kReduceFlashing;
+            return section == kSection && (key == kReduceFlashing || key == kConsent || key == kFlown);
         };
         if (file.load(path, ours) != eng::storage::ReadStatus::Read) return;
         settings.reduce_flashing = file.get_number(kSection, kReduceFlashing) == 1.0 ? 1 : 0;
+        const auto consent = file.get_number(kSection, kConsent);
+        if (consent == 1.0 || consent == 0.0) settings.consent = *consent;
+        settings.flown = file.get_number(kSection, kFlown) == 1.0 ? 1 : 0;
     } catch (const std::exception&) {
         // Out of memory while reading: the settings stay off.
     }
@@ -39,8 +58,23 @@ void save_settings() {
     save_ini_file(
         []() -> const eng::IniFile& {
             static eng::IniFile store;
+            store = eng::IniFile{};
             store.set_number(kSection, kReduceFlashing, settings.reduce_flashing);
+            // No answer, no line: the form is shown at the next start.
+            if (settings.consent == 0 || settings.consent == 1) store.set_number(kSection, kConsent, settings.consent);
+            if (settings.flown == 1) store.set_number(kSection, kFlown, 1);
             return store;
         },
         settings_path(), g_failure_reported);
+}
+
+plat::ConsentStore& settings_consent_store() {
+    static SettingsConsentStore store;
+    return store;
+}
+
+void note_first_flight(const eng::World& w) {
+    if (settings.flown == 1 || w.room() != room_NIVEL || !w.input().finger_held()) return;
+    settings.flown = 1;
+    save_settings();
 }

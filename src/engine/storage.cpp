@@ -116,16 +116,15 @@ bool sync_new_folders(std::string* error) {
 void set_fault(std::function<int(Op, const std::string& path)> fault) { fault_hook() = std::move(fault); }
 
 namespace {
-std::function<void(const std::string&)>& change_watcher() {
-    static std::function<void(const std::string&)> watcher;
+std::function<bool(const std::string&)>& change_watcher() {
+    static std::function<bool(const std::string&)> watcher;
     return watcher;
 }
-void changed(const std::string& path) {
-    if (change_watcher()) change_watcher()(path);
-}
+// False when the watcher could not keep its copy of the change.
+bool changed(const std::string& path) { return !change_watcher() || change_watcher()(path); }
 }  // namespace
 
-void set_on_change(std::function<void(const std::string& path)> watcher) { change_watcher() = std::move(watcher); }
+void set_on_change(std::function<bool(const std::string& path)> watcher) { change_watcher() = std::move(watcher); }
 
 ReadStatus read_file(const std::string& path, const std::function<void(std::string_view)>& chunk,
                      std::string* error) {
@@ -217,7 +216,7 @@ bool write_file_atomic(const std::string& path, std::string_view text, bool dura
         ::unlink(tmp.c_str());
         return fail(error, errno_text(step, err));
     }
-    changed(path);
+    if (!changed(path)) return fail(error, "the storage that keeps a copy refused it (full or turned off)");
     // The new file is in place whatever this says; only its staying power is in doubt.
     if (durable) return sync_folder(folder_of(path), error) && sync_new_folders(error);
     return true;

@@ -34,8 +34,10 @@ enum class ReadStatus {
 
 // Told the path of each file that write_file_atomic put in place or move_aside moved (both its
 // old path, now gone, and its new one), after the change: for a machine that keeps the save
-// folder's files somewhere of its own as well (the browser's storage). An empty function clears it.
-void set_on_change(std::function<void(const std::string& path)> watcher);
+// folder's files somewhere of its own as well (the browser's storage). It answers whether that
+// copy was kept: a write whose copy is refused (the browser's storage full or turned off) fails
+// as a full disk would, so the game tries it again. An empty function clears it.
+void set_on_change(std::function<bool(const std::string& path)> watcher);
 
 // Streams the file at `path` to `chunk` in pieces, start to end, holding at most one piece in
 // memory. Only regular files are read (a symbolic link counts as what it points to): a folder,

@@ -226,6 +226,7 @@ void World::draw_all() {
     }
     for (; ps != particles_.rend(); ++ps) ps->second.draw(draw_);
     if (draw_.enabled()) {
+        if (draw_over_) draw_over_();
         services_.renderer->end_frame();
         for (auto& path : screenshot_requests_) services_.renderer->save_png(path);
     }

@@ -120,6 +120,9 @@ public:
     // Runs at the very end of every frame, after any screen change (the game writes its save
     // there, once for everything the frame changed).
     void on_frame_end(std::function<void()> f) { frame_end_ = std::move(f); }
+    // Draws over every entity in frames that make pixels, just before the frame is finished:
+    // notices to the player that belong to no screen. It must only draw.
+    void on_draw_over(std::function<void()> f) { draw_over_ = std::move(f); }
 
     // Room coordinates of the finger.
     double finger_x() const { return input_.screen_x() + camera.x; }
@@ -163,6 +166,7 @@ private:
     std::vector<std::string> screenshot_requests_;
     std::vector<Entity*> draw_order_;
     std::function<void()> frame_end_;
+    std::function<void()> draw_over_;
 };
 
 // Registers kind T by its name, with a factory that makes one.

@@ -54,6 +54,7 @@ void script_COLISION_CONTRA_PLAYER(Fighter& self, Entity& ship) {
         global.health -= 1;
         if (player) player->last_hit_by = self.kind_name();
     }
+    vibrate(w, kVibrateHit);
     w.create<EXPLOSION_Efecto_Shake>(self.x, self.y, -1000);
     w.create<EXPLOSION>(self.x, self.y, -1000);
     self.vida = 0;

@@ -119,6 +119,7 @@ void PLAYER::step() {
 void PLAYER::die() {
     World& w = world();
     global.health = 0;
+    vibrate(w, kVibrateDeath);
     explode_around(*this, 8, 75);
     w.destroy_all("NIVEL");
     w.create<NIVEL_Completado>(x, y, -5000)->last_hit_by = last_hit_by;

@@ -143,8 +143,17 @@ void AdsSim::initialise() {
 void AdsSim::request_consent_info(int mode) {
     log("request_consent", mode);
     const bool fails = config_.consent == Consent::UpdateFails;
-    after(frames_of(config_.consent_s), [this, fails] {
-        if (!fails) status_ = config_.consent == Consent::Obtained ? kConsentObtained : kConsentFormNeeded;
+    const ConsentStore::Answer stored = store_ ? store_->stored() : ConsentStore::Answer::None;
+    after(frames_of(config_.consent_s), [this, fails, stored] {
+        if (!fails) {
+            if (stored != ConsentStore::Answer::None) {
+                // Answered at an earlier start: no form, and a decline still holds.
+                status_ = kConsentObtained;
+                if (stored == ConsentStore::Answer::Declined) non_personalised_ = true;
+            } else {
+                status_ = config_.consent == Consent::Obtained ? kConsentObtained : kConsentFormNeeded;
+            }
+        }
         ready_.push_back({{"type", fails ? "consent_info_update_failed" : "consent_info_updated"}});
     });
 }
@@ -179,6 +188,7 @@ void AdsSim::answer_form(bool accepted) {
     form_showing_ = false;
     status_ = kConsentObtained;
     if (!accepted) non_personalised_ = true;
+    if (store_) store_->keep(accepted ? ConsentStore::Answer::Accepted : ConsentStore::Answer::Declined);
     ready_.push_back({{"type", "consent_form_shown"}, {"accepted", accepted}});
 }
 

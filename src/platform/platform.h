@@ -123,6 +123,9 @@ public:
     virtual void open_url(const std::string& url) = 0;
     virtual void keep_screen_awake() = 0;
     virtual void hide_keyboard() = 0;
+    // A short buzz of the phone (or of a plugged-in game controller) for `ms` milliseconds;
+    // nothing on a machine that cannot.
+    virtual void vibrate(int ms) = 0;
 };
 
 }  // namespace plat

@@ -195,7 +195,7 @@ describe('ZENTRIX in a phone\'s browser', () => {
                  `expected the coins to end at the reward paid; ${brief(s)}`);
     assert.equal(s.global.recompensa_diaria, 1, `expected the first reward taken; ${brief(s)}`);
 
-    // The consent dialog comes up over the reward, asked by the game at every start.
+    // The consent dialog comes up over the reward, asked of a player who never answered.
     s = await until('the consent dialog shown', s => opsOf(s).includes('show_form'));
     assert.ok(!opsOf(s).includes('create_banner'), `no advertisement before the answer; calls: ${opsOf(s)}`);
     await frames(5);
@@ -445,8 +445,10 @@ describe('ZENTRIX in a phone\'s browser', () => {
     let s = await until('the game started again', s => s.frame >= 1 && s.room !== 'room_CARGANDO');
     assert.ok(s.frame < before.frame, `expected a fresh start after the reload; ${brief(s)}`);
     compare(s, 'after the reload');
-    // The consent dialog asks again at every start.
-    await until('the consent dialog again after the reload', s => opsOf(s).includes('show_form'));
+    // The answer given before the reload holds: no dialog, the advertisements set up at once.
+    s = await until('the advertisements set up after the reload', s => opsOf(s).includes('create_banner'));
+    assert.ok(!opsOf(s).includes('show_form') && !opsOf(s).includes('load_form'),
+              `the consent dialog came back after an answer; calls: ${opsOf(s)}`);
 
     // The page's ?ads= setting: consent already given, no dialog, and the same save again.
     await page.goto(base + '?ads=consent=obtained');

@@ -97,19 +97,26 @@ private:
 
 bool key_from_name(const std::string& name, Key& out);
 
-// Opens nothing: it keeps each page asked for, with the frame that asked.
+// Opens nothing and buzzes nothing: it keeps each page asked for and each vibration, with the
+// frame that asked.
 class NullSystem : public System {
 public:
     struct OpenedUrl {
         long frame;
         std::string url;
     };
+    struct Vibration {
+        long frame;
+        int ms;
+    };
     void open_url(const std::string& url) override { opened.push_back({frame_, url}); }
     void keep_screen_awake() override { awake = true; }
     void hide_keyboard() override { keyboard_hidden = true; }
+    void vibrate(int ms) override { vibrations.push_back({frame_, ms}); }
     // The frame about to run, told by the runner before each frame.
     void set_frame(long frame) { frame_ = frame; }
     std::vector<OpenedUrl> opened;
+    std::vector<Vibration> vibrations;
     bool awake = false, keyboard_hidden = false;
 
 private:

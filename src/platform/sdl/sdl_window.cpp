@@ -124,6 +124,12 @@ void SdlInput::handle(const SDL_Event& e) {
     float gx = 0, gy = 0;
     switch (e.type) {
         case SDL_QUIT: in_.quit(); break;
+        case SDL_CONTROLLERDEVICEADDED:
+            if (system_) system_->controller_added(e.cdevice.which);
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            if (system_) system_->controller_removed(e.cdevice.which);
+            break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
             in_.key(game_key(e.key.keysym.sym), e.type == SDL_KEYDOWN, e.key.repeat != 0);
@@ -183,6 +189,39 @@ void SdlInput::finish(InputFrame& out) { in_.finish(out); }
 void SdlSystem::open_url(const std::string& url) { SDL_OpenURL(url.c_str()); }
 void SdlSystem::keep_screen_awake() { SDL_DisableScreenSaver(); }
 void SdlSystem::hide_keyboard() { SDL_StopTextInput(); }
+
+SdlSystem::~SdlSystem() { close_controllers(); }
+
+void SdlSystem::close_controllers() {
+    for (SDL_GameController* c : controllers_) SDL_GameControllerClose(c);
+    controllers_.clear();
+}
+
+void SdlSystem::vibrate(int ms) {
+    if (ms <= 0) return;
+    for (SDL_GameController* c : controllers_) SDL_GameControllerRumble(c, 0xC000, 0xC000, Uint32(ms));
+}
+
+void SdlSystem::controller_added(int device) {
+    if (!SDL_IsGameController(device)) return;
+    SDL_GameController* c = SDL_GameControllerOpen(device);
+    if (!c) return;
+    // SDL hands an open controller out again, counted: keep each once.
+    if (std::find(controllers_.begin(), controllers_.end(), c) != controllers_.end()) {
+        SDL_GameControllerClose(c);
+        return;
+    }
+    controllers_.push_back(c);
+}
+
+void SdlSystem::controller_removed(int instance) {
+    for (auto it = controllers_.begin(); it != controllers_.end(); ++it)
+        if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(*it)) == instance) {
+            SDL_GameControllerClose(*it);
+            controllers_.erase(it);
+            return;
+        }
+}
 
 // ---------------------------------------------------------------------------------------------
 // Frame pacing
@@ -261,6 +300,7 @@ bool is_60hz(int refresh) { return refresh >= 59 && refresh <= 61; }
 SdlWindowPlatform::~SdlWindowPlatform() {
     audio_.reset();
     input_.reset();
+    system_.close_controllers();
     renderer_.reset();
     if (sdl_renderer_) SDL_DestroyRenderer(sdl_renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -301,6 +341,9 @@ bool SdlWindowPlatform::open(const std::string& title, std::string* error) {
             return false;
         }
     }
+    // Game controllers, for their rumble; a machine without them plays the same. Those plugged
+    // in now come as events too.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) started_ |= SDL_INIT_GAMECONTROLLER;
     // A machine without sound still plays.
     {
         QuietStderr quiet;
@@ -344,7 +387,7 @@ bool SdlWindowPlatform::open(const std::string& title, std::string* error) {
     vsync_capable_ = vsync_ = SDL_GetRendererInfo(sdl_renderer_, &info) == 0 &&
                               (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
 
-    input_ = std::make_unique<SdlInput>(window_, sdl_renderer_);
+    input_ = std::make_unique<SdlInput>(window_, sdl_renderer_, &system_);
     refresh_ = current_refresh();
     apply_refresh();
     return true;

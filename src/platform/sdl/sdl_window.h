@@ -57,10 +57,13 @@ private:
 };
 
 // Touch / mouse / keyboard from SDL events. Feed it events, then ask for the frame.
+class SdlSystem;
+
 class SdlInput : public InputSource {
 public:
-    explicit SdlInput(SDL_Window* window = nullptr, SDL_Renderer* renderer = nullptr)
-        : window_(window), renderer_(renderer) {}
+    // `system`, when given, is told of game controllers plugged in and pulled out.
+    explicit SdlInput(SDL_Window* window = nullptr, SDL_Renderer* renderer = nullptr, SdlSystem* system = nullptr)
+        : window_(window), renderer_(renderer), system_(system) {}
     // Pumps SDL's queue through handle(), then fills the frame.
     void poll(long frame, InputFrame& out) override;
     // One event; poll() calls this, tests may call it directly.
@@ -76,15 +79,28 @@ private:
 
     SDL_Window* window_;
     SDL_Renderer* renderer_;
+    SdlSystem* system_;
     ScreenMapper map_;
     InputGatherer in_;
 };
 
 class SdlSystem : public System {
 public:
+    ~SdlSystem() override;
     void open_url(const std::string& url) override;
     void keep_screen_awake() override;
     void hide_keyboard() override;
+    // Rumbles every game controller plugged in; nothing without one.
+    void vibrate(int ms) override;
+    // A game controller plugged in (SDL's device index) or pulled out (its instance id); the
+    // window's events tell them as they come.
+    void controller_added(int device);
+    void controller_removed(int instance);
+    // Lets go of every controller (before SDL's subsystems stop).
+    void close_controllers();
+
+private:
+    std::vector<SDL_GameController*> controllers_;
 };
 
 // When each frame is due, in ticks of a counter running at freq a second: frame n after a start

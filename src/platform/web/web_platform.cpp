@@ -25,7 +25,8 @@ int zx_input_take(float* events, int max_events);
 void zx_open_url(const char* url);
 void zx_keep_awake();
 void zx_storage_restore(const char* dir);
-void zx_storage_keep(const char* path);
+int zx_storage_keep(const char* path);
+void zx_vibrate(int ms);
 }
 
 namespace plat {
@@ -228,13 +229,16 @@ void WebInput::poll(long /*frame*/, InputFrame& out) {
 
 void WebSystem::open_url(const std::string& url) { zx_open_url(url.c_str()); }
 void WebSystem::keep_screen_awake() { zx_keep_awake(); }
+void WebSystem::vibrate(int ms) {
+    if (ms > 0) zx_vibrate(ms);
+}
 
 void restore_saved_files(const std::string& dir) { zx_storage_restore(dir.c_str()); }
 
 void keep_saved_files_in_browser(const std::string& dir) {
     const std::string prefix = dir + "/";
     eng::storage::set_on_change([prefix](const std::string& path) {
-        if (path.compare(0, prefix.size(), prefix) == 0) zx_storage_keep(path.c_str());
+        return path.compare(0, prefix.size(), prefix) != 0 || zx_storage_keep(path.c_str()) != 0;
     });
 }
 

@@ -86,10 +86,12 @@ public:
     void open_url(const std::string& url) override;
     void keep_screen_awake() override;
     void hide_keyboard() override {}
+    void vibrate(int ms) override;
 };
 
 // Keeps every file the game writes in the save folder in the browser's storage as well, and
-// puts them back in the folder (before the game starts) on the next visit.
+// puts them back in the folder (before the game starts) on the next visit. A copy the browser
+// refuses (its storage full or turned off) makes the write fail, as a full disk does.
 void restore_saved_files(const std::string& dir);
 void keep_saved_files_in_browser(const std::string& dir);
 

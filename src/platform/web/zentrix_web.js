@@ -413,6 +413,9 @@ var LibraryZentrix = {
     if (!/^https?:\/\//i.test(url)) return;
     window.open(url, '_blank', 'noopener,noreferrer');
   },
+  zx_vibrate: function(ms) {
+    try { if (navigator.vibrate) navigator.vibrate(ms); } catch (e) {}
+  },
   zx_keep_awake: function() {
     if (navigator.wakeLock && navigator.wakeLock.request) navigator.wakeLock.request('screen').catch(function() {});
   },
@@ -437,20 +440,23 @@ var LibraryZentrix = {
     }
   },
   zx_storage_keep__deps: ['$ZX'],
+  // 1 when the browser's storage holds the file as the folder does now, 0 when it refused it
+  // (full, or turned off): the game then counts the write as failed and tries again.
   zx_storage_keep: function(pathPtr) {
     var path = UTF8ToString(pathPtr);
     var name = path.substring(path.lastIndexOf('/') + 1);
-    if (!/^[A-Za-z0-9._-]+$/.test(name)) return;
+    if (!/^[A-Za-z0-9._-]+$/.test(name)) return 1;
     var key = ZX.savePrefix + name;
     try {
-      if (!FS.analyzePath(path).exists) { window.localStorage.removeItem(key); return; }
+      if (!FS.analyzePath(path).exists) { window.localStorage.removeItem(key); return 1; }
       var bytes = FS.readFile(path);
       var text = '';
       for (var i = 0; i < bytes.length; i += 4096)
         text += String.fromCharCode.apply(null, bytes.subarray(i, Math.min(i + 4096, bytes.length)));
       window.localStorage.setItem(key, text);
+      return 1;
     } catch (e) {
-      console.warn('zentrix: could not keep ' + name + ' in the browser: ' + e);
+      return 0;
     }
   },
 };
