@@ -358,6 +358,36 @@ describe('ZENTRIX as an app on a phone', () => {
     });
   }
 
+  test('the tab the game moved away from takes it back with its PLAY HERE', {timeout: 180000}, async () => {
+    const context = await newContext();
+    const a = await open(context);
+    await waitReady(a);
+    const b = await open(context);
+    await b.waitForSelector('#zx-play-here', {state: 'visible', timeout: 60000});
+    await b.tap('#zx-play-here');
+    await waitReady(b);
+    await b.bringToFront();
+    let s = await until(b, 'the second tab\'s game', s => s.frame >= 1 && s.room !== 'room_CARGANDO');
+    if ((await frames(b, 5)).paused) {
+      await tapGame(b, 360, 200);
+      await until(b, 'the second tab going on after a tap', s => !s.paused);
+    }
+    const had = (await state(b)).global.monedas;
+    await b.keyboard.press('ArrowRight');
+    await until(b, '1000 coins more in the second tab', s => s.global.monedas === had + 1000);
+
+    await a.bringToFront();
+    await a.waitForSelector('#zx-play-back', {state: 'visible', timeout: 30000});
+    await a.tap('#zx-play-back');
+    await waitReady(a);
+    await b.waitForSelector('#zx-moved', {state: 'visible', timeout: 30000});
+    s = await until(a, 'the game back in the first tab', s => s.frame >= 1 && s.room !== 'room_CARGANDO');
+    const paid = first(s, 'RECOMPENSA_DIARIA')?.vars.Monedas || 0;
+    assert.equal(s.global.monedas - paid, had + 1000, `the first tab came back without the second's coins; ${brief(s)}`);
+    await a.close();
+    await b.close();
+  });
+
   test('a phone held sideways is told to turn upright over the paused game; upright again, a tap goes on',
        {timeout: 120000}, async () => {
     const context = await newContext();
