@@ -358,6 +358,28 @@ describe('ZENTRIX as an app on a phone', () => {
     });
   }
 
+  // A page the browser held still past its lease finds another tab holding the save: it stops
+  // at once and writes nothing more, whatever the player does there.
+  test('the lease: a tab whose lease another tab took stops and writes nothing more', {timeout: 120000}, async () => {
+    const context = await newContext(PHONE, noLocks);
+    await context.addInitScript(countWrites);
+    const a = await open(context);
+    await waitReady(a);
+    await until(a, 'the reward counted out', s => first(s, 'RECOMPENSA_DIARIA')?.vars.control === 1);
+    const stored = await a.evaluate(key => localStorage.getItem(key), SAVE);
+    const before = await writes(a);
+    // Another tab's lease, as one that found this one lapsed writes it.
+    await a.evaluate(() => localStorage.setItem('zentrix/tab-lease',
+                                                JSON.stringify({id: 'another-tab', until: Date.now() + 60000})));
+    await a.keyboard.press('ArrowRight');
+    await a.waitForSelector('#zx-moved', {state: 'visible', timeout: 30000})
+      .catch(() => assert.fail('the tab that lost its lease does not say the game moved'));
+    await a.keyboard.press('ArrowRight');
+    await sleep(1500);  // a renewal of the lease at least; the page's frames have stopped
+    assert.equal(await writes(a), before, 'the tab wrote the save after another tab took its lease');
+    assert.equal(await a.evaluate(key => localStorage.getItem(key), SAVE), stored, 'the stored save changed');
+  });
+
   test('the tab the game moved away from takes it back with its PLAY HERE', {timeout: 180000}, async () => {
     const context = await newContext();
     const a = await open(context);

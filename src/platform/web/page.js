@@ -88,15 +88,17 @@
     if (callMain(args) !== 0) { fail('the game could not start'); return; }
     // A page being closed writes what is pending, only while it still holds the save.
     window.addEventListener('pagehide', function() { if (ZXTabs.holding()) Module._zx_save_now(); });
+    ZX.mayKeep = ZXTabs.holding;  // every write of the save asks first
     ZX.onHidden = function() { if (!ended && !Module._zx_frame()) ended = true; };
     window.zentrix.ready = true;
     requestAnimationFrame(loop);
   }
 
-  // Another tab takes the game over: the last write first, then no frame and no write more.
-  function letGo() {
-    Module._zx_save_now();
-    ZX.keepSaves = false;
+  // Another tab takes the game over: the last write first (unless this tab has lost the save
+  // already), then no frame and no write more.
+  function letGo(write) {
+    if (write) { ZX.mayKeep = null; Module._zx_save_now(); }
+    ZX.mayKeep = function() { return false; };
     ended = true;
     ZX.onHidden = null;
   }

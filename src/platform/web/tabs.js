@@ -33,11 +33,12 @@ var ZXTabs = (function() {
     if (!started) { started = true; start(); }
   }
 
-  // Asked by another tab: write what is pending, stop, and only then release the save.
-  function giveUp() {
+  // Asked by another tab: write what is pending, stop, and only then release the save. A tab
+  // that lost its lease (lapsed: another tab holds it now) stops without writing.
+  function giveUp(lapsed) {
     if (!holding) return;
-    letGo();
     holding = false;
+    letGo(!lapsed);
     show('zx-moved');
     if (useLocks) { if (release) release(); release = null; }
     else dropLease();
@@ -84,8 +85,14 @@ var ZXTabs = (function() {
     var l = readLease();
     // Another tab took a lease this one let lapse (a page the browser held still): this tab
     // no longer holds the save and must not write it.
-    if (l && l.id !== id && l.until > Date.now()) { clearInterval(renewing); giveUp(); return; }
+    if (lapsed(l)) return;
     writeLease();
+  }
+  function lapsed(l) {
+    if (!(l && l.id !== id && l.until > Date.now())) return false;
+    clearInterval(renewing);
+    giveUp(true);
+    return true;
   }
   // Two tabs may find the lease free at once: each writes its own, and the one whose lease is
   // still there a moment later has it.
@@ -127,6 +134,10 @@ var ZXTabs = (function() {
     });
     // Closing the page lets go of the lease at once (Web Locks let go by themselves).
     window.addEventListener('pagehide', function() { if (holding && !useLocks) dropLease(); });
+    // Back in sight after the browser held the page still: the lease first of all.
+    document.addEventListener('visibilitychange', function() {
+      if (holding && !useLocks && document.visibilityState === 'visible') renew();
+    });
     // "Play here" on either note: the waiting tab asks; a tab that gave the game away starts
     // afresh and asks as soon as it finds the save held.
     var here = document.getElementById('zx-play-here');
@@ -150,7 +161,11 @@ var ZXTabs = (function() {
       var busy = function() { show('zx-elsewhere'); if (takeOver) ask(); };
       if (useLocks) lockFirst(busy); else leaseFirst(busy);
     },
-    // Whether this tab holds the save now (only then may it write it).
-    holding: function() { return holding; },
+    // Whether this tab holds the save now (only then may it write it). With the lease it is
+    // read again first: a lease that lapsed while the page stood still is no longer this tab's.
+    holding: function() {
+      if (holding && !useLocks && store()) lapsed(readLease());
+      return holding;
+    },
   };
 })();

@@ -19,7 +19,7 @@ var LibraryZentrix = {
     events: [],
     onHidden: null,  // the page's: runs one game frame as the page goes out of sight
     savePrefix: 'zentrix/save/',
-    keepSaves: true,  // false once another tab holds the save: nothing more is written
+    mayKeep: null,  // the page's: false once another tab holds the save, and nothing is written
 
     // Pictures, fonts and sounds from the packaged files, decoded before the game starts.
     prepare: function(root) {
@@ -451,7 +451,7 @@ var LibraryZentrix = {
   zx_storage_keep: function(pathPtr) {
     var path = UTF8ToString(pathPtr);
     var name = path.substring(path.lastIndexOf('/') + 1);
-    if (!/^[A-Za-z0-9._-]+$/.test(name) || !ZX.keepSaves) return;
+    if (!/^[A-Za-z0-9._-]+$/.test(name) || (ZX.mayKeep && !ZX.mayKeep())) return;
     var key = ZX.savePrefix + name;
     try {
       if (!FS.analyzePath(path).exists) { window.localStorage.removeItem(key); return; }
