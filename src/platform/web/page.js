@@ -81,7 +81,13 @@
   };
 
   // --- the game in this tab, while it holds the save ---
-  function startGame() {
+  function startGame(waited) {
+    // What was pressed while another tab played was not for this game; only whether it is away
+    // (hidden, sideways) still holds.
+    if (waited) {
+      ZX.events.length = 0;
+      if (ZX.isAway) ZX.push(10, 0, 0, 0);
+    }
     var query = new URLSearchParams(location.search), args = [];
     if (query.get('ads')) args.push('--ads-sim', query.get('ads'));
     if (query.has('autoplay')) args.push('--autoplay');

@@ -13,7 +13,7 @@ var ZXTabs = (function() {
   var kTakeOver = 'zentrix/take-over';                          // sessionStorage: this tab's
   var kLeaseMs = 3000, kRenewMs = 1000;
   var id = Math.random().toString(36).slice(2) + Date.now().toString(36);
-  var holding = false, release = null, start = null, letGo = null, started = false;
+  var holding = false, release = null, start = null, letGo = null, started = false, waited = false;
   var channel = typeof BroadcastChannel === 'function' ? new BroadcastChannel('zentrix-tabs') : null;
   var useLocks = !!(navigator.locks && navigator.locks.request);
 
@@ -30,7 +30,7 @@ var ZXTabs = (function() {
   function take() {
     holding = true;
     show(null);
-    if (!started) { started = true; start(); }
+    if (!started) { started = true; start(waited); }
   }
 
   // Asked by another tab: write what is pending, stop, and only then release the save. A tab
@@ -150,15 +150,16 @@ var ZXTabs = (function() {
   }
 
   return {
-    // Runs onStart once this tab holds the save; onLetGo (write the save, stop the game) when
-    // another tab takes it over.
+    // Runs onStart(waited) once this tab holds the save (waited: another tab held it first);
+    // onLetGo(write) when another tab takes it over: write the save unless told not to (this
+    // tab lost it already), and stop the game.
     play: function(onStart, onLetGo) {
       start = onStart;
       letGo = onLetGo;
       listen();
       var takeOver = false;
       try { takeOver = sessionStorage.getItem(kTakeOver) === '1'; sessionStorage.removeItem(kTakeOver); } catch (e) {}
-      var busy = function() { show('zx-elsewhere'); if (takeOver) ask(); };
+      var busy = function() { waited = true; show('zx-elsewhere'); if (takeOver) ask(); };
       if (useLocks) lockFirst(busy); else leaseFirst(busy);
     },
     // Whether this tab holds the save now (only then may it write it). With the lease it is
