@@ -1,5 +1,6 @@
 // Serves the browser build's folder over HTTP: `node serve.mjs DIR [PORT] [HOST]`. Only files
-// inside DIR are served; the page and its files are never cached, so a new build shows at once.
+// inside DIR are served; the browser's own cache never keeps them (the page's service worker
+// keeps its copy of a build and takes a new one at the next start: see the README).
 import http from 'node:http';
 import fs from 'node:fs';
 import path from 'node:path';

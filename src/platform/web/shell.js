@@ -28,7 +28,9 @@ var ZXShell = (function() {
   }
 
   // --- portrait ---
-  var touch = (window.matchMedia && matchMedia('(pointer: coarse)').matches) || navigator.maxTouchPoints > 0;
+  // A phone or a tablet: a finger is the main pointer (a laptop with a touch screen as well as
+  // a mouse keeps the black bars). Without media queries, any touch at all counts.
+  var touch = window.matchMedia ? matchMedia('(pointer: coarse)').matches : navigator.maxTouchPoints > 0;
   function homeScreen() {
     return !!window.matchMedia && (matchMedia('(display-mode: fullscreen)').matches ||
                                    matchMedia('(display-mode: standalone)').matches);
