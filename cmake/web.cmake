@@ -60,6 +60,10 @@ add_custom_command(TARGET zentrix_web POST_BUILD
             ${WEB_ICONS}/maskable-192.png ${WEB_ICONS}/maskable-512.png ${CMAKE_BINARY_DIR}/icons/
     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/assets/fonts/Play-Bold.ttf
             ${CMAKE_SOURCE_DIR}/assets/fonts/LICENSE-Play.txt ${CMAKE_BINARY_DIR}/fonts/)
+# A change to any of them copies them again.
+set_property(TARGET zentrix_web APPEND PROPERTY LINK_DEPENDS
+    ${WEB_DIR}/index.html ${WEB_DIR}/manifest.webmanifest ${WEB_ICONS}/192.png ${WEB_ICONS}/512.png
+    ${WEB_ICONS}/maskable-192.png ${WEB_ICONS}/maskable-512.png)
 
 # Playing offline: the service worker lists every file the build folder holds and is versioned
 # by a hash over them. It is written last, once every other target of the build has made its
