@@ -1,6 +1,7 @@
 # The browser build (emcmake cmake): the same engine and game, the browser's platform layer,
 # a page that loads it. The result is build-web/index.html with index.js, index.wasm and
-# index.data (the packaged assets) beside it.
+# index.data (the packaged assets) beside it, the home screen's manifest and icons, and the
+# service worker sw.js that keeps every file of the build for offline play.
 
 # Header-only libraries come from the machine's own include folder, one at a time: the rest of
 # that folder is for the machine's compiler, not the browser's.
@@ -34,6 +35,8 @@ set(WEB_DIR ${CMAKE_SOURCE_DIR}/src/platform/web)
 target_link_options(zentrix_web PRIVATE
     ${WEB_FLAGS}
     "SHELL:--js-library ${WEB_DIR}/zentrix_web.js"
+    "SHELL:--pre-js ${WEB_DIR}/shell.js"
+    "SHELL:--pre-js ${WEB_DIR}/tabs.js"
     "SHELL:--pre-js ${WEB_DIR}/page.js"
     "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
     "SHELL:-s ALLOW_MEMORY_GROWTH=1"
@@ -41,8 +44,41 @@ target_link_options(zentrix_web PRIVATE
     "SHELL:-s EXPORTED_FUNCTIONS=['_main','_zx_frame','_zx_state','_zx_save_now']"
     "SHELL:-s ENVIRONMENT=web")
 set_property(TARGET zentrix_web APPEND PROPERTY LINK_DEPENDS
-    ${WEB_DIR}/zentrix_web.js ${WEB_DIR}/page.js)
+    ${WEB_DIR}/zentrix_web.js ${WEB_DIR}/shell.js ${WEB_DIR}/tabs.js ${WEB_DIR}/page.js)
 # The page itself and its icon, beside the script.
 add_custom_command(TARGET zentrix_web POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy ${WEB_DIR}/index.html ${CMAKE_BINARY_DIR}/index.html
     COMMAND ${CMAKE_COMMAND} -E copy ${ZENTRIX_WEB_ICON} ${CMAKE_BINARY_DIR}/icon.png)
+
+# Installing to the home screen: the manifest and its icons (tools/gen_assets.py icons draws
+# them into packaging/icons/web/), and the game's typeface for the page's own messages.
+set(WEB_ICONS ${CMAKE_SOURCE_DIR}/packaging/icons/web)
+add_custom_command(TARGET zentrix_web POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy ${WEB_DIR}/manifest.webmanifest ${CMAKE_BINARY_DIR}/manifest.webmanifest
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/icons ${CMAKE_BINARY_DIR}/fonts
+    COMMAND ${CMAKE_COMMAND} -E copy ${WEB_ICONS}/192.png ${WEB_ICONS}/512.png
+            ${WEB_ICONS}/maskable-192.png ${WEB_ICONS}/maskable-512.png ${CMAKE_BINARY_DIR}/icons/
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/assets/fonts/Play-Bold.ttf
+            ${CMAKE_SOURCE_DIR}/assets/fonts/LICENSE-Play.txt ${CMAKE_BINARY_DIR}/fonts/)
+# A change to any of them copies them again.
+set_property(TARGET zentrix_web APPEND PROPERTY LINK_DEPENDS
+    ${WEB_DIR}/index.html ${WEB_DIR}/manifest.webmanifest ${WEB_ICONS}/192.png ${WEB_ICONS}/512.png
+    ${WEB_ICONS}/maskable-192.png ${WEB_ICONS}/maskable-512.png)
+
+# Playing offline: the service worker lists every file the build folder holds and is versioned
+# by a hash over them. It is written last, once every other target of the build has made its
+# files, so that whatever the build comes to make is on the list. The list of targets is read
+# when the whole project has been read (deferred), so targets added after this file count too.
+function(zentrix_web_offline_step)
+  get_property(targets DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY BUILDSYSTEM_TARGETS)
+  list(REMOVE_ITEM targets zentrix_web_offline)
+  add_custom_target(zentrix_web_offline ALL
+      COMMAND ${CMAKE_COMMAND} -DDIR=${CMAKE_BINARY_DIR} -DWORKER=${WEB_DIR}/sw.js
+              -P ${CMAKE_SOURCE_DIR}/cmake/web_offline.cmake
+      COMMENT "Listing the build's files for the service worker"
+      VERBATIM)
+  if(targets)
+    add_dependencies(zentrix_web_offline ${targets})
+  endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL zentrix_web_offline_step)

@@ -21,10 +21,16 @@ export function findChromium() {
 export const PHONE = {viewport: {width: 390, height: 844}, deviceScaleFactor: 3, isMobile: true, hasTouch: true};
 
 // Nothing of the browser's own reaches out to the network; WebGL is drawn in software.
+const ARGS = ['--disable-background-networking', '--disable-component-update', '--disable-sync',
+              '--no-first-run', '--disable-quic', '--use-angle=swiftshader', '--enable-unsafe-swiftshader'];
+
 export function launchBrowser() {
-  return chromium.launch({
-    executablePath: findChromium(),
-    args: ['--disable-background-networking', '--disable-component-update', '--disable-sync',
-           '--no-first-run', '--disable-quic', '--use-angle=swiftshader', '--enable-unsafe-swiftshader'],
-  });
+  return chromium.launch({executablePath: findChromium(), args: ARGS});
+}
+
+// The same browser with a profile kept in a folder, as a player's is (a browser context of
+// launchBrowser is a private window: nothing can be installed from one), with these context
+// options (PHONE, for one).
+export function launchProfile(dir, options) {
+  return chromium.launchPersistentContext(dir, {...options, executablePath: findChromium(), args: ARGS});
 }

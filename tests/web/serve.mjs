@@ -1,5 +1,6 @@
 // Serves the browser build's folder over HTTP: `node serve.mjs DIR [PORT] [HOST]`. Only files
-// inside DIR are served; the page and its files are never cached, so a new build shows at once.
+// inside DIR are served; the browser's own cache never keeps them (the page's service worker
+// keeps its copy of a build and takes a new one at the next start: see the README).
 import http from 'node:http';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -7,6 +8,8 @@ import path from 'node:path';
 const types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8',
   '.wasm': 'application/wasm', '.data': 'application/octet-stream', '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json', '.json': 'application/json', '.ttf': 'font/ttf',
+  '.txt': 'text/plain; charset=utf-8', '.webp': 'image/webp', '.svg': 'image/svg+xml',
 };
 
 export function serve(dir, port = 0, host = '127.0.0.1') {

@@ -72,15 +72,40 @@
     }
     window.addEventListener('resize', fit);
     fit();
+    // A phone held sideways pauses the game under the page's note (shell.js).
+    ZXShell.watch(function(sideways) { ZX.setAway('sideways', sideways); });
     ZX.prepare('/assets').then(function() {
-      var query = new URLSearchParams(location.search), args = [];
-      if (query.get('ads')) args.push('--ads-sim', query.get('ads'));
-      if (query.has('autoplay')) args.push('--autoplay');
-      if (callMain(args) !== 0) { fail('the game could not start'); return; }
-      window.addEventListener('pagehide', function() { Module._zx_save_now(); });
-      ZX.onHidden = function() { if (!ended && !Module._zx_frame()) ended = true; };
-      window.zentrix.ready = true;
-      requestAnimationFrame(loop);
+      // The game starts once this tab holds the save (tabs.js).
+      ZXTabs.play(startGame, letGo);
     }, function(e) { fail('the game\'s files could not be read: ' + e); });
   };
+
+  // --- the game in this tab, while it holds the save ---
+  function startGame(waited) {
+    // What was pressed while another tab played was not for this game; only whether it is away
+    // (hidden, sideways) still holds.
+    if (waited) {
+      ZX.events.length = 0;
+      if (ZX.isAway) ZX.push(10, 0, 0, 0);
+    }
+    var query = new URLSearchParams(location.search), args = [];
+    if (query.get('ads')) args.push('--ads-sim', query.get('ads'));
+    if (query.has('autoplay')) args.push('--autoplay');
+    if (callMain(args) !== 0) { fail('the game could not start'); return; }
+    // A page being closed writes what is pending, only while it still holds the save.
+    window.addEventListener('pagehide', function() { if (ZXTabs.holding()) Module._zx_save_now(); });
+    ZX.mayKeep = ZXTabs.holding;  // every write of the save asks first
+    ZX.onHidden = function() { if (!ended && !Module._zx_frame()) ended = true; };
+    window.zentrix.ready = true;
+    requestAnimationFrame(loop);
+  }
+
+  // Another tab takes the game over: the last write first (unless this tab has lost the save
+  // already), then no frame and no write more.
+  function letGo(write) {
+    if (write) { ZX.mayKeep = null; Module._zx_save_now(); }
+    ZX.mayKeep = function() { return false; };
+    ended = true;
+    ZX.onHidden = null;
+  }
 })();

@@ -11,11 +11,15 @@ var LibraryZentrix = {
     fonts: [],         // {css, ascent, descent, lineSkip}
     textCanvas: null, textCtx: null,
     audio: null, sounds: [], soundsByPath: {}, channels: [],
-    soundPaused: false, hidden: false, unlocked: false,
+    soundPaused: false, unlocked: false,
+    // Why the game is away from the player: the page out of sight, a phone held sideways (the
+    // page's note covers the game). Away for either reason, the game pauses and is silent.
+    away: {hidden: false, sideways: false}, isAway: false,
     clockBase: 0, clockStopped: -1,  // the sound clock, in ms, standing still while paused
     events: [],
     onHidden: null,  // the page's: runs one game frame as the page goes out of sight
     savePrefix: 'zentrix/save/',
+    mayKeep: null,  // the page's: false once another tab holds the save, and nothing is written
 
     // Pictures, fonts and sounds from the packaged files, decoded before the game starts.
     prepare: function(root) {
@@ -161,7 +165,7 @@ var LibraryZentrix = {
     updateAudio: function() {
       var ctx = ZX.audio;
       if (!ctx) return;
-      var run = ZX.unlocked && !ZX.soundPaused && !ZX.hidden;
+      var run = ZX.unlocked && !ZX.soundPaused && !ZX.isAway;
       if (run && ctx.state !== 'running') ctx.resume().catch(function() {});
       if (!run && ctx.state === 'running') ctx.suspend().catch(function() {});
     },
@@ -174,6 +178,14 @@ var LibraryZentrix = {
       return [Math.min(Math.max(x, 0), 719), Math.min(Math.max(y, 0), 1279)];
     },
     push: function(type, id, x, y) { ZX.events.push(type, id, x, y); },
+    // The game hears that it is away once, when the first reason comes, and back once the
+    // last one has gone.
+    setAway: function(why, on) {
+      ZX.away[why] = !!on;
+      var now = ZX.away.hidden || ZX.away.sideways;
+      if (now !== ZX.isAway) { ZX.isAway = now; ZX.push(now ? 10 : 11, 0, 0, 0); }
+      ZX.updateAudio();  // silent at once
+    },
     keyOf: function(e) {
       switch (e.key) {
         case 'm': case 'M': return 0;
@@ -227,12 +239,11 @@ var LibraryZentrix = {
         if (k >= 0) { ZX.push(8, k, 0, 0); e.preventDefault(); }
       });
       document.addEventListener('visibilitychange', function() {
-        ZX.hidden = document.visibilityState === 'hidden';
-        ZX.push(ZX.hidden ? 10 : 11, 0, 0, 0);
-        ZX.updateAudio();  // silent at once
+        var hidden = document.visibilityState === 'hidden';
+        ZX.setAway('hidden', hidden);
         // A hidden page gets no more frames: one frame now lets the game pause and save before
         // it goes (coming back within one frame would not count as having gone).
-        if (ZX.hidden && ZX.onHidden) ZX.onHidden();
+        if (hidden && ZX.onHidden) ZX.onHidden();
       });
       // The browser's back gesture is the game's Back: one history entry of our own takes it.
       history.pushState({zentrix: true}, '');
@@ -446,6 +457,8 @@ var LibraryZentrix = {
     var path = UTF8ToString(pathPtr);
     var name = path.substring(path.lastIndexOf('/') + 1);
     if (!/^[A-Za-z0-9._-]+$/.test(name)) return 1;
+    // A tab that no longer holds the save writes nothing: that write did not land.
+    if (ZX.mayKeep && !ZX.mayKeep()) return 0;
     var key = ZX.savePrefix + name;
     try {
       if (!FS.analyzePath(path).exists) { window.localStorage.removeItem(key); return 1; }

@@ -1,0 +1,44 @@
+# Writes the browser build's service worker (DIR/sw.js) from its source (WORKER): the list of
+# every file the build folder DIR holds for the page, and a version that is a hash over all of
+# them, names and contents. Run as the build's last step, after every file is made:
+#   cmake -DDIR=build-web -DWORKER=src/platform/web/sw.js -P cmake/web_offline.cmake
+# What the build system keeps in DIR for itself is no file of the page.
+cmake_minimum_required(VERSION 3.20)
+if(NOT DIR OR NOT WORKER)
+  message(FATAL_ERROR "usage: cmake -DDIR=<build folder> -DWORKER=<sw.js source> -P web_offline.cmake")
+endif()
+file(GLOB_RECURSE found RELATIVE ${DIR} LIST_DIRECTORIES false ${DIR}/*)
+set(files "")
+foreach(name IN LISTS found)
+  if(name MATCHES "^(CMakeFiles|include|Testing|_deps)/"
+     OR name MATCHES "(^|/)\\."
+     OR name MATCHES "(^|/)(CMakeCache\\.txt|Makefile|build\\.ninja|compile_commands\\.json|install_manifest\\.txt)$"
+     OR name MATCHES "\\.cmake$"
+     OR name STREQUAL "sw.js")
+    continue()
+  endif()
+  list(APPEND files ${name})
+endforeach()
+list(SORT files)
+if(NOT "index.html" IN_LIST files)
+  message(FATAL_ERROR "web_offline.cmake: no index.html in ${DIR}")
+endif()
+# The worker's own source counts too: a changed worker is a new version.
+file(SHA256 ${WORKER} worker_sum)
+set(summary "sw.js ${worker_sum}\n")
+set(quoted "'./'")
+foreach(name IN LISTS files)
+  file(SHA256 ${DIR}/${name} sum)
+  string(APPEND summary "${name} ${sum}\n")
+  # Names go into the script as plain quoted text: only the characters a built file has.
+  if(NOT name MATCHES "^[A-Za-z0-9._/-]+$")
+    message(FATAL_ERROR "web_offline.cmake: a build file with an unexpected name: ${name}")
+  endif()
+  string(APPEND quoted ", '${name}'")
+endforeach()
+string(SHA256 version "${summary}")
+string(SUBSTRING ${version} 0 16 ZENTRIX_WEB_VERSION)
+set(ZENTRIX_WEB_FILES "${quoted}")
+configure_file(${WORKER} ${DIR}/sw.js @ONLY)
+list(LENGTH files count)
+message(STATUS "sw.js: ${count} files, version ${ZENTRIX_WEB_VERSION}")
