@@ -44,7 +44,9 @@ const server = await serve(buildDir);
 const browser = await launchBrowser();
 try {
   const base = `http://127.0.0.1:${server.address().port}/`;
-  const page = await (await browser.newContext(PHONE)).newPage();
+  const context = await browser.newContext(PHONE);
+  const page = await context.newPage();
+  const cdp = await context.newCDPSession(page);
   console.log(`web-bench: ${os.availableParallelism()} processors to use, ${await browser.version()}, ` +
               `a ${PHONE.viewport.width} x ${PHONE.viewport.height} phone at ${PHONE.deviceScaleFactor}x`);
 
@@ -54,9 +56,9 @@ try {
     const s = window.zentrix.state();
     return s.room === 'room_NIVEL' && s.entities.some(e => e.kind === 'PLAYER' && e.vars.control === 1);
   });
-  const t0 = await startRefreshRecord(page);
+  const t0 = await startRefreshRecord(page, cdp);
   await sleep(seconds * 1000);
-  const pacing = await readPacing(page, t0);
+  const pacing = await readPacing(page, t0, cdp);
   console.log(`in play, ${seconds} s: ${describePacing(pacing)}`);
 } finally {
   await browser.close();

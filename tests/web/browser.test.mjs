@@ -382,9 +382,9 @@ describe('ZENTRIX in a phone\'s browser', () => {
   }
 
   step('the game runs one frame in every refresh it is offered, never two, with little script time', async () => {
-    const t0 = await startRefreshRecord(page);
+    const t0 = await startRefreshRecord(page, cdp);
     await sweep(600);
-    const p = await readPacing(page, t0);
+    const p = await readPacing(page, t0, cdp);
     const s = await state();
     assert.equal(s.room, 'room_NIVEL', `expected the level throughout; ${brief(s)}`);
     assert.ok(first(s, 'PLAYER'), `the ship was lost during the measure; ${brief(s)}`);
@@ -395,8 +395,11 @@ describe('ZENTRIX in a phone\'s browser', () => {
     assert.equal(p.doubled, 0, `the game ran two frames in one refresh; ${describePacing(p)}`);
     assert.ok(p.takenShare >= 95, `expected a game frame in at least 95 % of the refreshes due, got ` +
                                   `${p.takenShare.toFixed(1)} % (missed at ${p.missed.join(', ')} ms); ${describePacing(p)}`);
-    assert.ok(p.scriptP95 < 4, `expected under 4 ms of script a frame at the 95th percentile, got ` +
-                               `${p.scriptP95.toFixed(2)} ms; ${describePacing(p)}`);
+    // The script's own processor time: the page's clock would also count the time the machine
+    // gave to other processes.
+    assert.ok(p.cpuFrames >= p.due / 2, `expected the trace to hold the refreshes' callbacks; ${describePacing(p)}`);
+    assert.ok(p.cpuP95 < 4, `expected under 4 ms of script a frame at the 95th percentile, got ` +
+                            `${p.cpuP95.toFixed(2)} ms; ${describePacing(p)}`);
   }, {gate: false, timeout: 300000});
 
   step('the level brings a boss fight', async () => {
