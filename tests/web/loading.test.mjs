@@ -1,7 +1,7 @@
 // The page's loading on a phone's slow network, cold: what the player sees before the game's
-// first frame (the name and a bar that moves), how much comes over the network before it, and a
-// screen that needs pictures still on their way (the level, Play tapped while the rest of the
-// pictures is held back) waiting behind the bar and then drawing every picture. Nothing here
+// first frame (the name and a bar that moves), how much comes over the network before it, and
+// screens that need pictures still on their way (the menu and the level, their pictures held
+// back) waiting behind the bar, the game standing, and then drawing every picture. Nothing here
 // depends on the machine's speed: the waits are for the page's own events and the game's frames.
 //
 //   cd tests/web && npm ci && node --test loading.test.mjs
@@ -100,8 +100,8 @@ describe('the page loading on a slow phone network', () => {
       const r = requests.get(e.requestId);
       if (r) { r.failed = e.errorText; r.bytes = r.data; }
     });
-    // The rest of the pictures is held back until the test lets it go.
-    await page.route(/\/rest\.data$/, route => { held.push(route); });
+    // The menu's pictures and the rest are held back until the test lets them go.
+    await page.route(/\/(menu|rest)\.data$/, route => { held.push(route); });
   });
 
   after(async () => {
@@ -143,10 +143,11 @@ describe('the page loading on a slow phone network', () => {
   test('at most 1 MB comes over the network before the first frame', async () => {
     assert.ok(firstFrameSeen, 'the first frame was never seen');
     // Every request asked for by the moment the test saw the first frame (a few may be later:
-    // this counts too much, never too little), once each has finished.
+    // this counts too much, never too little), once each has finished; the packages held back
+    // by the route come later by design.
     const ids = [...firstFrameSeen];
     const unfinished = () => ids.map(id => requests.get(id)).filter(r => r.bytes === null &&
-                                                                      !/\/rest\.data$/.test(r.url));
+                                                                      !/\/(menu|rest)\.data$/.test(r.url));
     await until('the first frame\'s requests to finish', async () => unfinished().length === 0, 60000)
       .catch(e => assert.fail(`${e.message}: ${unfinished().map(r => r.url).join(', ')}`));
     const counted = ids.map(id => requests.get(id)).filter(r => r.bytes !== null);
@@ -157,7 +158,7 @@ describe('the page loading on a slow phone network', () => {
     assert.ok(counted.some(r => /index\.wasm$/.test(r.url)), `the game's code is not among them: ${all}`);
   });
 
-  test('the menu has its pictures, and Play waits behind the bar for the level\'s', async () => {
+  test('the menu and the level wait behind the bar for their pictures, then draw every one', async () => {
     // The reward screen counts its coins out, then a tap goes to the menu.
     await until('the reward counted out', async () => {
       const s = await state();
@@ -167,8 +168,22 @@ describe('the page loading on a slow phone network', () => {
     await tap(360, 640);
     await until('the menu', async () => (await state()).room === 'room_MENU')
       .catch(async e => assert.fail(`${e.message}; the game shows ${JSON.stringify(await state()).slice(0, 300)}`));
+    // The menu waits for its pictures behind the bar, the game standing.
+    const h0 = (await loading()).heldFrames, f0 = (await state()).frame;
+    await until('the menu held for its pictures', async () => (await loading()).heldFrames >= h0 + 30, 60000);
+    const m = await loading();
+    assert.equal(m.held, 'room_MENU');
+    assert.equal((await state()).frame, f0, 'the menu ran before its pictures came');
+    assert.ok(m.showing && m.showing.includes('menu.data'), `the bar does not show the menu's pictures: ${JSON.stringify(m.showing)}`);
+    const menuRoute = held.findIndex(r => /menu\.data$/.test(r.request().url()));
+    assert.ok(menuRoute >= 0, 'the menu\'s pictures were not asked for');
+    await held.splice(menuRoute, 1)[0].continue();
     await until('the menu drawn', async () => (await loading()).roomRunAt.room_MENU > 0)
       .catch(async e => assert.fail(`${e.message}; the page has ${JSON.stringify(await loading())}`));
+    const f1 = (await state()).frame;
+    await until('30 frames of the menu', async () => (await state()).frame >= f1 + 30);
+    assert.equal((await loading()).missingDraws, 0, 'the menu drew pictures before they came');
+
     await tapKind('MENU_Boton_Play');
     await until('the level asked for', async () => (await state()).room === 'room_NIVEL');
     assert.ok(held.length > 0 || (await loading()).packages['rest.data'].ready === false,
@@ -187,7 +202,7 @@ describe('the page loading on a slow phone network', () => {
 
     // Let the rest come: the level runs, with every picture.
     for (const route of held.splice(0)) await route.continue();
-    await page.unroute(/\/rest\.data$/);
+    await page.unroute(/\/(menu|rest)\.data$/);
     const s = await until('the ship flying in the level', async () => {
       const s = await state();
       return s.room === 'room_NIVEL' && s.entities.some(e => e.kind === 'PLAYER' && e.vars.control === 1) ? s : null;

@@ -33,8 +33,8 @@
 
   // --- loading gate ---
   // The game runs a frame only when the room it is about to run has every picture it draws; until
-  // then it stands, behind the progress bar of what that room waits for. After the first frame
-  // the other packages start to come.
+  // then it stands, behind the progress bar of what that room waits for, and a tap on the bar
+  // reaches nothing. After the first frame the other packages start to come.
   var loading = {firstFrameAt: 0, heldFrames: 0, held: '', roomSince: {}, roomRunAt: {}};
   function gate() {
     var room = UTF8ToString(Module._zx_room());
@@ -42,6 +42,7 @@
     var waiting = ZENTRIX_LOADER.waitingFor(room);
     ZENTRIX_LOADER.wait(waiting);
     if (waiting.length) {
+      ZX.dropPresses();
       loading.heldFrames++;
       loading.held = room;
       return false;

@@ -227,6 +227,18 @@ var LibraryZentrix = {
       return [Math.min(Math.max(x, 0), 719), Math.min(Math.max(y, 0), 1279)];
     },
     push: function(type, id, x, y) { ZX.events.push(type, id, x, y); },
+    // Forgets the presses and moves of fingers and the mouse that came since the last frame: a
+    // tap on the loading bar must not press a button of the screen that comes after it. Lifts
+    // stay (a finger down before lets go as it should), and so do keys and everything else.
+    dropPresses: function() {
+      var kept = [];
+      for (var i = 0; i < ZX.events.length; i += 4) {
+        var type = ZX.events[i];
+        if (type === 1 || type === 2 || type === 4 || type === 5) continue;
+        kept.push(ZX.events[i], ZX.events[i + 1], ZX.events[i + 2], ZX.events[i + 3]);
+      }
+      ZX.events = kept;
+    },
     keyOf: function(e) {
       switch (e.key) {
         case 'm': case 'M': return 0;
