@@ -1,7 +1,9 @@
 # The browser build (emcmake cmake): the same engine and game, the browser's platform layer,
-# a page that loads it. The result is build-web/index.html with index.js, index.wasm and
-# index.data (the packaged assets) beside it, the home screen's manifest and icons, and the
-# service worker sw.js that keeps every file of the build for offline play.
+# a page that loads it. The result is build-web/index.html with index.js, index.wasm and the
+# browser's copies of the assets in packages beside it (first.data, menu.data, rest.data,
+# music.data: tools/assetgen/web.py), compressed copies (.br, .gz) of what compresses, the home
+# screen's manifest and icons, and the service worker sw.js that keeps every file of the build
+# for offline play.
 
 # Header-only libraries come from the machine's own include folder, one at a time: the rest of
 # that folder is for the machine's compiler, not the browser's.
@@ -38,17 +40,39 @@ target_link_options(zentrix_web PRIVATE
     "SHELL:--pre-js ${WEB_DIR}/shell.js"
     "SHELL:--pre-js ${WEB_DIR}/tabs.js"
     "SHELL:--pre-js ${WEB_DIR}/page.js"
-    "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
+    "SHELL:-s FORCE_FILESYSTEM=1"
     "SHELL:-s ALLOW_MEMORY_GROWTH=1"
     "SHELL:-s INITIAL_MEMORY=64MB"
-    "SHELL:-s EXPORTED_FUNCTIONS=['_main','_zx_frame','_zx_state','_zx_save_now']"
+    "SHELL:-s EXPORTED_FUNCTIONS=['_main','_zx_frame','_zx_state','_zx_save_now','_zx_room']"
     "SHELL:-s ENVIRONMENT=web")
 set_property(TARGET zentrix_web APPEND PROPERTY LINK_DEPENDS
     ${WEB_DIR}/zentrix_web.js ${WEB_DIR}/shell.js ${WEB_DIR}/tabs.js ${WEB_DIR}/page.js)
-# The page itself and its icon, beside the script.
-add_custom_command(TARGET zentrix_web POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy ${WEB_DIR}/index.html ${CMAKE_BINARY_DIR}/index.html
-    COMMAND ${CMAKE_COMMAND} -E copy ${ZENTRIX_WEB_ICON} ${CMAKE_BINARY_DIR}/icon.png)
+# The browser's copies of the assets, in the packages the page fetches one after another,
+# made by the asset generator from assets/ (the same files give the same bytes).
+find_program(ZENTRIX_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+file(GLOB_RECURSE WEB_ASSET_INPUTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*)
+file(GLOB WEB_TOOL_INPUTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/assetgen/web.py
+     ${CMAKE_SOURCE_DIR}/tools/gen_assets.py)
+set(WEB_PACKAGES ${CMAKE_BINARY_DIR}/first.data ${CMAKE_BINARY_DIR}/menu.data ${CMAKE_BINARY_DIR}/rest.data
+    ${CMAKE_BINARY_DIR}/music.data ${CMAKE_BINARY_DIR}/packages.json)
+add_custom_command(OUTPUT ${WEB_PACKAGES}
+    COMMAND ${ZENTRIX_PYTHON} ${CMAKE_SOURCE_DIR}/tools/gen_assets.py --web ${CMAKE_BINARY_DIR}
+    DEPENDS ${WEB_ASSET_INPUTS} ${WEB_TOOL_INPUTS}
+    COMMENT "The browser's copies of the assets"
+    VERBATIM)
+add_custom_target(zentrix_web_assets DEPENDS ${WEB_PACKAGES})
+add_dependencies(zentrix_web zentrix_web_assets)
+# The page itself (its loader and the packages' table inline) and its icon, beside the script;
+# then the compressed copies of everything the page fetches.
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/index.html
+    COMMAND ${CMAKE_COMMAND} -E copy ${ZENTRIX_WEB_ICON} ${CMAKE_BINARY_DIR}/icon.png
+    COMMAND ${ZENTRIX_PYTHON} ${CMAKE_SOURCE_DIR}/tools/gen_assets.py --web-page ${CMAKE_BINARY_DIR} ${WEB_DIR}
+    DEPENDS $<TARGET_FILE:zentrix_web> ${WEB_PACKAGES} ${WEB_DIR}/index.html ${WEB_DIR}/loader.js
+            ${ZENTRIX_WEB_ICON} ${WEB_TOOL_INPUTS}
+    COMMENT "The page and the compressed copies"
+    VERBATIM)
+add_custom_target(zentrix_web_page ALL DEPENDS ${CMAKE_BINARY_DIR}/index.html)
+add_dependencies(zentrix_web_page zentrix_web)
 
 # Installing to the home screen: the manifest and its icons (tools/gen_assets.py icons draws
 # them into packaging/icons/web/), and the game's typeface for the page's own messages.

@@ -14,6 +14,8 @@ foreach(name IN LISTS found)
      OR name MATCHES "(^|/)\\."
      OR name MATCHES "(^|/)(CMakeCache\\.txt|Makefile|build\\.ninja|compile_commands\\.json|install_manifest\\.txt)$"
      OR name MATCHES "\\.cmake$"
+     # The compressed copies are the server's: the page asks for the plain names.
+     OR name MATCHES "\\.(br|gz)$"
      OR name STREQUAL "sw.js")
     continue()
   endif()

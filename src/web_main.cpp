@@ -1,5 +1,6 @@
-// The game in a browser page: the page prepares the pictures, fonts and sounds, calls main
-// once, then calls zx_frame() for every game frame (60 a second, timed by the page).
+// The game in a browser page: the page prepares the first screen's pictures, fonts and sounds,
+// calls main once, then calls zx_frame() for every game frame (60 a second, timed by the page),
+// unless the room the game is about to run (zx_room()) waits for pictures still on their way.
 #include <emscripten/emscripten.h>
 
 #include <chrono>
@@ -91,6 +92,9 @@ EMSCRIPTEN_KEEPALIVE const char* zx_state() {
     g_game->state = j.dump();
     return g_game->state.c_str();
 }
+
+// The room the next frame runs (a room asked for during a frame is entered at its end).
+EMSCRIPTEN_KEEPALIVE const char* zx_room() { return g_game ? g_game->world->room().c_str() : ""; }
 
 // Writes whatever change is waiting (the page is being left).
 EMSCRIPTEN_KEEPALIVE void zx_save_now() { save_flush(); }

@@ -34,6 +34,7 @@ from assetgen.screens import make_screens
 from assetgen.selfcheck import verify
 from assetgen.ships import make_particle_square, make_player_bullet, make_shield, make_ships
 from assetgen.sounds import make_enemy_sfx, make_screen_sfx, make_sfx
+from assetgen.web import make_page, make_web
 
 
 def main():
@@ -51,6 +52,18 @@ def main():
         with open(os.path.join(ASSETS, "manifest.json")) as f:
             preview(sys.argv[2], json.load(f).get("paths", {}))
         print("[preview]", sys.argv[2])
+        return 0
+    if sys.argv[1:2] == ["--web"]:  # the browser's copies and packages, into a build folder
+        if len(sys.argv) != 3:
+            print("usage: gen_assets.py --web OUT_DIR")
+            return 2
+        make_web(sys.argv[2])
+        return 0
+    if sys.argv[1:2] == ["--web-page"]:  # the page with its loader, and compressed copies
+        if len(sys.argv) != 4:
+            print("usage: gen_assets.py --web-page OUT_DIR PAGE_SRC_DIR")
+            return 2
+        make_page(sys.argv[2], sys.argv[3])
         return 0
     only = set(sys.argv[1:])
 

@@ -18,6 +18,10 @@ export function findChromium() {
   return '/usr/bin/chromium';
 }
 
+// A slow phone network, as Chromium emulates it (Network.emulateNetworkConditions): 1.6 Mbit/s
+// down, 750 kbit/s up, 150 ms round trip.
+export const SLOW_NETWORK = {offline: false, latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 750e3 / 8};
+
 export const PHONE = {viewport: {width: 390, height: 844}, deviceScaleFactor: 3, isMobile: true, hasTouch: true};
 
 // Nothing of the browser's own reaches out to the network; WebGL is drawn in software.

@@ -1,6 +1,8 @@
 // The page's start and its frame loop, run inside the game's own script (it sees ZX and the
-// runtime). The page calls main once the pictures, fonts and sounds are ready, then runs one
-// game frame per 1/60 s on the display's refresh, never making up frames it lost.
+// runtime). The page calls main once the first package (the first screen's pictures, the fonts,
+// the manifest: loader.js) is ready, then runs one game frame per 1/60 s on the display's
+// refresh, never making up frames it lost. The other packages follow in the background; the
+// gate holds the game while the screen it is about to run waits for one of them.
 (function() {
   var canvas = document.getElementById('screen');
   // The last two minutes of frames, in rings that make no garbage.
@@ -15,6 +17,8 @@
 
   function fail(message) {
     console.error('zentrix: ' + message);
+    var loading = document.getElementById('loading');
+    if (loading) loading.style.display = 'none';
     var box = document.getElementById('message');
     if (box) { box.textContent = message; box.style.display = 'flex'; }
   }
@@ -27,6 +31,32 @@
     canvas.style.height = Math.floor(1280 * scale) + 'px';
   }
 
+  // --- loading gate ---
+  // The game runs a frame only when the room it is about to run has every picture it draws; until
+  // then it stands, behind the progress bar of what that room waits for, and a tap on the bar
+  // reaches nothing. After the first frame the other packages start to come.
+  var loading = {firstFrameAt: 0, heldFrames: 0, held: '', roomSince: {}, roomRunAt: {}};
+  function gate() {
+    var room = UTF8ToString(Module._zx_room());
+    if (!(room in loading.roomSince)) loading.roomSince[room] = performance.now();
+    var waiting = ZENTRIX_LOADER.waitingFor(room);
+    ZENTRIX_LOADER.wait(waiting);
+    if (waiting.length) {
+      ZX.dropPresses();
+      loading.heldFrames++;
+      loading.held = room;
+      return false;
+    }
+    if (!(room in loading.roomRunAt)) loading.roomRunAt[room] = performance.now();
+    return true;
+  }
+  function firstFrameDone() {
+    if (loading.firstFrameAt) return;
+    loading.firstFrameAt = performance.now();
+    ZENTRIX_LOADER.fetchRest(function(name, files) { return ZX.receive(files); });
+  }
+  // --- end of loading gate ---
+
   var period = 1000 / 60, next = 0;
   function loop(t) {
     if (ended) return;
@@ -35,8 +65,10 @@
     if (next === 0 || t - next > 4 * period) next = t;
     if (t < next - 2) return;  // a display faster than 60 Hz: not this refresh
     next += period;
+    if (!gate()) return;
     var begin = performance.now();
     var alive = Module._zx_frame();
+    firstFrameDone();
     var slot = stats.count++ % kStatsKept;
     stats.starts[slot] = t;  // the display frame this game frame is shown in
     stats.script[slot] = performance.now() - begin;
@@ -59,6 +91,22 @@
     // For each recent game frame: the time of the display frame it went into (ms, page clock)
     // and how long its script ran.
     stats: function() { return {starts: inOrder(stats.starts), script: inOrder(stats.script)}; },
+    // What has arrived: each package's bytes and whether it is ready, pictures drawn before their
+    // pixels came (none, when the gate holds every screen that needs them), the refreshes the
+    // gate held the game in, and when (page clock, ms) the first frame ran and each room was
+    // first asked for and first ran.
+    loading: function() {
+      var r = ZENTRIX_LOADER.report();
+      r.missingDraws = ZX.missingDraws;
+      r.missingPictures = Object.keys(ZX.missingPictures);
+      r.firstFrameAt = loading.firstFrameAt;
+      r.heldFrames = loading.heldFrames;
+      r.held = loading.held;
+      r.roomSince = loading.roomSince;
+      r.roomRunAt = loading.roomRunAt;
+      r.pendingPictures = Object.keys(ZX.pendingTextures).length;
+      return r;
+    },
   };
 
   Module.noInitialRun = true;
@@ -74,7 +122,11 @@
     fit();
     // A phone held sideways pauses the game under the page's note (shell.js).
     ZXShell.watch(function(sideways) { ZX.setAway('sideways', sideways); });
-    ZX.prepare('/assets').then(function() {
+    ZENTRIX_LOADER.first.then(function(files) {
+      ZX.expect(ZENTRIX_LOADER.files());
+      return ZX.receive(files);
+    }).then(function() {
+      ZENTRIX_LOADER.done(ZENTRIX_PACKAGES.packages[0].name);
       // The game starts once this tab holds the save (tabs.js).
       ZXTabs.play(startGame, letGo);
     }, function(e) { fail('the game\'s files could not be read: ' + e); });
@@ -95,7 +147,7 @@
     // A page being closed writes what is pending, only while it still holds the save.
     window.addEventListener('pagehide', function() { if (ZXTabs.holding()) Module._zx_save_now(); });
     ZX.mayKeep = ZXTabs.holding;  // every write of the save asks first
-    ZX.onHidden = function() { if (!ended && !Module._zx_frame()) ended = true; };
+    ZX.onHidden = function() { if (!ended && gate() && !Module._zx_frame()) ended = true; };
     window.zentrix.ready = true;
     requestAnimationFrame(loop);
   }

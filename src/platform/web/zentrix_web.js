@@ -1,8 +1,11 @@
 // The page's side of the browser build: WebGL drawing, text in the game's fonts, Web Audio,
 // the page's events, the browser's storage. The C++ side (web_platform.cpp) calls the zx_
-// functions; ZX holds the state they share. Pictures, fonts and sounds are made ready by
-// ZX.prepare() before the game starts, so every load the game asks for is answered at once.
+// functions; ZX holds the state they share. Every load the game asks for is answered at once:
+// the first package's pictures, fonts and sounds are decoded before the game starts; a picture
+// or sound of a later package gets its texture (of the size the packages' table gives) or its
+// sound id at once, and its pixels or samples when they come (ZX.expect, ZX.receive).
 var LibraryZentrix = {
+  $ZX__deps: ['$FS'],
   $ZX: {
     canvas: null, gl: null, program: null, buffer: null, loc: null,
     textures: [], freeIds: [],
@@ -21,40 +24,78 @@ var LibraryZentrix = {
     savePrefix: 'zentrix/save/',
     mayKeep: null,  // the page's: false once another tab holds the save, and nothing is written
 
-    // Pictures, fonts and sounds from the packaged files, decoded before the game starts.
-    prepare: function(root) {
-      var jobs = [], fonts = 0;
-      var walk = function(dir) {
-        FS.readdir(dir).forEach(function(name) {
-          if (name === '.' || name === '..') return;
-          var path = dir + '/' + name;
-          if (FS.isDir(FS.stat(path).mode)) { walk(path); return; }
-          var bytes = FS.readFile(path);
-          if (/\.png$/i.test(name)) {
-            jobs.push(createImageBitmap(new Blob([bytes], {type: 'image/png'}),
-                                        {premultiplyAlpha: 'none', colorSpaceConversion: 'none'})
-              .then(function(img) { ZX.images[path] = img; }));
-          } else if (/\.ttf$/i.test(name)) {
-            var family = 'zentrix-font-' + (fonts++);
-            var face = new FontFace(family, bytes);
-            var metrics = ZX.fontMetrics(bytes);
-            jobs.push(face.load().then(function(f) {
-              document.fonts.add(f);
-              ZX.fontFamilies[path] = {family: family, metrics: metrics};
-            }));
-          } else if (/\.(wav|ogg)$/i.test(name)) {
-            var ctx = ZX.audioContext();
-            if (!ctx) return;
-            var copy = bytes.slice().buffer;
-            jobs.push(ctx.decodeAudioData(copy).then(function(buf) {
-              ZX.soundsByPath[path] = ZX.sounds.length;
-              ZX.sounds.push(buf);
-            }, function() { console.warn('zentrix: cannot decode ' + path); }));
-          }
-        });
-      };
-      walk(root);
+    expected: {},         // asset path -> {width, height}: every file the page will have
+    pendingTextures: {},  // asset path -> the texture ids waiting for its pixels
+    fontCount: 0,
+    missingPictures: {},  // the paths of those pictures
+    missingDraws: 0,      // draws of a texture whose pixels had not come yet
+
+    // The files the page will have, before any has come: the game finds each in the file
+    // system (empty until then; the manifest is read from there), and a picture's size is known.
+    expect: function(files) {
+      ZX.expected = files;
+      Object.keys(files).forEach(function(path) {
+        FS.mkdirTree(path.substring(0, path.lastIndexOf('/')));
+        if (!FS.analyzePath(path).exists) FS.writeFile(path, new Uint8Array(0));
+      });
+    },
+
+    // Files of a package ({path, bytes}), decoded: pictures into bitmaps (and into the textures
+    // the game made of them already), fonts into the page's fonts, sounds into buffers (a loop
+    // asked for already starts). The manifest goes into the file system for the game to read.
+    receive: function(files) {
+      var jobs = [];
+      files.forEach(function(f) {
+        var path = f.path, bytes = f.bytes;
+        if (/\.json$/i.test(path)) {
+          FS.writeFile(path, bytes);
+        } else if (/\.(png|webp)$/i.test(path)) {
+          var type = /\.png$/i.test(path) ? 'image/png' : 'image/webp';
+          jobs.push(createImageBitmap(new Blob([bytes], {type: type}),
+                                      {premultiplyAlpha: 'none', colorSpaceConversion: 'none'})
+            .then(function(img) { ZX.pictureArrived(path, img); }));
+        } else if (/\.ttf$/i.test(path)) {
+          var family = 'zentrix-font-' + (ZX.fontCount++);
+          var face = new FontFace(family, bytes);
+          var metrics = ZX.fontMetrics(bytes);
+          jobs.push(face.load().then(function(loaded) {
+            document.fonts.add(loaded);
+            ZX.fontFamilies[path] = {family: family, metrics: metrics};
+          }));
+        } else if (/\.(wav|ogg)$/i.test(path)) {
+          var ctx = ZX.audioContext();
+          if (!ctx) return;
+          var copy = bytes.slice().buffer;
+          jobs.push(ctx.decodeAudioData(copy).then(function(buf) { ZX.soundArrived(path, buf); },
+                                                   function() { console.warn('zentrix: cannot decode ' + path); }));
+        }
+      });
       return Promise.all(jobs);
+    },
+    pictureArrived: function(path, img) {
+      ZX.images[path] = img;
+      var gl = ZX.gl, ids = ZX.pendingTextures[path] || [];
+      delete ZX.pendingTextures[path];
+      ids.forEach(function(id) {
+        var t = ZX.textures[id];
+        if (!t || t.pending !== path) return;
+        gl.bindTexture(gl.TEXTURE_2D, t.tex);
+        gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE, img);
+        t.pending = null;
+      });
+    },
+    soundArrived: function(path, buf) {
+      var id = ZX.soundsByPath[path];
+      if (id === undefined) {
+        id = ZX.soundsByPath[path] = ZX.sounds.length;
+        ZX.sounds.push(buf);
+        return;
+      }
+      ZX.sounds[id] = buf;
+      // A loop asked for before its sound came starts now, on its channel.
+      ZX.channels.forEach(function(c) {
+        if (c.waiting === id) { c.waiting = -1; ZX.startSound(c, buf, true); }
+      });
     },
 
     // The font's own ascender, descender and line gap in font units (its 'hhea' table) and
@@ -152,9 +193,21 @@ var LibraryZentrix = {
         var Ctx = window.AudioContext || window.webkitAudioContext;
         if (!Ctx) return null;
         ZX.audio = new Ctx();
-        for (var i = 0; i < 32; i++) ZX.channels.push({source: null, end: 0});
+        for (var i = 0; i < 32; i++) ZX.channels.push({source: null, end: 0, waiting: -1});
       }
       return ZX.audio;
+    },
+    // A short sound asked for while the page may not sound yet stays silent (it still takes
+    // its time); a loop starts, and is heard once the page may sound.
+    startSound: function(c, buf, loop) {
+      var ctx = ZX.audio;
+      if (!loop && ctx.state !== 'running') return;
+      var s = ctx.createBufferSource();
+      s.buffer = buf;
+      s.loop = !!loop;
+      s.connect(ctx.destination);
+      s.start();
+      c.source = s;
     },
     soundNow: function() {
       var t = ZX.clockStopped >= 0 ? ZX.clockStopped : performance.now();
@@ -185,6 +238,18 @@ var LibraryZentrix = {
       var now = ZX.away.hidden || ZX.away.sideways;
       if (now !== ZX.isAway) { ZX.isAway = now; ZX.push(now ? 10 : 11, 0, 0, 0); }
       ZX.updateAudio();  // silent at once
+    },
+    // Forgets the presses and moves of fingers and the mouse that came since the last frame: a
+    // tap on the loading bar must not press a button of the screen that comes after it. Lifts
+    // stay (a finger down before lets go as it should), and so do keys and everything else.
+    dropPresses: function() {
+      var kept = [];
+      for (var i = 0; i < ZX.events.length; i += 4) {
+        var type = ZX.events[i];
+        if (type === 1 || type === 2 || type === 4 || type === 5) continue;
+        kept.push(ZX.events[i], ZX.events[i + 1], ZX.events[i + 2], ZX.events[i + 3]);
+      }
+      ZX.events = kept;
     },
     keyOf: function(e) {
       switch (e.key) {
@@ -256,11 +321,24 @@ var LibraryZentrix = {
 
   zx_texture_load__deps: ['$ZX'],
   zx_texture_load: function(pathPtr, wPtr, hPtr) {
-    var img = ZX.images[UTF8ToString(pathPtr)];
-    if (!img) return -1;
-    HEAP32[wPtr >> 2] = img.width;
-    HEAP32[hPtr >> 2] = img.height;
-    return ZX.newTexture(img, img.width, img.height);
+    var path = UTF8ToString(pathPtr);
+    var img = ZX.images[path];
+    if (img) {
+      HEAP32[wPtr >> 2] = img.width;
+      HEAP32[hPtr >> 2] = img.height;
+      return ZX.newTexture(img, img.width, img.height);
+    }
+    // A picture still to come: its texture now, of its size, clear until its pixels arrive.
+    var known = ZX.expected[path];
+    if (!known || !known.width) return -1;
+    var id = ZX.newTexture(null, known.width, known.height);
+    var gl = ZX.gl;
+    gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, 1, 1, 0, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(4));
+    ZX.textures[id].pending = path;
+    (ZX.pendingTextures[path] = ZX.pendingTextures[path] || []).push(id);
+    HEAP32[wPtr >> 2] = known.width;
+    HEAP32[hPtr >> 2] = known.height;
+    return id;
   },
   zx_texture_white__deps: ['$ZX'],
   zx_texture_white: function() {
@@ -348,6 +426,7 @@ var LibraryZentrix = {
     for (var i = 0; i < runCount; i++) {
       var t = ZX.textures[runs[i * 3]];
       if (!t) continue;
+      if (t.pending) { ZX.missingDraws++; ZX.missingPictures[t.pending] = true; continue; }
       gl.bindTexture(gl.TEXTURE_2D, t.tex);
       gl.drawArrays(gl.TRIANGLES, runs[i * 3 + 1], runs[i * 3 + 2]);
     }
@@ -368,8 +447,14 @@ var LibraryZentrix = {
 
   zx_sound_load__deps: ['$ZX'],
   zx_sound_load: function(pathPtr) {
-    var id = ZX.soundsByPath[UTF8ToString(pathPtr)];
-    return id === undefined ? -1 : id;
+    var path = UTF8ToString(pathPtr);
+    var id = ZX.soundsByPath[path];
+    if (id !== undefined) return id;
+    // A sound still to come: its id now, its samples when they arrive.
+    if (!ZX.expected[path] || !ZX.audioContext()) return -1;
+    id = ZX.soundsByPath[path] = ZX.sounds.length;
+    ZX.sounds.push(null);
+    return id;
   },
   zx_sound_halt__deps: ['$ZX'],
   zx_sound_halt: function(ch) {
@@ -377,22 +462,21 @@ var LibraryZentrix = {
     if (!c) return;
     if (c.source) { try { c.source.stop(); } catch (e) {} c.source = null; }
     c.end = 0;
+    c.waiting = -1;
   },
   zx_sound_play__deps: ['$ZX', 'zx_sound_halt'],
   zx_sound_play: function(ch, id, loop) {
     var ctx = ZX.audio, buf = ZX.sounds[id], c = ZX.channels[ch];
-    if (!ctx || !buf || !c) return;
+    if (!ctx || !c || id < 0 || id >= ZX.sounds.length) return;
     _zx_sound_halt(ch);
+    if (!buf) {
+      // Not here yet: a loop (the music) plays on this channel once it comes; a short sound is
+      // left out.
+      if (loop) { c.end = Infinity; c.waiting = id; }
+      return;
+    }
     c.end = loop ? Infinity : ZX.soundNow() + buf.duration;
-    // A short sound asked for while the page may not sound yet stays silent (it still takes
-    // its time); a loop starts, and is heard once the page may sound.
-    if (!loop && ctx.state !== 'running') return;
-    var s = ctx.createBufferSource();
-    s.buffer = buf;
-    s.loop = !!loop;
-    s.connect(ctx.destination);
-    s.start();
-    c.source = s;
+    ZX.startSound(c, buf, loop);
   },
   zx_sound_busy__deps: ['$ZX'],
   zx_sound_busy: function(ch) {
