@@ -52,7 +52,7 @@ async function openInside(root, file) {
   }
   try {
     const st = await handle.stat();
-    if (st.isFile()) return {handle, size: st.size};
+    if (st.isFile()) return {handle, size: st.size, mtimeMs: st.mtimeMs};
   } catch {}
   await handle.close().catch(() => {});
   return null;
@@ -80,17 +80,24 @@ async function answer(root, req, res) {
     res.writeHead(403).end();
     return;
   }
-  const accepted = acceptedEncodings(req.headers['accept-encoding']);
-  let opened = null, encoding = null;
-  for (const [coding, suffix] of [['br', '.br'], ['gzip', '.gz']]) {
-    if (!accepted.has(coding)) continue;
-    opened = await openInside(root, file + suffix);
-    if (opened) { encoding = coding; break; }
-  }
-  if (!opened) opened = await openInside(root, file);
-  if (!opened) {
+  const plain = await openInside(root, file);
+  if (!plain) {
     res.writeHead(404, {'Content-Type': 'text/plain'}).end('not found');
     return;
+  }
+  // A compressed copy older than its file (the file changed after the build) is not sent.
+  const accepted = acceptedEncodings(req.headers['accept-encoding']);
+  let opened = plain, encoding = null;
+  for (const [coding, suffix] of [['br', '.br'], ['gzip', '.gz']]) {
+    if (!accepted.has(coding)) continue;
+    const copy = await openInside(root, file + suffix);
+    if (copy && copy.mtimeMs >= plain.mtimeMs) {
+      await plain.handle.close().catch(() => {});
+      opened = copy;
+      encoding = coding;
+      break;
+    }
+    if (copy) await copy.handle.close().catch(() => {});
   }
   const headers = {
     'Content-Type': types[path.extname(file)] || 'application/octet-stream',

@@ -207,4 +207,18 @@ describe('the page\'s server', () => {
     }
     assert.equal((await get(port, '/')).body.toString(), page.toString(), 'the folder is its index.html');
   });
+
+  test('a compressed copy older than its file is not sent: the file changed after the build', async () => {
+    const name = path.join(dir, 'late.html');
+    const late = Buffer.from('<!doctype html><title>late</title>' + 'comets '.repeat(2000));
+    fs.writeFileSync(name + '.br', zlib.brotliCompressSync(Buffer.from('<title>the old page</title>')));
+    fs.writeFileSync(name + '.gz', zlib.gzipSync(Buffer.from('<title>the old page</title>')));
+    fs.writeFileSync(name, late);
+    const later = new Date(Date.now() + 5000);
+    fs.utimesSync(name, later, later);
+    const r = await get(port, '/late.html', {'Accept-Encoding': 'br, gzip'});
+    assert.equal(r.status, 200);
+    assert.equal(r.headers['content-encoding'], undefined, 'a stale compressed copy was sent');
+    assert.ok(r.body.equals(late), 'the page sent is not the file as it is now');
+  });
 });
