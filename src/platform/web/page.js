@@ -53,7 +53,8 @@
   function firstFrameDone() {
     if (loading.firstFrameAt) return;
     loading.firstFrameAt = performance.now();
-    ZENTRIX_LOADER.fetchRest(function(name, files) { return ZX.receive(files); });
+    ZENTRIX_LOADER.fetchRest(function(name, files) { return ZX.receive(files); })
+      .then(function() { window.dispatchEvent(new Event('zentrix-loaded')); });
   }
   // --- end of loading gate ---
 

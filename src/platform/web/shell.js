@@ -18,13 +18,20 @@ var ZXShell = (function() {
     navigator.serviceWorker.addEventListener('controllerchange', function() {
       if (asked && !(window.zentrix && window.zentrix.ready)) location.reload();
     });
-    navigator.serviceWorker.register('sw.js').then(function(reg) {
-      offer(reg.waiting);
-      reg.addEventListener('updatefound', function() {
-        var w = reg.installing;
-        if (w) w.addEventListener('statechange', function() { if (w.state === 'installed') offer(w); });
-      });
-    }, function(e) { console.warn('zentrix: no offline play here: ' + e); });
+    var register = function() {
+      navigator.serviceWorker.register('sw.js').then(function(reg) {
+        offer(reg.waiting);
+        reg.addEventListener('updatefound', function() {
+          var w = reg.installing;
+          if (w) w.addEventListener('statechange', function() { if (w.state === 'installed') offer(w); });
+        });
+      }, function(e) { console.warn('zentrix: no offline play here: ' + e); });
+    };
+    // On a first visit the worker would fetch every file of the build at once, beside the
+    // page's own loading on what may be a slow phone network: it waits until the page has
+    // all its packages (page.js says so with 'zentrix-loaded').
+    if (navigator.serviceWorker.controller) register();
+    else window.addEventListener('zentrix-loaded', register, {once: true});
   }
 
   // --- portrait ---
