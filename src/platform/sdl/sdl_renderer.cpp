@@ -117,31 +117,49 @@ int SdlRenderer::load_texture(const std::string& png_path) {
     if (!s) return -1;
 
     Texture t;
-    const int s_w = s->w, s_h = s->h;
     t.normal = SDL_CreateTextureFromSurface(r_, s);
-    // The silhouette: the same alpha, every colour white. Transparent pixels turn white too, so
-    // filtering at the edges never darkens the flash.
-    if (t.normal && SDL_LockSurface(s) == 0) {
+    t.w = s->w, t.h = s->h;
+    SDL_FreeSurface(s);
+    if (!t.normal) return -1;
+    SDL_SetTextureBlendMode(t.normal, SDL_BLENDMODE_BLEND);
+    linear(t.normal);
+    // The silhouette is made the first time one is asked for (most sprites never flash).
+    t.path = png_path;
+    textures_.push_back(t);
+    return int(textures_.size()) - 1;
+}
+
+SDL_Texture* SdlRenderer::silhouette_of(int texture) {
+    Texture& t = textures_[size_t(texture)];
+    if (t.white || t.path.empty()) return t.white;
+    const std::string path = std::move(t.path);  // tried once: a file gone since draws plain
+    t.path.clear();
+    SDL_Surface* loaded = nullptr;
+    {
+        QuietStderr quiet;
+        loaded = IMG_Load(path.c_str());
+    }
+    if (!loaded) return nullptr;
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(loaded);
+    if (!s) return nullptr;
+    // The same alpha, every colour white. Transparent pixels turn white too, so filtering at the
+    // edges never darkens the flash.
+    if (SDL_LockSurface(s) == 0) {
         for (int y = 0; y < s->h; ++y) {
             auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
             for (int x = 0; x < s->w; ++x) row[x] |= 0x00FFFFFFu;
         }
         SDL_UnlockSurface(s);
-        t.white = SDL_CreateTextureFromSurface(r_, s);
+        if (s->w == t.w && s->h == t.h) t.white = SDL_CreateTextureFromSurface(r_, s);
     }
     SDL_FreeSurface(s);
-    if (!t.normal || !t.white) {
-        if (t.normal) SDL_DestroyTexture(t.normal);
-        if (t.white) SDL_DestroyTexture(t.white);
-        return -1;
+    if (t.white) {
+        SDL_SetTextureBlendMode(t.white, SDL_BLENDMODE_BLEND);
+        linear(t.white);
+        ++silhouettes_;
     }
-    for (SDL_Texture* x : {t.normal, t.white}) {
-        SDL_SetTextureBlendMode(x, SDL_BLENDMODE_BLEND);
-        linear(x);
-    }
-    t.w = s_w, t.h = s_h;
-    textures_.push_back(t);
-    return int(textures_.size()) - 1;
+    return t.white;
 }
 
 int SdlRenderer::load_font(const std::string& ttf_path, int pixel_size) {
@@ -197,6 +215,7 @@ void SdlRenderer::draw_texture(int texture, int sx, int sy, int sw, int sh, floa
     if (texture < 0 || size_t(texture) >= textures_.size()) return;
     const uint8_t a = alpha_byte(alpha);
     if (a == 0) return;
+    SDL_Texture* white = silhouette ? silhouette_of(texture) : nullptr;
     const Texture& tx = textures_[size_t(texture)];
     // The software renderer turns a copy with a sampling of its own, which its triangles do not
     // match: there a turned or flipped sprite stays a copy of its own, so the picture stays
@@ -204,14 +223,13 @@ void SdlRenderer::draw_texture(int texture, int sx, int sy, int sw, int sh, floa
     if (batching_ && tx.w > 0 && tx.h > 0 && !own_copy) {
         // Its copies at their own size land on whole pixels, cut toward zero: so do these.
         if (owned_surface_ && dw == float(sw) && dh == float(sh)) dx = std::trunc(dx), dy = std::trunc(dy);
-        batch_.sprite(batch_key(texture, silhouette && tx.white), tx.w, tx.h, sx, sy, sw, sh, dx, dy, dw,
+        batch_.sprite(batch_key(texture, white != nullptr), tx.w, tx.h, sx, sy, sw, sh, dx, dy, dw,
                       dh, px, py, angle_deg, flip_x, flip_y, tint, alpha, false);
         return;
     }
     flush();
     ++calls_;
-    SDL_Texture* t = tx.normal;
-    if (silhouette && tx.white) t = tx.white;
+    SDL_Texture* t = white ? white : tx.normal;
     SDL_SetTextureColorMod(t, tint.r, tint.g, tint.b);
     SDL_SetTextureAlphaMod(t, a);
     const SDL_Rect src{sx, sy, sw, sh};

@@ -72,6 +72,8 @@ public:
     void set_batching(bool on);
     // The drawing calls the last finished frame made of the renderer (copies, geometry, texts).
     size_t last_frame_calls() const { return last_frame_calls_; }
+    // How many silhouettes have been made so far (each the first time it is drawn).
+    size_t silhouettes_made() const { return silhouettes_; }
     // How many rendered texts are cached right now.
     size_t cached_texts() const { return texts_.size(); }
     SDL_Renderer* sdl() const { return r_; }
@@ -85,7 +87,11 @@ private:
         SDL_Texture* normal = nullptr;
         SDL_Texture* white = nullptr;
         int w = 0, h = 0;
+        std::string path;  // where the silhouette is made from, until it is
     };
+    // The texture's silhouette, made on the first call; nullptr when it has none.
+    SDL_Texture* silhouette_of(int texture);
+    size_t silhouettes_ = 0;
     // Draws what the batch holds and empties it.
     void flush();
     struct TextEntry {
