@@ -691,6 +691,35 @@ TEST(SdlInput, KeysArePressedAndReleasedOncePerPoll) {
     }
 }
 
+// A paused window draws again only when the system asks: which window events ask, once each.
+TEST(SdlInput, TheSystemAsksForARedrawOnlyWhenTheWindowIsUncoveredResizedOrShown) {
+    struct Row {
+        SDL_WindowEventID event;
+        bool asks;
+    };
+    const Row rows[] = {
+        {SDL_WINDOWEVENT_EXPOSED, true},      {SDL_WINDOWEVENT_SIZE_CHANGED, true},
+        {SDL_WINDOWEVENT_RESIZED, true},      {SDL_WINDOWEVENT_SHOWN, true},
+        {SDL_WINDOWEVENT_RESTORED, true},     {SDL_WINDOWEVENT_MAXIMIZED, true},
+        {SDL_WINDOWEVENT_FOCUS_LOST, false},  {SDL_WINDOWEVENT_FOCUS_GAINED, false},
+        {SDL_WINDOWEVENT_MOVED, false},       {SDL_WINDOWEVENT_ENTER, false},
+        {SDL_WINDOWEVENT_HIDDEN, false},      {SDL_WINDOWEVENT_MINIMIZED, false},
+    };
+    for (const Row& r : rows) {
+        plat::SdlInput in;
+        EXPECT_FALSE(in.take_redraw_request());
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = uint8_t(r.event);
+        in.handle(e);
+        SDL_Event tap{};
+        tap.type = SDL_MOUSEMOTION;  // other events in between ask nothing
+        in.handle(tap);
+        EXPECT_EQ(in.take_redraw_request(), r.asks) << int(r.event);
+        EXPECT_FALSE(in.take_redraw_request()) << int(r.event) << ": asked once, drawn once";
+    }
+}
+
 TEST(SdlInput, ClosingTheWindowAsksToQuit) {
     plat::SdlInput in;
     SDL_Event e{};
