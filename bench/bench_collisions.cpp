@@ -16,15 +16,17 @@ struct CollShot : eng::Entity {
 
 struct CollEnemy : eng::Entity {
     static constexpr const char* Kind = "CollEnemy";
+    static inline bool collide = true;
     long hits = 0;
     void create() override {
         sprite_index = &spr("spr_ENEMIGO_A");
-        collide_with({"CollShot", "CollEnemy"});
+        if (collide) collide_with({"CollShot", "CollEnemy"});
     }
     void collision(eng::Entity&) override { ++hits; }
 };
 
-void BM_CollisionPass(benchmark::State& state) {
+void scene(benchmark::State& state, bool collide) {
+    CollEnemy::collide = collide;
     static eng::Assets assets;
     static bool loaded = false;
     if (!loaded) assets.load(default_asset_dir(), nullptr, nullptr), loaded = true;
@@ -45,6 +47,13 @@ void BM_CollisionPass(benchmark::State& state) {
         benchmark::Counter(double(state.iterations()) * double(w.entity_count()),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+void BM_CollisionPass(benchmark::State& state) { scene(state, true); }
 BENCHMARK(BM_CollisionPass)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->Unit(benchmark::kMicrosecond);
+
+
+// The same frames with no entity listening for collisions: the rest of the frame, to take from
+// the figures above for the collision pass alone.
+void BM_CollisionPassNone(benchmark::State& state) { scene(state, false); }
+BENCHMARK(BM_CollisionPassNone)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
