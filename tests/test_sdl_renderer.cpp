@@ -170,6 +170,32 @@ TEST_F(SoftwareRenderer, SpritesTintTurnFlipAndFlash) {
     }
 }
 
+// A sprite's white copy is made when it first flashes, once, and flashes as the sprite's shape.
+TEST_F(SoftwareRenderer, ASilhouetteIsMadeOnlyForASpriteDrawnWhite) {
+    const int a = r->load_texture(write_marked_png(dir.path));
+    const int b = r->load_texture(write_marked_png(dir.path));
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    EXPECT_EQ(r->silhouettes_made(), 0u) << "loading makes none";
+    const Rgb white{255, 255, 255};
+    struct Step {
+        int texture;
+        bool silhouette;
+        size_t made;
+    };
+    const Step steps[] = {{a, false, 0}, {b, false, 0}, {a, true, 1}, {a, true, 1}, {b, false, 1}, {b, true, 2}};
+    for (const Step& st : steps) {
+        auto img = frame([&] {
+            r->draw_texture(st.texture, 0, 0, 16, 16, 100, 100, 80, 80, 40, 40, 0, false, false, white, 1,
+                            st.silhouette);
+        });
+        EXPECT_EQ(r->silhouettes_made(), st.made) << st.texture << (st.silhouette ? " white" : "");
+        // The marker cell is blue in the sprite and white in its silhouette.
+        const Rgb want = st.silhouette ? white : Rgb{0, 0, 255};
+        EXPECT_EQ(img->at(115, 115), want);
+    }
+}
+
 TEST_F(SoftwareRenderer, SourceRectanglePicksOneFrameOfAStrip) {
     const int tex = r->load_texture(write_marked_png(dir.path));
     ASSERT_GE(tex, 0);
@@ -662,6 +688,35 @@ TEST(SdlInput, KeysArePressedAndReleasedOncePerPoll) {
         in.finish(f);
         EXPECT_TRUE(f.pressed.empty());
         EXPECT_TRUE(f.released.empty());
+    }
+}
+
+// A paused window draws again only when the system asks: which window events ask, once each.
+TEST(SdlInput, TheSystemAsksForARedrawOnlyWhenTheWindowIsUncoveredResizedOrShown) {
+    struct Row {
+        SDL_WindowEventID event;
+        bool asks;
+    };
+    const Row rows[] = {
+        {SDL_WINDOWEVENT_EXPOSED, true},      {SDL_WINDOWEVENT_SIZE_CHANGED, true},
+        {SDL_WINDOWEVENT_RESIZED, true},      {SDL_WINDOWEVENT_SHOWN, true},
+        {SDL_WINDOWEVENT_RESTORED, true},     {SDL_WINDOWEVENT_MAXIMIZED, true},
+        {SDL_WINDOWEVENT_FOCUS_LOST, false},  {SDL_WINDOWEVENT_FOCUS_GAINED, false},
+        {SDL_WINDOWEVENT_MOVED, false},       {SDL_WINDOWEVENT_ENTER, false},
+        {SDL_WINDOWEVENT_HIDDEN, false},      {SDL_WINDOWEVENT_MINIMIZED, false},
+    };
+    for (const Row& r : rows) {
+        plat::SdlInput in;
+        EXPECT_FALSE(in.take_redraw_request());
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = uint8_t(r.event);
+        in.handle(e);
+        SDL_Event tap{};
+        tap.type = SDL_MOUSEMOTION;  // other events in between ask nothing
+        in.handle(tap);
+        EXPECT_EQ(in.take_redraw_request(), r.asks) << int(r.event);
+        EXPECT_FALSE(in.take_redraw_request()) << int(r.event) << ": asked once, drawn once";
     }
 }
 

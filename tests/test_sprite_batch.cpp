@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/web/sprite_batch.h"
+#include "platform/sprite_batch.h"
 
 using plat::BatchVertex;
 using plat::SpriteBatch;

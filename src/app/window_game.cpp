@@ -101,7 +101,8 @@ int run_window_game(const WindowOptions& o) {
             if (runs) {
                 world.frame(true);
             } else if (pause.on(Pause::Focus)) {
-                if (platform.showing()) pause_screen.draw(pause);
+                // Paused, the window rests: drawn once and when the system asks, else it waits.
+                platform.rest_paused(f, [&] { pause_screen.draw(pause); });
             } else {
                 renderer.overlay_only_frame();  // the interstitial over the standing game
             }

@@ -175,25 +175,54 @@ void World::collisions() {
         e->has_mask_ = e->alive_ && (e->mask_index || e->sprite_index);
         if (e->has_mask_) e->box_ = e->bbox();
     }
+    // Each collider meets the entities of each kind it names in that kind's creation order,
+    // the colliders in creation order, exactly as when every pair is tried; a kind with many
+    // entities is looked up in a grid of its boxes instead of being walked whole.
+    ++collision_pass_;
     for (size_t i = 0; i < n; ++i) {
         Entity* a = entities_[i].get();
-        if (!a->alive_ || a->collides_.empty()) continue;
+        if (!a->alive_ || a->collides_.empty() || !a->has_mask_) continue;
         for (KindId k : a->collides_) {
             auto* l = kind_list_if(k);
             if (!l) continue;
             const size_t m = l->size();
-            for (size_t j = 0; j < m && a->alive_; ++j) {
+            auto meet = [&](size_t j) {
                 Entity* b = (*l)[j];
-                if (b == a || !b->alive_ || !a->has_mask_ || !b->has_mask_) continue;
+                if (b == a || !b->alive_ || !b->has_mask_) return;
                 const Box& ba = a->box_;
                 const Box& bb = b->box_;
                 if (ba.right < bb.left || bb.right < ba.left || ba.bottom < bb.top || bb.bottom < ba.top)
-                    continue;
+                    return;
                 if (a->overlaps_with(*b, ba, bb)) a->collision(*b);
+            };
+            if (m < kGridFrom) {
+                for (size_t j = 0; j < m && a->alive_; ++j) meet(j);
+            } else {
+                BoxGrid& g = kind_grid(k, *l);
+                g.query(a->box_, candidates_);
+                // Entities made since the grid was built have no box in this pass.
+                for (size_t c = 0; c < candidates_.size() && a->alive_; ++c) meet(candidates_[c]);
             }
             if (!a->alive_) break;
         }
     }
+}
+
+BoxGrid& World::kind_grid(KindId k, const std::vector<Entity*>& list) {
+    if (size_t(k) >= grids_.size()) grids_.resize(size_t(k) + 1);
+    KindGrid& g = grids_[size_t(k)];
+    if (g.pass != collision_pass_) {
+        g.pass = collision_pass_;
+        grid_boxes_.resize(list.size());
+        grid_filed_.resize(list.size());
+        for (size_t j = 0; j < list.size(); ++j) {
+            const Entity* e = list[j];
+            grid_filed_[j] = e->alive_ && e->has_mask_;
+            if (grid_filed_[j]) grid_boxes_[j] = e->box_;
+        }
+        g.grid.build(grid_boxes_, grid_filed_);
+    }
+    return g.grid;
 }
 
 void World::draw_all() {

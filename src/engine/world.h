@@ -10,6 +10,7 @@
 
 #include "engine/assets.h"
 #include "engine/audio.h"
+#include "engine/broad_phase.h"
 #include "engine/draw.h"
 #include "engine/entity.h"
 #include "engine/input.h"
@@ -138,6 +139,8 @@ private:
     void purge();
     void draw_all();
     void collisions();
+    // The grid of kind k's boxes for this collision pass, built the first time it is asked for.
+    BoxGrid& kind_grid(KindId k, const std::vector<Entity*>& list);
     std::vector<Entity*>& kind_list(KindId k);
     const std::vector<Entity*>* kind_list_if(KindId k) const;
 
@@ -165,6 +168,17 @@ private:
     std::map<int, PartSystem> particles_;
     std::vector<std::string> screenshot_requests_;
     std::vector<Entity*> draw_order_;
+    // A kind with fewer entities than this is walked whole by each collider.
+    static constexpr size_t kGridFrom = 24;
+    struct KindGrid {
+        BoxGrid grid;
+        long pass = -1;  // the collision pass it was built for
+    };
+    std::vector<KindGrid> grids_;
+    long collision_pass_ = 0;
+    std::vector<Box> grid_boxes_;
+    std::vector<uint8_t> grid_filed_;
+    std::vector<uint32_t> candidates_;
     std::function<void()> frame_end_;
     std::function<void()> draw_over_;
 };

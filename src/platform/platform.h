@@ -34,7 +34,8 @@ enum class VAlign { Top, Middle, Bottom };
 class Renderer {
 public:
     virtual ~Renderer() = default;
-    // Loads a PNG; returns its id (>= 0) or -1. Each texture also gets a flat white silhouette.
+    // Loads a PNG; returns its id (>= 0) or -1. Each texture also has a flat white silhouette
+    // (drawn with `silhouette`), which a renderer may make only when it is first drawn.
     virtual int load_texture(const std::string& png_path) = 0;
     // Loads a TrueType font at a pixel size; returns its id (>= 0) or -1.
     virtual int load_font(const std::string& ttf_path, int pixel_size) = 0;

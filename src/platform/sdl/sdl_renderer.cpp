@@ -16,6 +16,10 @@ namespace {
 
 void linear(SDL_Texture* t) { SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear); }
 
+// The batch's key of a texture: its silhouette is a texture of its own; flat colour is -1.
+int batch_key(int texture, bool white) { return texture * 2 + (white ? 1 : 0); }
+uint8_t channel(float c) { return uint8_t(std::lround(std::clamp(c, 0.0f, 1.0f) * 255.0f)); }
+
 }  // namespace
 
 SDL_Rect letterbox_rect(int out_w, int out_h) {
@@ -114,28 +118,48 @@ int SdlRenderer::load_texture(const std::string& png_path) {
 
     Texture t;
     t.normal = SDL_CreateTextureFromSurface(r_, s);
-    // The silhouette: the same alpha, every colour white. Transparent pixels turn white too, so
-    // filtering at the edges never darkens the flash.
-    if (t.normal && SDL_LockSurface(s) == 0) {
+    t.w = s->w, t.h = s->h;
+    SDL_FreeSurface(s);
+    if (!t.normal) return -1;
+    SDL_SetTextureBlendMode(t.normal, SDL_BLENDMODE_BLEND);
+    linear(t.normal);
+    // The silhouette is made the first time one is asked for (most sprites never flash).
+    t.path = png_path;
+    textures_.push_back(t);
+    return int(textures_.size()) - 1;
+}
+
+SDL_Texture* SdlRenderer::silhouette_of(int texture) {
+    Texture& t = textures_[size_t(texture)];
+    if (t.white || t.path.empty()) return t.white;
+    const std::string path = std::move(t.path);  // tried once: a file gone since draws plain
+    t.path.clear();
+    SDL_Surface* loaded = nullptr;
+    {
+        QuietStderr quiet;
+        loaded = IMG_Load(path.c_str());
+    }
+    if (!loaded) return nullptr;
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(loaded);
+    if (!s) return nullptr;
+    // The same alpha, every colour white. Transparent pixels turn white too, so filtering at the
+    // edges never darkens the flash.
+    if (SDL_LockSurface(s) == 0) {
         for (int y = 0; y < s->h; ++y) {
             auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
             for (int x = 0; x < s->w; ++x) row[x] |= 0x00FFFFFFu;
         }
         SDL_UnlockSurface(s);
-        t.white = SDL_CreateTextureFromSurface(r_, s);
+        if (s->w == t.w && s->h == t.h) t.white = SDL_CreateTextureFromSurface(r_, s);
     }
     SDL_FreeSurface(s);
-    if (!t.normal || !t.white) {
-        if (t.normal) SDL_DestroyTexture(t.normal);
-        if (t.white) SDL_DestroyTexture(t.white);
-        return -1;
+    if (t.white) {
+        SDL_SetTextureBlendMode(t.white, SDL_BLENDMODE_BLEND);
+        linear(t.white);
+        ++silhouettes_;
     }
-    for (SDL_Texture* x : {t.normal, t.white}) {
-        SDL_SetTextureBlendMode(x, SDL_BLENDMODE_BLEND);
-        linear(x);
-    }
-    textures_.push_back(t);
-    return int(textures_.size()) - 1;
+    return t.white;
 }
 
 int SdlRenderer::load_font(const std::string& ttf_path, int pixel_size) {
@@ -154,6 +178,35 @@ void SdlRenderer::begin_frame(Rgb clear) {
     SDL_SetRenderTarget(r_, targets_[drawing_]);
     SDL_SetRenderDrawColor(r_, clear.r, clear.g, clear.b, 255);
     SDL_RenderClear(r_);
+    batch_.clear();
+    calls_ = 0;
+}
+
+void SdlRenderer::set_batching(bool on) {
+    flush();
+    batching_ = on;
+}
+
+void SdlRenderer::flush() {
+    if (batch_.batches().empty()) return;
+    const std::vector<BatchVertex>& v = batch_.vertices();
+    for (const Batch& b : batch_.batches()) {
+        SDL_Texture* t = nullptr;
+        if (b.texture >= 0) {
+            const Texture& tx = textures_[size_t(b.texture / 2)];
+            t = (b.texture % 2 && tx.white) ? tx.white : tx.normal;
+        }
+        verts_.resize(b.count);
+        for (uint32_t i = 0; i < b.count; ++i) {
+            const BatchVertex& q = v[b.first + i];
+            verts_[i] = SDL_Vertex{SDL_FPoint{q.x, q.y},
+                                   SDL_Color{channel(q.r), channel(q.g), channel(q.b), channel(q.a)},
+                                   SDL_FPoint{q.u, q.v}};
+        }
+        SDL_RenderGeometry(r_, t, verts_.data(), int(b.count), nullptr, 0);
+        ++calls_;
+    }
+    batch_.clear();
 }
 
 void SdlRenderer::draw_texture(int texture, int sx, int sy, int sw, int sh, float dx, float dy,
@@ -162,8 +215,21 @@ void SdlRenderer::draw_texture(int texture, int sx, int sy, int sw, int sh, floa
     if (texture < 0 || size_t(texture) >= textures_.size()) return;
     const uint8_t a = alpha_byte(alpha);
     if (a == 0) return;
-    SDL_Texture* t = textures_[size_t(texture)].normal;
-    if (silhouette && textures_[size_t(texture)].white) t = textures_[size_t(texture)].white;
+    SDL_Texture* white = silhouette ? silhouette_of(texture) : nullptr;
+    const Texture& tx = textures_[size_t(texture)];
+    // The software renderer turns a copy with a sampling of its own, which its triangles do not
+    // match: there a turned or flipped sprite stays a copy of its own, so the picture stays
+    const bool own_copy = owned_surface_ && (angle_deg != 0 || flip_x || flip_y);
+    if (batching_ && tx.w > 0 && tx.h > 0 && !own_copy) {
+        // Its copies at their own size land on whole pixels, cut toward zero: so do these.
+        if (owned_surface_ && dw == float(sw) && dh == float(sh)) dx = std::trunc(dx), dy = std::trunc(dy);
+        batch_.sprite(batch_key(texture, white != nullptr), tx.w, tx.h, sx, sy, sw, sh, dx, dy, dw,
+                      dh, px, py, angle_deg, flip_x, flip_y, tint, alpha, false);
+        return;
+    }
+    flush();
+    ++calls_;
+    SDL_Texture* t = white ? white : tx.normal;
     SDL_SetTextureColorMod(t, tint.r, tint.g, tint.b);
     SDL_SetTextureAlphaMod(t, a);
     const SDL_Rect src{sx, sy, sw, sh};
@@ -181,6 +247,11 @@ void SdlRenderer::draw_texture(int texture, int sx, int sy, int sw, int sh, floa
 void SdlRenderer::draw_triangles(const std::vector<Vertex>& vertices) {
     const size_t n = vertices.size() - vertices.size() % 3;
     if (n == 0 || !r_) return;
+    if (batching_) {
+        batch_.triangles(-1, vertices);
+        return;
+    }
+    ++calls_;
     verts_.resize(n);
     for (size_t i = 0; i < n; ++i) {
         const Vertex& v = vertices[i];
@@ -226,6 +297,8 @@ void SdlRenderer::draw_text(int font, const std::string& utf8, float x, float y,
     float left = 0, top = 0;
     text_corner(x, y, e->w, e->h, h, v, &left, &top);
     const SDL_Rect dst{int(left), int(top), e->w, e->h};
+    flush();
+    ++calls_;
     SDL_SetTextureColorMod(e->texture, color.r, color.g, color.b);
     SDL_SetTextureAlphaMod(e->texture, a);
     SDL_RenderCopy(r_, e->texture, nullptr, &dst);
@@ -249,6 +322,8 @@ void SdlRenderer::text_size(int font, const std::string& utf8, int* w, int* h) {
 
 void SdlRenderer::end_frame() {
     if (!ok()) return;
+    flush();
+    last_frame_calls_ = calls_;
     if (present_) {
         SDL_SetRenderTarget(r_, nullptr);
         SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
@@ -268,6 +343,7 @@ void SdlRenderer::end_frame() {
 
 bool SdlRenderer::read_pixels(SDL_Surface* into) {
     if (!ok() || !finished_any_ || !into) return false;
+    flush();
     SDL_Texture* keep = SDL_GetRenderTarget(r_);
     SDL_SetRenderTarget(r_, targets_[drawing_ ^ 1]);
     const int rc = SDL_RenderReadPixels(r_, nullptr, SDL_PIXELFORMAT_ARGB8888, into->pixels, into->pitch);
@@ -279,13 +355,14 @@ SDL_Surface* SdlRenderer::read_frame() { return read_pixels(readback_) ? readbac
 
 int SdlRenderer::keep_last_frame() {
     if (!ok() || !finished_any_) return -1;
+    flush();  // what was drawn so far goes to the screen being drawn, before the target changes
     if (kept_ < 0) {
         SDL_Texture* t = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
                                            kGameScreenW, kGameScreenH);
         if (!t) return -1;
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
         // The copy has no silhouette: one asked of it draws the copy itself.
-        textures_.push_back(Texture{t, nullptr});
+        textures_.push_back(Texture{t, nullptr, kGameScreenW, kGameScreenH});
         kept_ = int(textures_.size()) - 1;
     }
     SDL_Texture* copy = textures_[size_t(kept_)].normal;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/sprite_batch.h"
 #include "platform/sdl/png_writer.h"
 #include "platform/text_cache.h"
 
@@ -66,6 +67,13 @@ public:
     // The last finished frame as a 720 x 1280 ARGB8888 surface owned by the renderer (valid until
     // the next call), or nullptr.
     SDL_Surface* read_frame();
+    // Sprites and triangles that follow each other with the same texture go out as one geometry
+    // call (on by default); off, each is its own copy, as the renderer once drew.
+    void set_batching(bool on);
+    // The drawing calls the last finished frame made of the renderer (copies, geometry, texts).
+    size_t last_frame_calls() const { return last_frame_calls_; }
+    // How many silhouettes have been made so far (each the first time it is drawn).
+    size_t silhouettes_made() const { return silhouettes_; }
     // How many rendered texts are cached right now.
     size_t cached_texts() const { return texts_.size(); }
     SDL_Renderer* sdl() const { return r_; }
@@ -78,7 +86,14 @@ private:
     struct Texture {
         SDL_Texture* normal = nullptr;
         SDL_Texture* white = nullptr;
+        int w = 0, h = 0;
+        std::string path;  // where the silhouette is made from, until it is
     };
+    // The texture's silhouette, made on the first call; nullptr when it has none.
+    SDL_Texture* silhouette_of(int texture);
+    size_t silhouettes_ = 0;
+    // Draws what the batch holds and empties it.
+    void flush();
     struct TextEntry {
         SDL_Texture* texture = nullptr;
         int w = 0, h = 0;
@@ -100,6 +115,9 @@ private:
     std::vector<Texture> textures_;
     std::vector<_TTF_Font*> fonts_;
     std::vector<SDL_Vertex> verts_;
+    SpriteBatch batch_;
+    bool batching_ = true;
+    size_t calls_ = 0, last_frame_calls_ = 0;
 
     TextCache<TextEntry> texts_{[](TextEntry& e) { SDL_DestroyTexture(e.texture); }};
 

@@ -163,13 +163,25 @@ void SdlInput::handle(const SDL_Event& e) {
             break;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_RESIZED: redraw_asked_ = true; break;
+                default: break;
+            }
+            switch (e.window.event) {
                 case SDL_WINDOWEVENT_FOCUS_LOST: in_.away(Away::Unfocused, true); break;
                 case SDL_WINDOWEVENT_FOCUS_GAINED: in_.away(Away::Unfocused, false); break;
                 case SDL_WINDOWEVENT_MINIMIZED: in_.away(Away::Minimised, true); break;
                 case SDL_WINDOWEVENT_RESTORED:
-                case SDL_WINDOWEVENT_MAXIMIZED: in_.away(Away::Minimised, false); break;
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                    in_.away(Away::Minimised, false);
+                    redraw_asked_ = true;
+                    break;
                 case SDL_WINDOWEVENT_HIDDEN: in_.away(Away::Hidden, true); break;
-                case SDL_WINDOWEVENT_SHOWN: in_.away(Away::Hidden, false); break;
+                case SDL_WINDOWEVENT_SHOWN:
+                    in_.away(Away::Hidden, false);
+                    redraw_asked_ = true;
+                    break;
                 default: break;
             }
             break;
@@ -427,6 +439,14 @@ void SdlWindowPlatform::wait_for_next_frame() {
             apply_refresh();
         }
     }
+}
+
+void SdlWindowPlatform::rest_paused(long frame, const std::function<void()>& draw) {
+    const bool asked = input_ && input_->take_redraw_request();
+    if ((frame != last_rested_ + 1 || asked) && showing()) draw();
+    last_rested_ = frame;
+    // Until something happens; a quarter of a second at most, so a signal to quit is seen.
+    SDL_WaitEventTimeout(nullptr, 250);
 }
 
 bool SdlWindowPlatform::showing() const {

@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,6 +72,13 @@ public:
     // Fills `out` from what handle() saw since the last call.
     void finish(InputFrame& out);
     ScreenMapper& mapper() { return map_; }
+    // Whether the system asked for the window to be drawn again (it was exposed, resized, shown
+    // or restored) since the last call.
+    bool take_redraw_request() {
+        const bool r = redraw_asked_;
+        redraw_asked_ = false;
+        return r;
+    }
     // Between the app's going to the background and its coming back to the foreground.
     bool in_background() const { return in_.is_away(InputGatherer::Away::Background); }
 
@@ -82,6 +90,7 @@ private:
     SdlSystem* system_;
     ScreenMapper map_;
     InputGatherer in_;
+    bool redraw_asked_ = false;
 };
 
 class SdlSystem : public System {
@@ -152,6 +161,9 @@ public:
     InputSource& input() { return *input_; }
     System& system() { return system_; }
     void wait_for_next_frame();
+    // A runner frame of a paused game: draws (with `draw`) the first paused frame of a pause and
+    // any the system asks for while the window shows, and otherwise only waits for an event.
+    void rest_paused(long frame, const std::function<void()>& draw);
     // The next frame comes 1/60 s from now, however long the last one took.
     void restart_pacing() { pacer_.restart(); }
     // Whether the player can see the window: shown, not minimised, the app in the foreground.
@@ -174,6 +186,7 @@ private:
     bool vsync_capable_ = false, vsync_ = false;
     int refresh_ = 0;  // Hz of the window's display, 0 if unknown
     long frames_ = 0;
+    long last_rested_ = -1;  // the runner frame rest_paused last saw
     bool vsync_back_when_shown_ = false;
     uint32_t started_ = 0;  // SDL subsystems this object started
 };

@@ -10,7 +10,7 @@
 #include "platform/input_gatherer.h"
 #include "platform/platform.h"
 #include "platform/text_cache.h"
-#include "platform/web/sprite_batch.h"
+#include "platform/sprite_batch.h"
 
 namespace plat {
 

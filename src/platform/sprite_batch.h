@@ -1,6 +1,7 @@
-// The browser's drawing, gathered on the C++ side: every sprite, text and triangle of a frame
-// becomes triangles in one vertex list, cut into runs that share a texture, handed to the page
-// in one call at the end of the frame. Free of the browser, so it is tested like the rest.
+// Drawing gathered into runs: every sprite, text and triangle becomes triangles in one vertex
+// list, cut into runs that share a texture, each run drawn in one call (the browser hands the
+// whole frame to the page at its end; the window and the software renderer draw each run with
+// one geometry call). Free of any machine, so it is tested like the rest.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -15,7 +16,8 @@ struct BatchVertex {
     float x, y, u, v, r, g, b, a, white;
 };
 
-// A run of vertices drawn with one texture.
+// A run of vertices drawn with one texture. A texture here is whatever number the user binds
+// for it (the window keys a texture's silhouette apart from the texture itself).
 struct Batch {
     int32_t texture;
     uint32_t first, count;

@@ -1,4 +1,4 @@
-#include "platform/web/sprite_batch.h"
+#include "platform/sprite_batch.h"
 
 #include <cmath>
 
