@@ -54,7 +54,7 @@ TEST_F(Cli, WithoutAHomeTheGameNeedsADataDir) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(run(c.args, c.env), c.code) << err;
-        if (c.said) EXPECT_EQ(err, c.said);
+        if (c.said) { EXPECT_EQ(err, c.said); }
         EXPECT_TRUE(fs::is_empty(work)) << "nothing in the working folder";
     }
     EXPECT_TRUE(fs::exists(dir / "given" / "zentrix.lock"));

@@ -195,7 +195,7 @@ TEST_F(FeelTest, AHitAndTheShipsLossBuzzOnlyWhileSoundsAreOn) {
         std::vector<int> ms;
         for (const auto& v : game->system().vibrations) ms.push_back(v.ms);
         EXPECT_EQ(ms, r.ms);
-        if (!r.ms.empty()) EXPECT_EQ(game->system().vibrations.front().frame, hit_frame);
+        if (!r.ms.empty()) { EXPECT_EQ(game->system().vibrations.front().frame, hit_frame); }
         const nlohmann::json dumped = dump_state(*game)["vibrations"];
         ASSERT_EQ(dumped.size(), r.ms.size());
         for (size_t i = 0; i < r.ms.size(); ++i) EXPECT_EQ(dumped[i]["ms"], r.ms[i]);
@@ -313,10 +313,10 @@ TEST_F(FeelTest, AFailedSaveStaysPendingShowsTheNoticeAndTheNextWriteThatWorksCl
         EXPECT_EQ(dump_state(*game)["notices"]["cannot_save"], true);
         EXPECT_TRUE(shows(notice_texts(), kCannotSave));
         EXPECT_TRUE(has_line(kept[save], "global.monedas=25")) << "the kept save is unchanged";
-        if (r.disk) EXPECT_TRUE(has_line(read_file(save), "global.monedas=25"));
+        if (r.disk) { EXPECT_TRUE(has_line(read_file(save), "global.monedas=25")); }
         run(3);
         EXPECT_TRUE(save_pending()) << "still waiting";
-        if (r.disk) EXPECT_EQ(attempts, 4) << "one try a frame";
+        if (r.disk) { EXPECT_EQ(attempts, 4) << "one try a frame"; }
 
         eng::storage::set_fault({});
         refuse = false;

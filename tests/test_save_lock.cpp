@@ -106,7 +106,7 @@ TEST_F(SaveLock, ALockFileThatIsNoPlainFileRefusesTheGameWithOneLine) {
         EXPECT_EQ(lines[0].rfind("zentrix: cannot take the lock of the data folder " + dir.string(), 0), 0u) << lines[0];
         EXPECT_FALSE(fs::exists(save())) << "nothing is saved";
         EXPECT_EQ(fs::exists(outside), outside_there) << "nothing is made outside the folder";
-        if (outside_there) EXPECT_EQ(slurp(outside), "someone's file");
+        if (outside_there) { EXPECT_EQ(slurp(outside), "someone's file"); }
     }
     fs::remove(outside);
 }

@@ -177,7 +177,7 @@ TEST_F(SaveRobust, ADamagedSaveIsPlayedAsReadAndItsBytesAreKept) {
         EXPECT_EQ(lines[0].rfind("zentrix: " + save().string() + " is damaged", 0), 0u) << lines[0];
         EXPECT_NE(lines[0].find(c.says), std::string::npos) << lines[0];
         EXPECT_NE(lines[0].find(kept.string()), std::string::npos) << lines[0];
-        if (!c.fault) EXPECT_EQ(slurp(kept), c.bytes) << "kept at once";
+        if (!c.fault) { EXPECT_EQ(slurp(kept), c.bytes) << "kept at once"; }
         EXPECT_EQ(slurp(save()), c.bytes) << "still there until the first save";
 
         // Started again before any save: kept again, nothing else left in the folder.

@@ -362,7 +362,7 @@ int SdlRenderer::keep_last_frame() {
         if (!t) return -1;
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
         // The copy has no silhouette: one asked of it draws the copy itself.
-        textures_.push_back(Texture{t, nullptr, kGameScreenW, kGameScreenH});
+        textures_.push_back(Texture{t, nullptr, kGameScreenW, kGameScreenH, {}});
         kept_ = int(textures_.size()) - 1;
     }
     SDL_Texture* copy = textures_[size_t(kept_)].normal;
