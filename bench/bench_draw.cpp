@@ -11,9 +11,9 @@
 #include <string>
 
 #include "app/session.h"
-#include "core/game.h"
 #include "core/game_state.h"
 #include "core/save.h"
+#include "game/game.h"
 #include "platform/headless/headless.h"
 #include "platform/sdl/sdl_renderer.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "app/session.h"
-#include "core/game.h"
 #include "core/save.h"
+#include "game/game.h"
 #include "platform/sdl/sdl_renderer.h"
 #include "platform/sdl/sdl_window.h"
 

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "app/session.h"
-#include "core/game.h"
 #include "core/game_state.h"
 #include "core/save.h"
+#include "game/game.h"
 #include "platform/headless/headless.h"
 #include "platform/sdl/sdl_renderer.h"
 

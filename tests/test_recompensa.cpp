@@ -6,6 +6,7 @@
 
 #include "draw_log.h"
 #include "engine/assets.h"
+#include "game/game.h"
 #include "game_fixture.h"
 #include "screens/recompensa/boton_recompensa.h"
 #include "screens/recompensa/recompensa_diaria.h"

@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "core/game.h"
 #include "core/save.h"
 #include "core/settings.h"
+#include "game/game.h"
 
 std::string choose_asset_dir(const char* env, const std::string& exe,
                              const std::function<bool(const std::string& dir)>& has_manifest,

@@ -1,11 +1,16 @@
 #include "core/frame_services.h"
 
-#include "ads/ads_manager.h"
 #include "core/save.h"
 #include "core/settings.h"
 #include "engine/assets.h"
 
 using eng::Key;
+
+namespace {
+void (*g_finger_held_rule)(World&) = nullptr;
+}
+
+void set_finger_held_rule(void (*rule)(World&)) { g_finger_held_rule = rule; }
 
 void script_control(Entity& self) {
     World& w = self.world();
@@ -98,9 +103,8 @@ void tiempo::timer(int i) {
 
 void tiempo::step() {
     cycle_colours();
-    // The advertising trigger: a finger held on a menu screen or on the end-of-run table.
     World& w = world();
-    if (w.input().finger_held() && ads_trigger_screen(w)) script_ads(w);
+    if (w.input().finger_held() && g_finger_held_rule) g_finger_held_rule(w);
 }
 
 void tiempo::cycle_colours() {

@@ -10,8 +10,13 @@ void script_background(World& w);
 // The HUD: coins, hits, shields, and the score when the caller is the level director.
 void script_DRAW_INTERFACE(Entity& self, double Index_Coins);
 
+// What tiempo runs on every frame a finger is held on the screen, after the colour cycles: the
+// game's wiring (game/rooms.cpp) sets the advertising trigger here, so that the frame services
+// need not know the advertising. None until it is set.
+void set_finger_held_rule(void (*rule)(World&));
+
 // Cycles the accent and player colours every frame (every 15 frames with reduced flashing),
-// flips CNT_HSPEED every second, and runs script_ads while a finger is held on a menu screen.
+// flips CNT_HSPEED every second, and runs the finger-held rule while a finger is on the screen.
 struct tiempo : Entity {
     static constexpr const char* Kind = "tiempo";
     enum Timer { kSway = 1 };  // flips CNT_HSPEED

@@ -27,10 +27,3 @@ std::string whole(double value) {
     std::snprintf(buf, sizeof buf, "%.0f", std::trunc(value));
     return buf;
 }
-
-namespace {
-std::string g_first_room = room_RECOMPENSA_DIARIA;
-}
-
-void set_first_room(std::string room) { g_first_room = std::move(room); }
-const std::string& first_room() { return g_first_room; }

@@ -33,14 +33,3 @@ void switch_music(World& w, const std::string& from, const std::string& to);
 
 // The whole part of a number, as the HUD and the menus show it.
 std::string whole(double value);
-
-// Registers every kind of the game by name (core/kinds.cpp); register_rooms calls it.
-void register_kinds();
-// Registers every kind and every screen of the game with the world.
-void register_rooms(World& w);
-// What is wrong with a screen named to go to after start-up, listing the screens there are;
-// empty when the game has it. The start-up screen itself is refused: it runs once, by itself.
-std::string first_room_problem(const World& w, const std::string& name);
-// The screen that start-up leads to (normally the hourly reward; the runner may pick another).
-void set_first_room(std::string room);
-const std::string& first_room();

@@ -1,9 +1,11 @@
-#include "core/cargando.h"
-#include "core/game.h"
+#include "ads/ads_manager.h"
+#include "core/frame_services.h"
 #include "core/notices.h"
 #include "core/save.h"
 #include "core/settings.h"
 #include "engine/message.h"
+#include "game/cargando.h"
+#include "game/game.h"
 #include "level/nivel.h"
 #include "screens/consumibles/consumibles.h"
 #include "screens/menu/menu.h"
@@ -11,6 +13,13 @@
 #include "screens/select/select_boss.h"
 #include "screens/select/select_enemigos.h"
 #include "screens/select/select_player.h"
+
+namespace {
+std::string g_first_room = room_RECOMPENSA_DIARIA;
+}
+
+void set_first_room(std::string room) { g_first_room = std::move(room); }
+const std::string& first_room() { return g_first_room; }
 
 std::string first_room_problem(const World& w, const std::string& name) {
     if (w.has_room(name) && name != room_CARGANDO) return "";
@@ -23,6 +32,10 @@ std::string first_room_problem(const World& w, const std::string& name) {
 
 void register_rooms(World& w) {
     register_kinds();
+    // The advertising trigger: a finger held on a menu screen or on the end-of-run table.
+    set_finger_held_rule([](World& world) {
+        if (ads_trigger_screen(world)) script_ads(world);
+    });
     w.on_frame_end([&w] {
         note_first_flight(w);
         save_frame_end();

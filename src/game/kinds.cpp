@@ -1,14 +1,14 @@
 // Every kind of the game, registered once by name. Making a kind by name and asking whether one
 // exists both go through this table, so a misspelt name is caught instead of matching nothing.
 #include "ads/ads_manager.h"
-#include "core/cargando.h"
 #include "core/frame_services.h"
-#include "core/game.h"
 #include "enemies/boss_a/boss_a.h"
 #include "enemies/enemigo_a/enemigo_a.h"
 #include "enemies/enemigo_b/enemigo_b.h"
 #include "enemies/enemigo_c/enemigo_c.h"
 #include "enemies/enemigo_d/enemigo_d.h"
+#include "game/cargando.h"
+#include "game/game.h"
 #include "level/explosion.h"
 #include "level/monedas.h"
 #include "level/nivel.h"

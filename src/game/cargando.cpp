@@ -1,9 +1,10 @@
-#include "core/cargando.h"
+#include "game/cargando.h"
 
 #include "ads/ads_manager.h"
 #include "core/frame_services.h"
 #include "core/save.h"
 #include "core/settings.h"
+#include "game/game.h"
 #include "platform/platform.h"
 
 void cargando::create() {
