@@ -374,6 +374,17 @@ def write_report(path, results, planned):
         lines.append(f"| {f} | {c} | {s} | {share} |")
     if tot_c + tot_s:
         lines.append(f"| **all** | {tot_c} | {tot_s} | {100 * tot_c / (tot_c + tot_s):.0f} % |")
+    # The same by area: the folder under src/ (enemies, level, screens, ads, ...).
+    per_area = {}
+    for f, n in per_file.items():
+        parts = f.split("/")
+        area = parts[1] if len(parts) > 2 and parts[0] == "src" else parts[0]
+        a = per_area.setdefault(area, [0, 0])
+        a[0], a[1] = a[0] + n["caught"], a[1] + n["survived"]
+    lines += ["", "| area | caught | survived | share caught |", "|---|---|---|---|"]
+    for area in sorted(per_area):
+        c, s = per_area[area]
+        lines.append(f"| {area} | {c} | {s} | " + (f"{100 * c / (c + s):.0f} % |" if c + s else "- |"))
     lines += ["", "## Survivors (no test caught them)", ""]
     for m, verdict, _ in sorted(results, key=lambda r: (r[0].file, r[0].line)):
         if verdict == "survived":
