@@ -202,6 +202,16 @@ TEST_F(AdsTest, TheBannerShowsOnEveryScreenAndInTheLevelOnlyOnceTheShipIsGone) {
     auto* banner = w().first("ads_banner");
     EXPECT_EQ(banner->x, w().camera.x + 360);
     EXPECT_EQ(banner->y, w().camera.y + 300);
+
+    // Shown on the menu, it goes away when the next level's ship comes.
+    start_ads({}, room_MENU);
+    run(70);
+    ASSERT_TRUE(ads().banner_visible());
+    w().goto_room(room_NIVEL);
+    run(3);
+    ASSERT_EQ(w().room(), room_NIVEL);
+    ASSERT_TRUE(w().exists("PLAYER"));
+    EXPECT_FALSE(ads().banner_visible()) << "no banner over the fight";
 }
 
 TEST_F(AdsTest, TiempoCountsOnlyOnceTheBannerExistsThoughATouchMayRequestEarlier) {

@@ -541,6 +541,9 @@ TEST_F(BossATest, DrawsGlowBothWingsAndTheTintedBodyThenTheFlashAndTheBar) {
         EXPECT_EQ(wing.tint, kWhite);
         EXPECT_EQ(wing.angle, 0);
         EXPECT_EQ(wing.flip_x, i == 2) << "the second wing is the first mirrored";
+        EXPECT_FLOAT_EQ(std::abs(wing.xscale), 1);
+        EXPECT_FLOAT_EQ(wing.yscale, 1);
+        EXPECT_FLOAT_EQ(wing.alpha, 1);
     }
     const auto& hull = log.quads[3];
     EXPECT_EQ(hull.texture, texture("spr_BOSS_CUERPO_008"));
@@ -548,6 +551,9 @@ TEST_F(BossATest, DrawsGlowBothWingsAndTheTintedBodyThenTheFlashAndTheBar) {
     EXPECT_EQ(hull.tint, (plat::Rgb{104, 255, 0}));
     EXPECT_FLOAT_EQ(hull.x, float(b->x));
     EXPECT_FLOAT_EQ(hull.y, float(b->y));
+    EXPECT_FLOAT_EQ(hull.xscale, 1) << "the body at its own size";
+    EXPECT_FLOAT_EQ(hull.yscale, 1);
+    EXPECT_FLOAT_EQ(hull.alpha, 1);
     for (const auto& q : log.quads) EXPECT_FALSE(q.white);
     ASSERT_EQ(log.shapes.size(), 2u) << "the bar's background and its fill";
     EXPECT_FLOAT_EQ(log.shapes[0].left, float(b->x - 30));

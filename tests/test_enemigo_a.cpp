@@ -129,6 +129,12 @@ TEST_F(EnemigoATest, HomingVariantsReAimUntilTheirLineAndDrawLastFramesHeading) 
         EXPECT_DOUBLE_EQ(e->image_angle, heading1 + 90) << "round " << r.ronda;
         const double aim2 = eng::point_direction(e->xprevious, e->yprevious, ship->x, ship->y);
         EXPECT_DOUBLE_EQ(e->direction(), r.line ? aim2 : heading0) << "round " << r.ronda;
+        // A pixel above its line it still follows.
+        e->y = r.line ? r.line - 1 : 500;
+        ship->x = 600;
+        game->step();
+        const double aim3 = eng::point_direction(e->xprevious, e->yprevious, ship->x, ship->y);
+        EXPECT_DOUBLE_EQ(e->direction(), r.line ? aim3 : heading0) << "round " << r.ronda << ": 1 px above the line";
         // Once on its line it commits to the last heading.
         const double last = e->direction();
         e->y = r.line ? r.line : 600;

@@ -98,6 +98,7 @@ TEST_F(EnemigoCTest, TriggerRadiusHealthAndStartFollowTheVariantAndRound) {
         {1, 59, 347.5, 118}, {2, 59, 397.5, 118}, {3, 59, 347.5, 118},
         {1, 60, 350, 120},   {2, 60, 400, 120},   {3, 60, 350, 120},   {4, 60, 350, 120},   {5, 60, 350, 120},
         {4, 140, 350, 280},  {2, 140, 400, 280},
+        {1, 61, 350, 122},   {3, 100, 350, 200},  {5, 140, 350, 280},  // past the cap: every variant holds it
     };
     std::set<double> senses;
     for (const Row& r : rows) {

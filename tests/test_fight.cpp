@@ -1,6 +1,8 @@
 // The fight: the ship's fire, hazards and hits, explosions, the shake, coins, score popups,
 // the end of the run and the high-score table.
 #include <cmath>
+#include <cstdlib>
+#include <map>
 #include <set>
 
 #include "core/save.h"
@@ -74,6 +76,39 @@ TEST_F(FightTest, EachShipFiresItsVolleyStraightUpOnItsTimer) {
     }
     EXPECT_EQ(player_volley(3), (std::vector<std::pair<int, int>>{{-30, 0}, {0, -15}, {30, 0}}));
     EXPECT_GE(sounds_named("snd_player_disparo"), 12);
+}
+
+// Every ship's volley is even about the ship, and its outer bullets trail further back; each
+// flagship adds to the volley before it.
+TEST(ShipVolley, EveryVolleyIsEvenAndTheFlagshipsWidenTheOneBefore) {
+    using Offsets = std::set<std::pair<int, int>>;
+    for (int p = 1; p <= 12; ++p) {
+        const auto& v = player_volley(p);
+        const Offsets got(v.begin(), v.end());
+        ASSERT_EQ(got.size(), v.size()) << "ship " << p << ": no two bullets in one place";
+        std::map<int, int> y_at;  // |dx| -> dy
+        for (auto [dx, dy] : v) {
+            EXPECT_TRUE(got.count({-dx, dy})) << "ship " << p << ": bullet " << dx << "," << dy << " has no twin";
+            y_at[std::abs(dx)] = dy;
+        }
+        for (auto it = y_at.begin(); std::next(it) != y_at.end(); ++it)
+            EXPECT_LT(it->second, std::next(it)->second) << "ship " << p << ": further out, further back";
+    }
+    struct Row {
+        int ship, widens;
+        Offsets added;
+    };
+    const Row rows[] = {{9, 8, {{0, -30}}},
+                        {10, 8, {{-70, 90}, {70, 90}}},
+                        {11, 10, {{0, -30}}},
+                        {12, 10, {{-85, 120}, {85, 120}}}};
+    for (const Row& r : rows) {
+        const auto& before = player_volley(r.widens);
+        Offsets want(before.begin(), before.end());
+        want.insert(r.added.begin(), r.added.end());
+        const auto& v = player_volley(r.ship);
+        EXPECT_EQ(Offsets(v.begin(), v.end()), want) << "ship " << r.ship;
+    }
 }
 
 TEST_F(FightTest, BulletsLeaveTheScreenAndShipThreeTrailsCyan) {

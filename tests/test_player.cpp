@@ -1,6 +1,8 @@
 // The ship: fly-in, steering by the finger, banking, the camera follow and the clones.
 #include <cmath>
+#include <set>
 
+#include "draw_log.h"
 #include "game_fixture.h"
 #include "level/player.h"
 #include "level/player_fire.h"
@@ -109,6 +111,30 @@ TEST_F(ShipTest, ExhaustTrailsFromTheShip) {
     auto* ship = fly_in();
     (void)ship;
     EXPECT_GT(w().particle_count(), 0u);
+}
+
+// Every ship's flames are even about its axis and behind it, where its engines are.
+TEST_F(ShipTest, EveryShipsExhaustIsEvenAboutItsAxisAndBehindIt) {
+    start_level(true);
+    auto* ship = first<PLAYER>("PLAYER");
+    ASSERT_TRUE(ship);
+    auto& ps = w().particles(kExhaustDepth);
+    for (int p = 1; p <= 12; ++p) {
+        global.player = p;
+        ship->image_index = 5;  // level: no bank shifts the flames
+        ps.clear();
+        script_PLAYER_Particulas_Step(*ship, ship->exhaust);
+        const DrawLog log = drawn(w(), [&] { ps.draw(w().draw()); });
+        ASSERT_GE(log.quads.size(), 2u) << "ship " << p;
+        std::set<std::pair<long, long>> at;
+        for (const auto& q : log.quads) at.insert({std::lround(q.x + q.w / 2 - ship->x), std::lround(q.y + q.h / 2 - ship->y)});
+        EXPECT_EQ(at.size(), log.quads.size()) << "ship " << p << ": one flame a place";
+        for (auto [dx, dy] : at) {
+            EXPECT_TRUE(at.count({-dx, dy})) << "ship " << p << ": flame " << dx << "," << dy << " has no twin";
+            EXPECT_GT(dy, 0) << "ship " << p;
+            EXPECT_LE(dy, 40) << "ship " << p << ": at the ship's tail";
+        }
+    }
 }
 
 TEST(CameraFollow, KeepsTheShipBetween340And380FromTheLeftEdge) {

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "screens/select/select_enemigos.h"
+#include "draw_log.h"
 #include "select_fixture.h"
 
 class EnemyScreenTest : public SelectTest {
@@ -181,6 +182,32 @@ TEST_F(EnemyScreenTest, EveryTileCountsEveryFrameAndFamilyCsOuterVariantsTurn) {
             // through their frames at half a frame a frame.
             const bool turns = f == 'C' && (n == 1 || n == 5);
             EXPECT_EQ(t.ENEMIGO_C_Angle, turns ? 90 : 10) << what;
+        }
+}
+
+// Every tile, owned or dark, draws its enemy's body and head at their own size.
+TEST_F(EnemyScreenTest, EveryTileDrawsItsEnemyAtItsOwnSizeOwnedOrDark) {
+    start(room_SELECT_ENEMIGOS, true);
+    game->step();
+    const int bodies[] = {w().assets().sprite("spr_ENEMIGO_A_Cuerpo").texture,
+                          w().assets().sprite("spr_ENEMIGO_B_Cuerpo").texture};
+    for (char f : {'A', 'B', 'C'})
+        for (int n = 1; n <= 5; ++n) {
+            SelectEnemigoTile& t = *tile(f, n);
+            const std::string what = std::string(1, f) + std::to_string(n);
+            ASSERT_TRUE(t.spr_img) << what;
+            const DrawLog log = drawn(w(), [&] { t.draw(); });
+            int heads = 0, enemy = 0;
+            for (const auto& q : log.quads) {
+                const bool head = q.texture == t.spr_img->texture;
+                if (!head && (f == 'C' || (q.texture != bodies[0] && q.texture != bodies[1]))) continue;
+                heads += head;
+                ++enemy;
+                EXPECT_FLOAT_EQ(q.xscale, 1) << what;
+                EXPECT_FLOAT_EQ(q.yscale, 1) << what;
+            }
+            EXPECT_EQ(heads, 1) << what;
+            EXPECT_EQ(enemy, f == 'A' ? 2 : f == 'B' ? 3 : 1) << what;
         }
 }
 

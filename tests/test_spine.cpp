@@ -271,6 +271,33 @@ TEST_F(GameTest, VolleyPeriodBandAndChevronFollowTheRound) {
     EXPECT_EQ(nivel_volley_pattern(4), (std::vector<std::pair<int, int>>{{-50, -25}, {-25, 0}, {0, 0}, {25, -25}}));
 }
 
+// Every band's chevron: one shot per band (eleven past round 50), 25 px apart left to right,
+// each shot 25 px higher per step away from the lowest one or two at the anchor's height.
+TEST(VolleyChevron, EveryBandIsAnEvenChevronThroughTheAnchor) {
+    struct Row {
+        int band;
+        size_t shots;
+    };
+    const Row rows[] = {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}, {8, 8}, {9, 9}, {10, 10}, {50, 11}};
+    for (const Row& r : rows) {
+        const auto& p = nivel_volley_pattern(r.band);
+        ASSERT_EQ(p.size(), r.shots) << "band " << r.band;
+        std::vector<size_t> lowest;
+        for (size_t i = 0; i < p.size(); ++i) {
+            if (i) EXPECT_EQ(p[i].first - p[i - 1].first, 25) << "band " << r.band << " shot " << i;
+            if (p[i].second == 0) lowest.push_back(i);
+        }
+        ASSERT_FALSE(lowest.empty()) << "band " << r.band;
+        ASSERT_LE(lowest.size(), 2u) << "band " << r.band;
+        EXPECT_EQ(lowest.back() - lowest.front(), lowest.size() - 1) << "band " << r.band << ": side by side";
+        EXPECT_NE(std::find(p.begin(), p.end(), std::pair<int, int>{0, 0}), p.end()) << "band " << r.band;
+        for (size_t i = 0; i < p.size(); ++i) {
+            const long steps = i < lowest.front() ? long(lowest.front() - i) : i > lowest.back() ? long(i - lowest.back()) : 0;
+            EXPECT_EQ(p[i].second, -25 * steps) << "band " << r.band << " shot " << i;
+        }
+    }
+}
+
 TEST_F(GameTest, SingleEnemyTimersPickVariantAndPeriodByRound) {
     start_level();
     auto* nivel = first<NIVEL>("NIVEL");

@@ -37,6 +37,7 @@ class Mutant:
     before: str  # the whole line as it was
     after: str   # the whole line as the fault makes it
     what: str    # what changed, in a few words
+    col: int = 0  # 1-based column of the change (0: the whole line), for telling like faults apart
 
 
 # ---------------------------------------------------------------------------------------------
@@ -180,11 +181,17 @@ def faults_of(rel, text):
             after = line[:start] + new + line[end:]
             if after != line and (no, after) not in seen:
                 seen.add((no, after))
-                out.append(Mutant(rel, no, line, after, what))
+                out.append(Mutant(rel, no, line, after, what, start + 1))
         removed = statement_fault(line)
         if removed:
             out.append(Mutant(rel, no, line, removed, f"`{stripped[:60]}` removed"))
     return out
+
+
+def where(m):
+    """file:line, and :column where the fault is one place on the line: a line often holds the
+    same number several times, and "1 minus one to 0" alone does not say which."""
+    return f"{m.file}:{m.line}" + (f":{m.col}" if m.col else "")
 
 
 def default_files():
@@ -297,7 +304,7 @@ def main():
         mutants = sorted(random.Random(a.seed).sample(mutants, a.max), key=lambda m: (m.file, m.line))
     if a.list:
         for m in mutants:
-            print(f"{m.file}:{m.line}: {m.what}")
+            print(f"{where(m)}: {m.what}")
         print(f"{len(mutants)} faults")
         return 0
     if not mutants:
@@ -337,7 +344,7 @@ def main():
                 results.append((m, verdict, by))
                 done = len(results)
             mark = {"caught": ".", "survived": "S", "no build": "x"}[verdict]
-            print(f"[{done}/{len(mutants)}] {mark} {m.file}:{m.line}: {m.what}" + (f" (by {by})" if by else ""), flush=True)
+            print(f"[{done}/{len(mutants)}] {mark} {where(m)}: {m.what}" + (f" (by {by})" if by else ""), flush=True)
 
     try:
         with concurrent.futures.ThreadPoolExecutor(len(workers)) as pool:
@@ -367,10 +374,21 @@ def write_report(path, results, planned):
         lines.append(f"| {f} | {c} | {s} | {share} |")
     if tot_c + tot_s:
         lines.append(f"| **all** | {tot_c} | {tot_s} | {100 * tot_c / (tot_c + tot_s):.0f} % |")
+    # The same by area: the folder under src/ (enemies, level, screens, ads, ...).
+    per_area = {}
+    for f, n in per_file.items():
+        parts = f.split("/")
+        area = parts[1] if len(parts) > 2 and parts[0] == "src" else parts[0]
+        a = per_area.setdefault(area, [0, 0])
+        a[0], a[1] = a[0] + n["caught"], a[1] + n["survived"]
+    lines += ["", "| area | caught | survived | share caught |", "|---|---|---|---|"]
+    for area in sorted(per_area):
+        c, s = per_area[area]
+        lines.append(f"| {area} | {c} | {s} | " + (f"{100 * c / (c + s):.0f} % |" if c + s else "- |"))
     lines += ["", "## Survivors (no test caught them)", ""]
     for m, verdict, _ in sorted(results, key=lambda r: (r[0].file, r[0].line)):
         if verdict == "survived":
-            lines.append(f"- `{m.file}:{m.line}`: {m.what}")
+            lines.append(f"- `{where(m)}`: {m.what}")
     path.write_text("\n".join(lines) + "\n")
 
 
