@@ -284,7 +284,7 @@ TEST(VolleyChevron, EveryBandIsAnEvenChevronThroughTheAnchor) {
         ASSERT_EQ(p.size(), r.shots) << "band " << r.band;
         std::vector<size_t> lowest;
         for (size_t i = 0; i < p.size(); ++i) {
-            if (i) EXPECT_EQ(p[i].first - p[i - 1].first, 25) << "band " << r.band << " shot " << i;
+            if (i) { EXPECT_EQ(p[i].first - p[i - 1].first, 25) << "band " << r.band << " shot " << i; }
             if (p[i].second == 0) lowest.push_back(i);
         }
         ASSERT_FALSE(lowest.empty()) << "band " << r.band;
