@@ -17,6 +17,7 @@
 
 #include "core/save.h"
 #include "engine/ini_file.h"
+#include "engine/storage.h"
 #include "save_game_fixture.h"
 
 namespace fs = std::filesystem;
@@ -167,7 +168,9 @@ TEST_F(SaveFaults, ARealSmallDiskFullThenReadOnly) {
     game->step();
     EXPECT_NE(slurp(mnt / "data.ini").find("global.monedas=2\n"), std::string::npos);
 
-    // Read-only.
+    // Read-only. A file system with a replaced file still open cannot be made read-only: the
+    // game lets go of the old save's file just after writing the new one.
+    eng::storage::wait_for_replaced_files();
     ASSERT_EQ(std::system(("mount -o remount,ro " + mnt.string()).c_str()), 0);
     const std::string before = slurp(mnt / "data.ini");
     one_failed_save("Read-only");

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -87,6 +89,31 @@ TEST_F(StorageWatch, ACopyTheWatcherCannotKeepFailsTheWrite) {
         why.clear();
         EXPECT_TRUE(eng::storage::write_file_atomic(file, "a=2\n", durable, &why)) << why;
     }
+}
+
+// A replaced file is let go of after the write returns, on a thread of its own: every one of
+// them must be closed in the end, or a long game would run out of files and of disk.
+TEST_F(StorageWatch, EveryReplacedFileIsLetGoOf) {
+    const std::string file = at("data.ini");
+    auto held_here = [&] {
+        std::vector<std::string> held;
+        for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+            std::error_code ec;
+            const std::string to = fs::read_symlink(e.path(), ec).string();
+            if (!ec && to.starts_with(dir.string())) held.push_back(to);
+        }
+        return held;
+    };
+    std::string text(64 * 1024, 'x');
+    for (int i = 0; i < 200; ++i) {
+        text[0] = char('a' + i % 26);
+        ASSERT_TRUE(eng::storage::write_file_atomic(file, text, i % 50 == 0, nullptr)) << i;
+    }
+    eng::storage::wait_for_replaced_files();
+    EXPECT_EQ(held_here(), std::vector<std::string>{});
+    std::ifstream in(file, std::ios::binary);
+    const std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(now, text);
 }
 
 TEST_F(StorageWatch, AnEmptyWatcherIsNoWatcher) {

@@ -54,6 +54,10 @@ ReadStatus read_file(const std::string& path, const std::function<void(std::stri
 // changes, no temporary file is left and `error` (if given) gets a one-line reason.
 bool write_file_atomic(const std::string& path, std::string_view text, bool durable, std::string* error);
 
+// Waits until every file that write_file_atomic replaced is let go of (its space given back):
+// that happens on a thread of its own, after the write returns.
+void wait_for_replaced_files();
+
 // Flushes the file at `path` and its folder to the device (after writes made without
 // `durable`). False, with a reason, when that fails.
 //
