@@ -132,9 +132,13 @@ public:
         ::close(fd);  // no threads in the browser, and its files cost nothing to let go
 #else
         std::unique_lock lock(m_);
-        if (!started_) {
+        // A child made by fork has none of its parent's threads: it starts its own.
+        if (owner_ != ::getpid()) {
+            for (int held : fds_) ::close(held);
+            fds_.clear();
+            closing_ = 0;
+            owner_ = ::getpid();
             std::thread([this] { run(); }).detach();
-            started_ = true;
         }
         // A thread that cannot keep up (a stalled disk) must not pile up open files.
         if (fds_.size() >= kMostHeld) {
@@ -174,7 +178,7 @@ private:
     std::condition_variable wake_, done_;
     std::vector<int> fds_;
     std::size_t closing_ = 0;
-    bool started_ = false;
+    pid_t owner_ = 0;  // the process whose thread closes them
 };
 
 }  // namespace
