@@ -331,6 +331,41 @@ TEST_F(FeelTest, AFailedSaveStaysPendingShowsTheNoticeAndTheNextWriteThatWorksCl
     }
 }
 
+// On every screen the notice's band hides none of the screen's words: each text as the screen
+// draws it, measured in its font, stays clear of the band (the band itself held to the screen).
+TEST_F(FeelTest, TheCannotSaveBandHidesNoWordOfAnyScreen) {
+    for (const char* room : {room_MENU, room_RECOMPENSA_DIARIA, room_SELECT_PLAYER, room_SELECT_BOSS,
+                             room_SELECT_ENEMIGOS, room_SELECT_CONSUMIBLES, room_NIVEL}) {
+        SCOPED_TRACE(room);
+        game.reset();
+        std::filesystem::remove(dir / "data.ini");
+        // A long-played game: the coin count at its widest.
+        write_save("[005]\nglobal.monedas=9999999\n");
+        start(room, true);
+        run(120);
+        ASSERT_EQ(w().room(), room);
+        const NoticeBand b = cannot_save_band(room);
+        EXPECT_GE(b.left, 0);
+        EXPECT_LE(b.right, 720);
+        EXPECT_GE(b.bottom - b.top, 40) << "room for a line of the notice's font";
+        plat::Renderer& r = *w().services().renderer;
+        const DrawLog log = drawn(w(), [&] { w().frame(true); });
+        ASSERT_FALSE(log.texts.empty());
+        for (const auto& t : log.texts) {
+            if (t.text == kCannotSave || t.alpha <= 0) continue;
+            int tw = 0, th = 0;
+            r.text_size(t.font, t.text, &tw, &th);
+            const double left = t.h == plat::HAlign::Left ? t.x : t.h == plat::HAlign::Center ? t.x - tw / 2.0 : t.x - tw;
+            const double top = t.v == plat::VAlign::Top ? t.y : t.v == plat::VAlign::Middle ? t.y - th / 2.0 : t.y - th;
+            const bool clear = left + tw <= b.left || left >= b.right || top + th <= b.top || top >= b.bottom;
+            EXPECT_TRUE(clear) << "\"" << t.text << "\" at " << left << "," << top << " size " << tw << "x" << th;
+        }
+        int nw = 0, nh = 0;
+        r.text_size(w().assets().font("fnt_30_unicode").id, kCannotSave, &nw, &nh);
+        EXPECT_LE(nw, b.right - b.left - 8) << "the notice fits its band";
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The autoplay bot and the consent form
 

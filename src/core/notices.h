@@ -8,9 +8,15 @@
 // the middle, where the PAUSED screen writes.
 inline constexpr const char* kHintLines[2] = {"HOLD A FINGER ON THE SCREEN", "YOUR SHIP FLIES ABOVE IT"};
 inline constexpr double kHintTop = 320, kHintBottom = 460;
-// The notice's text, and its band near the top, under the HUD.
+// The notice's text.
 inline constexpr const char* kCannotSave = "CANNOT SAVE \u2014 STORAGE FULL";
-inline constexpr double kNoticeTop = 150, kNoticeBottom = 205;
+// Where its band stands on a screen, clear of every word the screen writes: under the HUD in
+// the level; on the menu between the game's name and PLAY; on the other screens beside the
+// HUD, above their titles.
+struct NoticeBand {
+    double left, top, right, bottom;
+};
+NoticeBand cannot_save_band(const std::string& room);
 
 // Whether the first-run hint shows this frame: in the level, until the player first flies.
 bool first_hint_showing(const World& w);
