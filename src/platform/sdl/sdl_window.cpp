@@ -3,9 +3,11 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/sdl/quiet_stderr.h"
 
@@ -85,10 +87,15 @@ void ScreenMapper::to_game(float wx, float wy, float* gx, float* gy) const {
 }
 
 void SdlInput::refresh_mapping() {
-    if (!window_ || !renderer_) return;
+    if (!window_) return;
     int ww = 0, wh = 0, ow = 0, oh = 0;
     SDL_GetWindowSize(window_, &ww, &wh);
-    if (SDL_GetRendererOutputSize(renderer_, &ow, &oh) != 0) return;
+    if (renderer_) {
+        if (SDL_GetRendererOutputSize(renderer_, &ow, &oh) != 0) return;
+    } else {
+        // Drawn on the window's surface: its pixels are the output.
+        SDL_GetWindowSizeInPixels(window_, &ow, &oh);
+    }
     map_.set(ww, wh, ow, oh);
 }
 
@@ -307,7 +314,52 @@ void FramePacer::wait() {
 
 namespace {
 bool is_60hz(int refresh) { return refresh >= 59 && refresh <= 61; }
+
+bool contains_word(const std::string& text, const char* word) {
+    std::string lower = text;
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return lower.find(word) != std::string::npos;
+}
+
+// The GL_RENDERER string of the OpenGL context current now (a renderer just made), or "".
+std::string current_gl_renderer() {
+    if (!SDL_GL_GetCurrentContext()) return "";
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!get) return "";
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const unsigned char* s = get(kGlRenderer);
+    return s ? reinterpret_cast<const char*>(s) : "";
+}
 }  // namespace
+
+bool parse_window_drawing(const std::string& text, WindowDrawing* out) {
+    static const std::pair<const char*, WindowDrawing> kNames[] = {
+        {"auto", WindowDrawing::Auto}, {"accelerated", WindowDrawing::Accelerated}, {"software", WindowDrawing::Software}};
+    for (const auto& [name, value] : kNames)
+        if (text == name) {
+            if (out) *out = value;
+            return true;
+        }
+    return false;
+}
+
+bool gl_renderer_is_software(const std::string& gl_renderer) {
+    // Mesa's rasterisers (llvmpipe, softpipe, the old swrast) and Windows' own.
+    for (const char* word : {"llvmpipe", "softpipe", "software rasterizer", "swrast", "gdi generic"})
+        if (contains_word(gl_renderer, word)) return true;
+    return false;
+}
+
+bool prefer_software_drawing(WindowDrawing choice, const std::string& renderer_name,
+                             const std::string& gl_renderer) {
+    switch (choice) {
+        case WindowDrawing::Software: return true;
+        case WindowDrawing::Accelerated: return false;
+        case WindowDrawing::Auto: break;
+    }
+    return renderer_name.rfind("opengl", 0) == 0 && gl_renderer_is_software(gl_renderer);
+}
 
 SdlWindowPlatform::~SdlWindowPlatform() {
     audio_.reset();
@@ -319,7 +371,7 @@ SdlWindowPlatform::~SdlWindowPlatform() {
     if (started_) SDL_QuitSubSystem(started_);
 }
 
-bool SdlWindowPlatform::open(const std::string& title, std::string* error) {
+bool SdlWindowPlatform::open(const std::string& title, std::string* error, WindowDrawing drawing) {
     auto fail = [&](const std::string& why) {
         if (error) *error = why + ": " + SDL_GetError();
         return false;
@@ -376,28 +428,30 @@ bool SdlWindowPlatform::open(const std::string& title, std::string* error) {
     if (!window_) return fail("cannot open the window");
     SDL_SetWindowMinimumSize(window_, 90, 160);
 
-    sdl_renderer_ = SDL_CreateRenderer(
-        window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+    if (drawing != WindowDrawing::Software) {
+        sdl_renderer_ = SDL_CreateRenderer(
+            window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+        if (sdl_renderer_) {
+            SDL_RendererInfo made;
+            const std::string name = SDL_GetRendererInfo(sdl_renderer_, &made) == 0 ? made.name : "";
+            renderer_ = std::make_unique<SdlRenderer>(sdl_renderer_);
+            if (!renderer_->ok() || prefer_software_drawing(drawing, name, current_gl_renderer())) {
+                renderer_.reset();
+                SDL_DestroyRenderer(sdl_renderer_);
+                sdl_renderer_ = nullptr;
+            }
+        }
+    }
+    vsync_capable_ = vsync_ = false;
     if (sdl_renderer_) {
-        renderer_ = std::make_unique<SdlRenderer>(sdl_renderer_);
-        if (!renderer_->ok()) {
-            renderer_.reset();
-            SDL_DestroyRenderer(sdl_renderer_);
-            sdl_renderer_ = nullptr;
-        }
+        SDL_RendererInfo info;
+        vsync_capable_ = vsync_ = SDL_GetRendererInfo(sdl_renderer_, &info) == 0 &&
+                                  (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    } else {
+        // The window's own surface: no vsync, the timer paces.
+        renderer_ = make_surface_window_renderer(window_);
+        if (!renderer_) return fail("cannot make a renderer");
     }
-    if (!sdl_renderer_) {
-        sdl_renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-        if (!sdl_renderer_) return fail("cannot make a renderer");
-        renderer_ = std::make_unique<SdlRenderer>(sdl_renderer_);
-        if (!renderer_->ok()) {
-            if (error) *error = renderer_->error();
-            return false;
-        }
-    }
-    SDL_RendererInfo info;
-    vsync_capable_ = vsync_ = SDL_GetRendererInfo(sdl_renderer_, &info) == 0 &&
-                              (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
 
     input_ = std::make_unique<SdlInput>(window_, sdl_renderer_, &system_);
     refresh_ = current_refresh();
