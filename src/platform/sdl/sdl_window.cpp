@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <utility>
 
 #include "platform/sdl/quiet_stderr.h"
@@ -298,10 +300,12 @@ void FramePacer::wait() {
     }
     const uint64_t deadline = schedule_.next(now);
     if (now < deadline) {
-        const uint64_t spin = freq_ / 500;  // the last 2 ms are spun for precision
+        // Slept to within half a millisecond (about what a sleep wakes late on a busy machine)
+        // and only that is spun: spinning holds a processor the whole time.
+        const uint64_t spin = freq_ / 2000;
         if (deadline - now > spin) {
-            const uint64_t ms = (deadline - now - spin) * 1000 / freq_;
-            if (ms > 0) SDL_Delay(uint32_t(ms));
+            const uint64_t ns = uint64_t(double(deadline - now - spin) * 1e9 / double(freq_));
+            std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
         }
         while ((now = SDL_GetPerformanceCounter()) < deadline) {
         }
