@@ -439,7 +439,12 @@ bool SdlWindowPlatform::open(const std::string& title, std::string* error, Windo
             SDL_RendererInfo made;
             const std::string name = SDL_GetRendererInfo(sdl_renderer_, &made) == 0 ? made.name : "";
             renderer_ = std::make_unique<SdlRenderer>(sdl_renderer_);
-            if (!renderer_->ok() || prefer_software_drawing(drawing, name, current_gl_renderer())) {
+            const std::string gl = current_gl_renderer();
+            const bool software = prefer_software_drawing(drawing, name, gl);
+            if (software)
+                std::fprintf(stderr, "zentrix: this OpenGL (%s) draws on the processor: the window draws in software"
+                                     " (--renderer accelerated keeps OpenGL)\n", gl.c_str());
+            if (!renderer_->ok() || software) {
                 renderer_.reset();
                 SDL_DestroyRenderer(sdl_renderer_);
                 sdl_renderer_ = nullptr;
