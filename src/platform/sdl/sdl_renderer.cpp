@@ -109,7 +109,10 @@ std::unique_ptr<SdlRenderer> make_surface_window_renderer(SDL_Window* window) {
     if (!window) return nullptr;
     // The surface is the window's own pixels, not a texture SDL would draw with a GPU renderer.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (!SDL_GetWindowSurface(window)) return nullptr;
+    if (!SDL_GetWindowSurface(window)) {
+        SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+        return nullptr;
+    }
     std::unique_ptr<SdlRenderer> out = make_software_renderer();
     if (!out) return nullptr;
     out->surface_window_ = window;

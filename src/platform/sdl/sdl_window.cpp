@@ -432,34 +432,46 @@ bool SdlWindowPlatform::open(const std::string& title, std::string* error, Windo
     if (!window_) return fail("cannot open the window");
     SDL_SetWindowMinimumSize(window_, 90, 160);
 
-    if (drawing != WindowDrawing::Software) {
-        sdl_renderer_ = SDL_CreateRenderer(
-            window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
-        if (sdl_renderer_) {
-            SDL_RendererInfo made;
-            const std::string name = SDL_GetRendererInfo(sdl_renderer_, &made) == 0 ? made.name : "";
-            renderer_ = std::make_unique<SdlRenderer>(sdl_renderer_);
-            const std::string gl = current_gl_renderer();
-            const bool software = prefer_software_drawing(drawing, name, gl);
-            if (software)
-                std::fprintf(stderr, "zentrix: this OpenGL (%s) draws on the processor: the window draws in software"
-                                     " (--renderer accelerated keeps OpenGL)\n", gl.c_str());
-            if (!renderer_->ok() || software) {
-                renderer_.reset();
-                SDL_DestroyRenderer(sdl_renderer_);
-                sdl_renderer_ = nullptr;
-            }
+    // An SDL renderer for the window, kept only if it can make the off-screen targets.
+    auto make_sdl_renderer = [&](Uint32 flags) {
+        sdl_renderer_ = SDL_CreateRenderer(window_, -1, flags);
+        if (!sdl_renderer_) return;
+        renderer_ = std::make_unique<SdlRenderer>(sdl_renderer_);
+        if (renderer_->ok()) return;
+        renderer_.reset();
+        SDL_DestroyRenderer(sdl_renderer_);
+        sdl_renderer_ = nullptr;
+    };
+    const Uint32 accelerated = SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE;
+    bool on_surface = drawing == WindowDrawing::Software;
+    if (!on_surface) {
+        make_sdl_renderer(accelerated);
+        SDL_RendererInfo made;
+        const std::string name = sdl_renderer_ && SDL_GetRendererInfo(sdl_renderer_, &made) == 0 ? made.name : "";
+        const std::string gl = sdl_renderer_ ? current_gl_renderer() : "";
+        if (sdl_renderer_ && prefer_software_drawing(drawing, name, gl)) {
+            std::fprintf(stderr, "zentrix: this OpenGL (%s) draws on the processor: the window draws in software"
+                                 " (--renderer accelerated keeps OpenGL)\n", gl.c_str());
+            renderer_.reset();
+            SDL_DestroyRenderer(sdl_renderer_);
+            sdl_renderer_ = nullptr;
+            on_surface = true;
         }
     }
+    if (on_surface) {
+        // The window's own surface: no vsync, the timer paces.
+        renderer_ = make_surface_window_renderer(window_);
+        // A video driver without window surfaces: the GPU's renderer after all.
+        if (!renderer_ && drawing == WindowDrawing::Auto) make_sdl_renderer(accelerated);
+    }
+    // Last, SDL's software renderer through whatever the driver offers for the window.
+    if (!renderer_) make_sdl_renderer(SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+    if (!renderer_) return fail("cannot make a renderer");
     vsync_capable_ = vsync_ = false;
     if (sdl_renderer_) {
         SDL_RendererInfo info;
         vsync_capable_ = vsync_ = SDL_GetRendererInfo(sdl_renderer_, &info) == 0 &&
                                   (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
-    } else {
-        // The window's own surface: no vsync, the timer paces.
-        renderer_ = make_surface_window_renderer(window_);
-        if (!renderer_) return fail("cannot make a renderer");
     }
 
     input_ = std::make_unique<SdlInput>(window_, sdl_renderer_, &system_);
