@@ -77,9 +77,6 @@ public:
     // How many rendered texts are cached right now.
     size_t cached_texts() const { return texts_.size(); }
     SDL_Renderer* sdl() const { return r_; }
-    // Whether the frames are drawn by SDL's software renderer (the headless runner's, or a
-    // window's that shows them on its surface).
-    bool software() const { return owned_surface_ != nullptr; }
 
 private:
     friend std::unique_ptr<SdlRenderer> make_software_renderer();

@@ -168,7 +168,8 @@ public:
     SdlWindowPlatform& operator=(const SdlWindowPlatform&) = delete;
 
     bool open(const std::string& title, std::string* error, WindowDrawing drawing = WindowDrawing::Auto);
-    // Whether the frames are drawn by the software renderer onto the window's surface.
+    // Whether the frames are drawn as the headless runner draws them and shown on the window's
+    // own surface (no SDL renderer of the window's).
     bool draws_in_software() const { return !sdl_renderer_; }
     Renderer& renderer() { return *renderer_; }
     // nullptr when the machine has no sound device.
