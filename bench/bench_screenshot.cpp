@@ -3,6 +3,8 @@
 // without a display). The argument: 0 no screenshot, 1 the PNG written before the frame ends
 // (the headless runner's way), 2 written in the background (the window's way; the writer is let
 // finish between frames, outside the time measured, as between two presses of Space).
+// The window's frames are drawn back to back, not paced: its processor time a frame, times 60, is
+// what a second of play costs (bench/window_cpu.sh measures that on the whole game).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -82,14 +84,29 @@ void BM_SoftwareFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_SoftwareFrame)->ArgName("screenshot")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
+// The second argument: what draws the window (0 auto, 1 the GPU's renderer, 2 the software one on
+// the window's surface). The time is the whole process's processor time, a software OpenGL's own
+// threads included.
 void BM_WindowFrame(benchmark::State& state) {
-    // One window for every run: opened once, as the game does.
-    static plat::SdlWindowPlatform window;
-    static std::string error;
-    static const bool open = window.open("ZENTRIX bench", &error);
-    if (!open) return state.SkipWithError(error.c_str());
-    frames(state, window.sdl_renderer());
+    // One window for each way of drawing, opened once, as the game does.
+    static plat::SdlWindowPlatform windows[3];
+    static bool tried[3] = {false, false, false}, open[3] = {false, false, false};
+    static std::string errors[3];
+    const auto i = size_t(state.range(1));
+    const plat::WindowDrawing drawing[3] = {plat::WindowDrawing::Auto, plat::WindowDrawing::Accelerated,
+                                            plat::WindowDrawing::Software};
+    if (!tried[i]) {
+        tried[i] = true;
+        open[i] = windows[i].open("ZENTRIX bench", &errors[i], drawing[i]);
+    }
+    if (!open[i]) return state.SkipWithError(errors[i].c_str());
+    frames(state, windows[i].sdl_renderer());
+    state.SetLabel(windows[i].draws_in_software() ? "software" : "accelerated");
 }
-BENCHMARK(BM_WindowFrame)->ArgName("screenshot")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowFrame)
+    ->ArgNames({"screenshot", "drawing"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1, 2}})
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

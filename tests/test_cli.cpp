@@ -81,6 +81,7 @@ TEST_F(Cli, EveryBadOptionIsRefusedInOneShortLineBeforeAnythingIsSaved) {
         {run60 + "--record " + D + "/missing/run.replay", "no such folder"},
         {run60 + "--record " + D + "/data.ini", "the save file"},
         {run60 + "--bogus \"a\nb\"", "not expected: a\\nb"},
+        {run60 + "--renderer software", "--renderer is the window's"},
         {run60, "unreadable image", "ZENTRIX_ASSETS=" + assets.string() + " "},
     };
     if (::geteuid() != 0) {  // a folder and a file only root could write to
@@ -144,6 +145,12 @@ TEST_F(Cli, WindowRefusesHeadlessOnlyOptionsAndAMissingDisplay) {
         EXPECT_EQ(run("--frames 5 " + d() + " " + c), 2) << c;
         EXPECT_NE(err.find("only with --headless"), std::string::npos) << c << ": " << err;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c << ": " << err;
+    }
+    // What draws the window is one of three names, read before the window opens.
+    for (const char* name : {"gpu", "''", "Software"}) {
+        EXPECT_EQ(run("--frames 5 --renderer " + std::string(name) + " " + d()), 2) << name;
+        EXPECT_NE(err.find("--renderer"), std::string::npos) << name << ": " << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << name << ": " << err;
     }
     EXPECT_EQ(run("--frames 5 " + d(), "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "), 2);
     EXPECT_NE(err.find("no display"), std::string::npos) << err;

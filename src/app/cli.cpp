@@ -159,6 +159,7 @@ int zentrix_main(int argc, char** argv) {
     CLI::App app{"ZENTRIX - a portrait space shooter"};
     bool headless = false, autoplay = false;
     std::string frames_text, seed_text;
+    std::string renderer_text;
     std::string data_dir, clock_text, input_path, dump_path, room, ads_text, record_path, replay_path;
     std::vector<std::string> shots, dumps;
     const std::string max_frame = std::to_string(plat::kMaxFrame);
@@ -185,6 +186,9 @@ int zentrix_main(int argc, char** argv) {
     CLI::Option* replay_option =
         app.add_option("--replay", replay_path, "Play a recorded run headless; exit 1 where it differs")->check(given);
     app.add_flag("--autoplay", autoplay, "A bot plays: it steers, shops and starts the next run");
+    CLI::Option* renderer_option = app.add_option(
+        "--renderer", renderer_text,
+        "What draws the window: auto (the GPU, unless its OpenGL runs on the processor), accelerated or software");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -235,6 +239,9 @@ int zentrix_main(int argc, char** argv) {
         };
         for (auto [given, name] : headless_only)
             if (given) return fail(std::string(name) + " works only with --headless");
+        plat::WindowDrawing drawing = plat::WindowDrawing::Auto;
+        if (renderer_option->count() > 0 && !plat::parse_window_drawing(renderer_text, &drawing))
+            return fail("--renderer wants auto, accelerated or software, got " + eng::quoted(renderer_text));
         // The window's one output is checked as the runner's are, before any window opens.
         if (!record_path.empty())
             if (std::string problem = outputs_problem({{"--record", record_path}}, data_dir, false); !problem.empty())
@@ -247,8 +254,12 @@ int zentrix_main(int argc, char** argv) {
         w.ads = ads;
         w.record = record_path;
         w.autoplay = autoplay;
+        w.drawing = drawing;
         return run_window_game(w);
     }
+
+    if (renderer_option->count() > 0)
+        return fail("--renderer is the window's: the headless runner always draws in software");
 
     SessionConfig config;
     config.data_dir = data_dir;

@@ -34,7 +34,7 @@ int run_window_game(const WindowOptions& o) {
     }
     plat::SdlWindowPlatform platform;
     std::string error;
-    if (!platform.open("ZENTRIX", &error)) {
+    if (!platform.open("ZENTRIX", &error, o.drawing)) {
         std::fprintf(stderr, "zentrix: %s\n", error.c_str());
         return 2;
     }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/ads_sim.h"
+#include "platform/sdl/sdl_window.h"
 
 struct WindowOptions {
     std::string data_dir;
@@ -13,6 +14,7 @@ struct WindowOptions {
     plat::AdsSimConfig ads = plat::window_ads_sim_defaults();
     std::string record;  // a replay file to write (empty: none)
     bool autoplay = false;  // the bot plays; the keys still work
+    plat::WindowDrawing drawing = plat::WindowDrawing::Auto;  // what draws the frames
 };
 
 int run_window_game(const WindowOptions& options);

@@ -84,6 +84,7 @@ SdlRenderer::~SdlRenderer() {
         if (f) TTF_CloseFont(f);
     if (ttf_started_) TTF_Quit();
     if (readback_) SDL_FreeSurface(readback_);
+    if (shown_) SDL_FreeSurface(shown_);
     if (owned_surface_) {
         if (r_) SDL_DestroyRenderer(r_);
         SDL_FreeSurface(owned_surface_);
@@ -101,6 +102,22 @@ std::unique_ptr<SdlRenderer> make_software_renderer() {
     }
     std::unique_ptr<SdlRenderer> out(new SdlRenderer(r, s));
     if (!out->ok()) return nullptr;
+    return out;
+}
+
+std::unique_ptr<SdlRenderer> make_surface_window_renderer(SDL_Window* window) {
+    if (!window) return nullptr;
+    // The surface is the window's own pixels, not a texture SDL would draw with a GPU renderer.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (!SDL_GetWindowSurface(window)) {
+        SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+        return nullptr;
+    }
+    std::unique_ptr<SdlRenderer> out = make_software_renderer();
+    if (!out) return nullptr;
+    out->surface_window_ = window;
+    out->present_ = true;
+    out->pngs_in_background_ = true;
     return out;
 }
 
@@ -324,7 +341,7 @@ void SdlRenderer::end_frame() {
     if (!ok()) return;
     flush();
     last_frame_calls_ = calls_;
-    if (present_) {
+    if (present_ && !surface_window_) {
         SDL_SetRenderTarget(r_, nullptr);
         SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
         SDL_RenderClear(r_);
@@ -333,12 +350,56 @@ void SdlRenderer::end_frame() {
         const SDL_Rect box = letterbox_rect(ow, oh);
         SDL_RenderCopy(r_, targets_[drawing_], nullptr, &box);
         SDL_RenderPresent(r_);
+    } else if (present_ && surface_window_) {
+        show_on_window_surface();
     } else {
         SDL_RenderFlush(r_);
     }
     drawing_ ^= 1;
     finished_any_ = true;
     texts_.end_frame();
+}
+
+void SdlRenderer::show_on_window_surface() {
+    // Taken afresh each frame: a resized window has a new one.
+    SDL_Surface* ws = SDL_GetWindowSurface(surface_window_);
+    if (!ws || ws->w <= 0 || ws->h <= 0) return;
+    const SDL_Rect box = letterbox_rect(ws->w, ws->h);
+    // The bars, each frame: a new surface holds anything.
+    const SDL_Rect bars[4] = {{0, 0, ws->w, box.y},
+                              {0, box.y + box.h, ws->w, ws->h - box.y - box.h},
+                              {0, box.y, box.x, box.h},
+                              {box.x + box.w, box.y, ws->w - box.x - box.w, box.h}};
+    SDL_Rect some[4];
+    int n = 0;
+    for (const SDL_Rect& b : bars)
+        if (b.w > 0 && b.h > 0) some[n++] = b;
+    if (n > 0) SDL_FillRects(ws, some, n, SDL_MapRGB(ws->format, 0, 0, 0));
+    const Uint32 format = ws->format->format;
+    const bool whole_pixels = ws->format->BytesPerPixel == 4;
+    if (whole_pixels && box.w == kGameScreenW && box.h == kGameScreenH) {
+        // At its own size the frame goes straight into the window's pixels.
+        if (SDL_LockSurface(ws) == 0) {
+            auto* at = static_cast<uint8_t*>(ws->pixels) + box.y * ws->pitch + box.x * 4;
+            SDL_RenderReadPixels(r_, nullptr, format, at, ws->pitch);
+            SDL_UnlockSurface(ws);
+        }
+    } else {
+        const Uint32 want = whole_pixels ? format : Uint32(SDL_PIXELFORMAT_ARGB8888);
+        if (shown_ && shown_->format->format != want) {
+            SDL_FreeSurface(shown_);
+            shown_ = nullptr;
+        }
+        if (!shown_) shown_ = SDL_CreateRGBSurfaceWithFormat(0, kGameScreenW, kGameScreenH, 32, want);
+        if (!shown_ || SDL_RenderReadPixels(r_, nullptr, want, shown_->pixels, shown_->pitch) != 0) return;
+        SDL_Rect to = box;
+        // Linear filtering, as the GPU renderers scale; surfaces of other depths get the nearest pixel.
+        if (!whole_pixels || SDL_SoftStretchLinear(shown_, nullptr, ws, &to) != 0) {
+            SDL_SetSurfaceBlendMode(shown_, SDL_BLENDMODE_NONE);
+            SDL_BlitScaled(shown_, nullptr, ws, &to);
+        }
+    }
+    SDL_UpdateWindowSurface(surface_window_);
 }
 
 bool SdlRenderer::read_pixels(SDL_Surface* into) {

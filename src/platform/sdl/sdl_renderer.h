@@ -80,6 +80,7 @@ public:
 
 private:
     friend std::unique_ptr<SdlRenderer> make_software_renderer();
+    friend std::unique_ptr<SdlRenderer> make_surface_window_renderer(SDL_Window* window);
     SdlRenderer(SDL_Renderer* r, SDL_Surface* owned_surface);
     void init();
 
@@ -124,6 +125,12 @@ private:
     SDL_Surface* readback_ = nullptr;
     bool read_pixels(SDL_Surface* into);
 
+    // The window whose surface shows the frames of a software renderer (not owned), and the
+    // frame in that surface's format, for scaling.
+    SDL_Window* surface_window_ = nullptr;
+    SDL_Surface* shown_ = nullptr;
+    void show_on_window_surface();
+
     bool pngs_in_background_ = false;
     PngWriter pngs_;
 };
@@ -131,5 +138,10 @@ private:
 // A renderer drawing into its own 720 x 1280 ARGB8888 surface; needs no display. nullptr if SDL
 // cannot make one.
 std::unique_ptr<SdlRenderer> make_software_renderer();
+
+// The same software renderer, each finished frame shown letterboxed on the window's own surface
+// (scaled with linear filtering) instead of through a GPU renderer: every frame is drawn as the
+// headless runner draws it. nullptr if the window has no surface to show it on.
+std::unique_ptr<SdlRenderer> make_surface_window_renderer(SDL_Window* window);
 
 }  // namespace plat

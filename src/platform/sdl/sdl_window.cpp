@@ -3,9 +3,13 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
+#include <utility>
 
 #include "platform/sdl/quiet_stderr.h"
 
@@ -85,10 +89,15 @@ void ScreenMapper::to_game(float wx, float wy, float* gx, float* gy) const {
 }
 
 void SdlInput::refresh_mapping() {
-    if (!window_ || !renderer_) return;
+    if (!window_) return;
     int ww = 0, wh = 0, ow = 0, oh = 0;
     SDL_GetWindowSize(window_, &ww, &wh);
-    if (SDL_GetRendererOutputSize(renderer_, &ow, &oh) != 0) return;
+    if (renderer_) {
+        if (SDL_GetRendererOutputSize(renderer_, &ow, &oh) != 0) return;
+    } else {
+        // Drawn on the window's surface: its pixels are the output.
+        SDL_GetWindowSizeInPixels(window_, &ow, &oh);
+    }
     map_.set(ww, wh, ow, oh);
 }
 
@@ -291,10 +300,12 @@ void FramePacer::wait() {
     }
     const uint64_t deadline = schedule_.next(now);
     if (now < deadline) {
-        const uint64_t spin = freq_ / 500;  // the last 2 ms are spun for precision
+        // Slept to within half a millisecond (about what a sleep wakes late on a busy machine)
+        // and only that is spun: spinning holds a processor the whole time.
+        const uint64_t spin = freq_ / 2000;
         if (deadline - now > spin) {
-            const uint64_t ms = (deadline - now - spin) * 1000 / freq_;
-            if (ms > 0) SDL_Delay(uint32_t(ms));
+            const uint64_t ns = uint64_t(double(deadline - now - spin) * 1e9 / double(freq_));
+            std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
         }
         while ((now = SDL_GetPerformanceCounter()) < deadline) {
         }
@@ -307,7 +318,52 @@ void FramePacer::wait() {
 
 namespace {
 bool is_60hz(int refresh) { return refresh >= 59 && refresh <= 61; }
+
+bool contains_word(const std::string& text, const char* word) {
+    std::string lower = text;
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return lower.find(word) != std::string::npos;
+}
+
+// The GL_RENDERER string of the OpenGL context current now (a renderer just made), or "".
+std::string current_gl_renderer() {
+    if (!SDL_GL_GetCurrentContext()) return "";
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!get) return "";
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const unsigned char* s = get(kGlRenderer);
+    return s ? reinterpret_cast<const char*>(s) : "";
+}
 }  // namespace
+
+bool parse_window_drawing(const std::string& text, WindowDrawing* out) {
+    static const std::pair<const char*, WindowDrawing> kNames[] = {
+        {"auto", WindowDrawing::Auto}, {"accelerated", WindowDrawing::Accelerated}, {"software", WindowDrawing::Software}};
+    for (const auto& [name, value] : kNames)
+        if (text == name) {
+            if (out) *out = value;
+            return true;
+        }
+    return false;
+}
+
+bool gl_renderer_is_software(const std::string& gl_renderer) {
+    // Mesa's rasterisers (llvmpipe, softpipe, the old swrast) and Windows' own.
+    for (const char* word : {"llvmpipe", "softpipe", "software rasterizer", "swrast", "gdi generic"})
+        if (contains_word(gl_renderer, word)) return true;
+    return false;
+}
+
+bool prefer_software_drawing(WindowDrawing choice, const std::string& renderer_name,
+                             const std::string& gl_renderer) {
+    switch (choice) {
+        case WindowDrawing::Software: return true;
+        case WindowDrawing::Accelerated: return false;
+        case WindowDrawing::Auto: break;
+    }
+    return renderer_name.rfind("opengl", 0) == 0 && gl_renderer_is_software(gl_renderer);
+}
 
 SdlWindowPlatform::~SdlWindowPlatform() {
     audio_.reset();
@@ -319,7 +375,7 @@ SdlWindowPlatform::~SdlWindowPlatform() {
     if (started_) SDL_QuitSubSystem(started_);
 }
 
-bool SdlWindowPlatform::open(const std::string& title, std::string* error) {
+bool SdlWindowPlatform::open(const std::string& title, std::string* error, WindowDrawing drawing) {
     auto fail = [&](const std::string& why) {
         if (error) *error = why + ": " + SDL_GetError();
         return false;
@@ -376,28 +432,47 @@ bool SdlWindowPlatform::open(const std::string& title, std::string* error) {
     if (!window_) return fail("cannot open the window");
     SDL_SetWindowMinimumSize(window_, 90, 160);
 
-    sdl_renderer_ = SDL_CreateRenderer(
-        window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
-    if (sdl_renderer_) {
+    // An SDL renderer for the window, kept only if it can make the off-screen targets.
+    auto make_sdl_renderer = [&](Uint32 flags) {
+        sdl_renderer_ = SDL_CreateRenderer(window_, -1, flags);
+        if (!sdl_renderer_) return;
         renderer_ = std::make_unique<SdlRenderer>(sdl_renderer_);
-        if (!renderer_->ok()) {
+        if (renderer_->ok()) return;
+        renderer_.reset();
+        SDL_DestroyRenderer(sdl_renderer_);
+        sdl_renderer_ = nullptr;
+    };
+    const Uint32 accelerated = SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE;
+    bool on_surface = drawing == WindowDrawing::Software;
+    if (!on_surface) {
+        make_sdl_renderer(accelerated);
+        SDL_RendererInfo made;
+        const std::string name = sdl_renderer_ && SDL_GetRendererInfo(sdl_renderer_, &made) == 0 ? made.name : "";
+        const std::string gl = sdl_renderer_ ? current_gl_renderer() : "";
+        if (sdl_renderer_ && prefer_software_drawing(drawing, name, gl)) {
+            std::fprintf(stderr, "zentrix: this OpenGL (%s) draws on the processor: the window draws in software"
+                                 " (--renderer accelerated keeps OpenGL)\n", gl.c_str());
             renderer_.reset();
             SDL_DestroyRenderer(sdl_renderer_);
             sdl_renderer_ = nullptr;
+            on_surface = true;
         }
     }
-    if (!sdl_renderer_) {
-        sdl_renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-        if (!sdl_renderer_) return fail("cannot make a renderer");
-        renderer_ = std::make_unique<SdlRenderer>(sdl_renderer_);
-        if (!renderer_->ok()) {
-            if (error) *error = renderer_->error();
-            return false;
-        }
+    if (on_surface) {
+        // The window's own surface: no vsync, the timer paces.
+        renderer_ = make_surface_window_renderer(window_);
+        // A video driver without window surfaces: the GPU's renderer after all.
+        if (!renderer_ && drawing == WindowDrawing::Auto) make_sdl_renderer(accelerated);
     }
-    SDL_RendererInfo info;
-    vsync_capable_ = vsync_ = SDL_GetRendererInfo(sdl_renderer_, &info) == 0 &&
-                              (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    // Last, SDL's software renderer through whatever the driver offers for the window.
+    if (!renderer_) make_sdl_renderer(SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+    if (!renderer_) return fail("cannot make a renderer");
+    vsync_capable_ = vsync_ = false;
+    if (sdl_renderer_) {
+        SDL_RendererInfo info;
+        vsync_capable_ = vsync_ = SDL_GetRendererInfo(sdl_renderer_, &info) == 0 &&
+                                  (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    }
 
     input_ = std::make_unique<SdlInput>(window_, sdl_renderer_, &system_);
     refresh_ = current_refresh();

@@ -147,6 +147,19 @@ private:
     int quick_frames_ = 0;
 };
 
+// What the window draws with. Auto: the GPU's renderer, unless its OpenGL turns out to be a
+// rasteriser running on the processor; then SDL's software renderer, shown on the window's own
+// surface, costs a 2-D game like this one a fraction of the processor time for the same picture.
+enum class WindowDrawing { Auto, Accelerated, Software };
+// Reads "auto", "accelerated" or "software"; false for anything else.
+bool parse_window_drawing(const std::string& text, WindowDrawing* out);
+// Whether an OpenGL implementation, by its GL_RENDERER string, rasterises on the processor.
+bool gl_renderer_is_software(const std::string& gl_renderer);
+// Whether an accelerated renderer should give way to the software one: only when asked for,
+// or under Auto for an OpenGL renderer whose GL_RENDERER is a software rasteriser.
+bool prefer_software_drawing(WindowDrawing choice, const std::string& renderer_name,
+                             const std::string& gl_renderer);
+
 class SdlWindowPlatform {
 public:
     SdlWindowPlatform() = default;
@@ -154,7 +167,10 @@ public:
     SdlWindowPlatform(const SdlWindowPlatform&) = delete;
     SdlWindowPlatform& operator=(const SdlWindowPlatform&) = delete;
 
-    bool open(const std::string& title, std::string* error);
+    bool open(const std::string& title, std::string* error, WindowDrawing drawing = WindowDrawing::Auto);
+    // Whether the frames are drawn as the headless runner draws them and shown on the window's
+    // own surface (no SDL renderer of the window's).
+    bool draws_in_software() const { return !sdl_renderer_; }
     Renderer& renderer() { return *renderer_; }
     // nullptr when the machine has no sound device.
     AudioDevice* audio() { return audio_.get(); }
