@@ -1,12 +1,11 @@
 #include "platform/sdl/png_check.h"
 
 #include <SDL_image.h>
+#include <zlib.h>
 
-#include <array>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "platform/sdl/quiet_stderr.h"
@@ -16,18 +15,7 @@ namespace plat {
 namespace {
 
 uint32_t crc32_of(const uint8_t* p, size_t n) {
-    static const std::array<uint32_t, 256> table = [] {
-        std::array<uint32_t, 256> t{};
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t c = i;
-            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    uint32_t c = 0xFFFFFFFFu;
-    for (size_t i = 0; i < n; ++i) c = table[(c ^ p[i]) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
+    return uint32_t(crc32(crc32(0L, Z_NULL, 0), p, uInt(n)));
 }
 
 uint32_t be32(const uint8_t* p) {
@@ -37,9 +25,14 @@ uint32_t be32(const uint8_t* p) {
 }  // namespace
 
 bool check_png(const std::string& path, int* w, int* h) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return false;
-    const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::streamoff size = in.tellg();
+    if (size < 0) return false;
+    std::vector<uint8_t> b;
+    b.resize(static_cast<size_t>(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(b.data()), std::streamsize(b.size()))) return false;
     static const uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
     if (b.size() < 8 || std::memcmp(b.data(), kSignature, 8) != 0) return false;
     size_t at = 8;
