@@ -9,7 +9,6 @@
 
 #include "engine/message.h"
 #include "platform/sdl/png_check.h"
-#include "platform/sdl/quiet_stderr.h"
 
 namespace plat {
 
