@@ -34,8 +34,10 @@ enum class VAlign { Top, Middle, Bottom };
 class Renderer {
 public:
     virtual ~Renderer() = default;
-    // Loads a PNG; returns its id (>= 0) or -1. Each texture also has a flat white silhouette
-    // (drawn with `silhouette`), which a renderer may make only when it is first drawn.
+    // Loads a PNG; returns its id (>= 0) or -1 for a file it cannot read. A renderer may decode
+    // the pixels only when the texture is first drawn (the frame that draws it shows it whole).
+    // Each texture also has a flat white silhouette (drawn with `silhouette`), which a renderer
+    // may make only when it is first drawn.
     virtual int load_texture(const std::string& png_path) = 0;
     // Loads a TrueType font at a pixel size; returns its id (>= 0) or -1.
     virtual int load_font(const std::string& ttf_path, int pixel_size) = 0;

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "engine/message.h"
-#include "platform/sdl/quiet_stderr.h"
+#include "platform/sdl/png_check.h"
 
 namespace plat {
 
@@ -65,8 +65,6 @@ void SdlRenderer::init() {
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
     }
     SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
-    readback_ = SDL_CreateRGBSurfaceWithFormat(0, kGameScreenW, kGameScreenH, 32,
-                                               SDL_PIXELFORMAT_ARGB8888);
     verts_.reserve(4096);
 }
 
@@ -123,27 +121,32 @@ std::unique_ptr<SdlRenderer> make_surface_window_renderer(SDL_Window* window) {
 
 int SdlRenderer::load_texture(const std::string& png_path) {
     if (!r_) return -1;
-    SDL_Surface* loaded = nullptr;
-    {
-        QuietStderr quiet;  // a damaged file: the image decoder's own lines stay out of ours
-        loaded = IMG_Load(png_path.c_str());
-    }
-    if (!loaded) return -1;
-    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(loaded);
-    if (!s) return -1;
-
     Texture t;
-    t.normal = SDL_CreateTextureFromSurface(r_, s);
-    t.w = s->w, t.h = s->h;
-    SDL_FreeSurface(s);
-    if (!t.normal) return -1;
-    SDL_SetTextureBlendMode(t.normal, SDL_BLENDMODE_BLEND);
-    linear(t.normal);
+    if (!check_png(png_path, &t.w, &t.h)) return -1;
+    t.file = png_path;
     // The silhouette is made the first time one is asked for (most sprites never flash).
     t.path = png_path;
     textures_.push_back(t);
     return int(textures_.size()) - 1;
+}
+
+SDL_Texture* SdlRenderer::normal_of(int texture) {
+    Texture& t = textures_[size_t(texture)];
+    if (t.normal || t.file.empty()) return t.normal;
+    const std::string file = std::move(t.file);  // tried once
+    t.file.clear();
+    SDL_Surface* s = decode_png(file);
+    if (s && s->w == t.w && s->h == t.h) t.normal = SDL_CreateTextureFromSurface(r_, s);
+    if (s) SDL_FreeSurface(s);
+    if (!t.normal) {
+        // Sound at load and broken since: the sprite draws nothing, and the player is told once.
+        eng::report("cannot read image " + eng::quoted(file, eng::kPathShown));
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(t.normal, SDL_BLENDMODE_BLEND);
+    linear(t.normal);
+    ++textures_decoded_;
+    return t.normal;
 }
 
 SDL_Texture* SdlRenderer::silhouette_of(int texture) {
@@ -151,14 +154,7 @@ SDL_Texture* SdlRenderer::silhouette_of(int texture) {
     if (t.white || t.path.empty()) return t.white;
     const std::string path = std::move(t.path);  // tried once: a file gone since draws plain
     t.path.clear();
-    SDL_Surface* loaded = nullptr;
-    {
-        QuietStderr quiet;
-        loaded = IMG_Load(path.c_str());
-    }
-    if (!loaded) return nullptr;
-    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(loaded);
+    SDL_Surface* s = decode_png(path);
     if (!s) return nullptr;
     // The same alpha, every colour white. Transparent pixels turn white too, so filtering at the
     // edges never darkens the flash.
@@ -232,6 +228,7 @@ void SdlRenderer::draw_texture(int texture, int sx, int sy, int sw, int sh, floa
     if (texture < 0 || size_t(texture) >= textures_.size()) return;
     const uint8_t a = alpha_byte(alpha);
     if (a == 0) return;
+    if (!normal_of(texture)) return;
     SDL_Texture* white = silhouette ? silhouette_of(texture) : nullptr;
     const Texture& tx = textures_[size_t(texture)];
     // The software renderer turns a copy with a sampling of its own, which its triangles do not
@@ -412,7 +409,12 @@ bool SdlRenderer::read_pixels(SDL_Surface* into) {
     return rc == 0;
 }
 
-SDL_Surface* SdlRenderer::read_frame() { return read_pixels(readback_) ? readback_ : nullptr; }
+SDL_Surface* SdlRenderer::read_frame() {
+    // Made on the first read: a window that never takes a screenshot never holds it.
+    if (!readback_)
+        readback_ = SDL_CreateRGBSurfaceWithFormat(0, kGameScreenW, kGameScreenH, 32, SDL_PIXELFORMAT_ARGB8888);
+    return read_pixels(readback_) ? readback_ : nullptr;
+}
 
 int SdlRenderer::keep_last_frame() {
     if (!ok() || !finished_any_) return -1;
@@ -423,7 +425,7 @@ int SdlRenderer::keep_last_frame() {
         if (!t) return -1;
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
         // The copy has no silhouette: one asked of it draws the copy itself.
-        textures_.push_back(Texture{t, nullptr, kGameScreenW, kGameScreenH, {}});
+        textures_.push_back(Texture{t, nullptr, kGameScreenW, kGameScreenH, {}, {}});
         kept_ = int(textures_.size()) - 1;
     }
     SDL_Texture* copy = textures_[size_t(kept_)].normal;

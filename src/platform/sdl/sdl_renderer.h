@@ -40,6 +40,8 @@ public:
     bool ok() const { return targets_[0] && targets_[1]; }
     const std::string& error() const { return error_; }
 
+    // Checks the file at once (a damaged one gives -1) but decodes its pixels only when it is
+    // first drawn: a picture no screen has shown yet holds no memory.
     int load_texture(const std::string& png_path) override;
     int load_font(const std::string& ttf_path, int pixel_size) override;
     void begin_frame(Rgb clear) override;
@@ -77,6 +79,8 @@ public:
     // How many rendered texts are cached right now.
     size_t cached_texts() const { return texts_.size(); }
     SDL_Renderer* sdl() const { return r_; }
+    // How many loaded pictures have been decoded so far (each the first time it is drawn).
+    size_t textures_decoded() const { return textures_decoded_; }
 
 private:
     friend std::unique_ptr<SdlRenderer> make_software_renderer();
@@ -89,7 +93,12 @@ private:
         SDL_Texture* white = nullptr;
         int w = 0, h = 0;
         std::string path;  // where the silhouette is made from, until it is
+        std::string file;  // the picture, until its pixels are decoded
     };
+    // The texture's pixels on the renderer, decoded on the first call; nullptr when the picture
+    // cannot be decoded (it is then reported once and draws nothing).
+    SDL_Texture* normal_of(int texture);
+    size_t textures_decoded_ = 0;
     // The texture's silhouette, made on the first call; nullptr when it has none.
     SDL_Texture* silhouette_of(int texture);
     size_t silhouettes_ = 0;

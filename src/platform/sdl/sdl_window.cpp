@@ -31,30 +31,55 @@ std::unique_ptr<SdlMixerDevice> SdlMixerDevice::open(std::string* error) {
 
 SdlMixerDevice::~SdlMixerDevice() {
     Mix_HaltChannel(-1);
-    for (Mix_Chunk* c : chunks_)
-        if (c) Mix_FreeChunk(c);
+    Mix_HaltMusic();
+    for (const Sound& s : sounds_) {
+        if (s.chunk) Mix_FreeChunk(s.chunk);
+        if (s.music) Mix_FreeMusic(s.music);
+    }
     Mix_CloseAudio();
     Mix_Quit();
 }
 
-int SdlMixerDevice::load(const std::string& path, double /*seconds*/) {
-    Mix_Chunk* c = Mix_LoadWAV(path.c_str());
-    if (!c) return -1;
-    chunks_.push_back(c);
-    return int(chunks_.size()) - 1;
+int SdlMixerDevice::load(const std::string& path, double seconds) {
+    Sound s;
+    if (seconds >= kStreamedSeconds)
+        s.music = Mix_LoadMUS(path.c_str());
+    else
+        s.chunk = Mix_LoadWAV(path.c_str());
+    if (!s.chunk && !s.music) return -1;
+    sounds_.push_back(s);
+    return int(sounds_.size()) - 1;
+}
+
+void SdlMixerDevice::halt_music_on(int channel) {
+    if (channel != music_channel_) return;
+    Mix_HaltMusic();
+    music_channel_ = -1;
 }
 
 void SdlMixerDevice::play(int channel, int sound, bool loop) {
-    if (channel < 0 || channel >= kChannels || sound < 0 || size_t(sound) >= chunks_.size()) return;
-    Mix_PlayChannel(channel, chunks_[size_t(sound)], loop ? -1 : 0);
+    if (channel < 0 || channel >= kChannels || sound < 0 || size_t(sound) >= sounds_.size()) return;
+    const Sound& s = sounds_[size_t(sound)];
+    // Whatever played on the channel ends, as a channel holds one sound.
+    halt_music_on(channel);
+    if (s.chunk) {
+        Mix_PlayChannel(channel, s.chunk, loop ? -1 : 0);
+        return;
+    }
+    Mix_HaltChannel(channel);
+    if (Mix_PlayMusic(s.music, loop ? -1 : 1) == 0) music_channel_ = channel;
 }
 
 void SdlMixerDevice::halt(int channel) {
-    if (channel >= 0 && channel < kChannels) Mix_HaltChannel(channel);
+    if (channel < 0 || channel >= kChannels) return;
+    Mix_HaltChannel(channel);
+    halt_music_on(channel);
 }
 
 bool SdlMixerDevice::busy(int channel) const {
-    return channel >= 0 && channel < kChannels && Mix_Playing(channel) != 0;
+    if (channel < 0 || channel >= kChannels) return false;
+    if (channel == music_channel_) return Mix_PlayingMusic() != 0;
+    return Mix_Playing(channel) != 0;
 }
 
 void SdlMixerDevice::pause_all() {

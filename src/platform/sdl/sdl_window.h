@@ -14,12 +14,19 @@
 #include "platform/sdl/sdl_renderer.h"
 
 struct Mix_Chunk;
+struct _Mix_Music;
 
 namespace plat {
 
+// Short sounds are decoded whole at load; a sound of kStreamedSeconds or more (the music) is
+// streamed from its file as it plays, on the mixer's music stream, so it never sits decoded in
+// memory. Only one streamed sound plays at a time: starting another ends the first (the game
+// switches its music, it never plays two at once). Either kind plays on the channel the engine
+// chose, and that channel is busy while it plays.
 class SdlMixerDevice : public AudioDevice {
 public:
     static constexpr int kChannels = 32;
+    static constexpr double kStreamedSeconds = 10;
     // Opens the sound device; nullptr (and SDL's reason in *error) when there is none.
     static std::unique_ptr<SdlMixerDevice> open(std::string* error);
     ~SdlMixerDevice() override;
@@ -36,7 +43,14 @@ public:
 
 private:
     SdlMixerDevice() = default;
-    std::vector<Mix_Chunk*> chunks_;
+    struct Sound {
+        Mix_Chunk* chunk = nullptr;
+        _Mix_Music* music = nullptr;
+    };
+    // Ends the streamed sound if it plays on that channel.
+    void halt_music_on(int channel);
+    std::vector<Sound> sounds_;
+    int music_channel_ = -1;  // where the streamed sound plays, -1 when none does
 };
 
 // Turns window points (mouse, or touch coordinates times the window size) into game pixels.

@@ -1,0 +1,18 @@
+// Sprites are decoded when they are first drawn instead of all at start-up. At load a picture is
+// only checked: its PNG structure read through to the end and every chunk's checksum verified,
+// without inflating the pixels, so that a damaged file is still found at start.
+#pragma once
+#include <SDL.h>
+
+#include <string>
+
+namespace plat {
+
+// Reads a PNG file through: the signature, an IHDR chunk first, every chunk whole with its CRC
+// right, at least one IDAT, up to IEND. True, with the picture's size, when all is well.
+bool check_png(const std::string& path, int* w, int* h);
+
+// Decodes a picture into a new ARGB8888 surface (the caller frees it), nullptr when it cannot.
+SDL_Surface* decode_png(const std::string& path);
+
+}  // namespace plat
