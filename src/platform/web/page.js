@@ -7,7 +7,8 @@
   var canvas = document.getElementById('screen');
   // The last two minutes of frames, in rings that make no garbage.
   var kStatsKept = 7200;
-  var stats = {starts: new Float64Array(kStatsKept), script: new Float64Array(kStatsKept), count: 0};
+  var stats = {starts: new Float64Array(kStatsKept), script: new Float64Array(kStatsKept),
+               texts: new Float64Array(kStatsKept), textMs: new Float64Array(kStatsKept), count: 0};
   function inOrder(ring) {
     var n = Math.min(stats.count, kStatsKept), at = stats.count % kStatsKept, out = [];
     for (var i = 0; i < n; i++) out.push(ring[(at - n + i + kStatsKept) % kStatsKept]);
@@ -67,12 +68,14 @@
     if (t < next - 2) return;  // a display faster than 60 Hz: not this refresh
     next += period;
     if (!gate()) return;
-    var begin = performance.now();
+    var begin = performance.now(), made = ZX.textsMade, madeMs = ZX.textMs;
     var alive = Module._zx_frame();
     firstFrameDone();
     var slot = stats.count++ % kStatsKept;
     stats.starts[slot] = t;  // the display frame this game frame is shown in
     stats.script[slot] = performance.now() - begin;
+    stats.texts[slot] = ZX.textsMade - made;
+    stats.textMs[slot] = ZX.textMs - madeMs;
     if (!alive) {
       ended = true;
       // Back on the menu ends the game, as it closes the app on a phone: the page goes back to
@@ -89,9 +92,12 @@
     ready: false,
     // The game state, as the headless runner dumps it.
     state: function() { return JSON.parse(UTF8ToString(Module._zx_state())); },
-    // For each recent game frame: the time of the display frame it went into (ms, page clock)
-    // and how long its script ran.
-    stats: function() { return {starts: inOrder(stats.starts), script: inOrder(stats.script)}; },
+    // For each recent game frame: the time of the display frame it went into (ms, page clock),
+    // how long its script ran, and how many texts it drew into textures and in what time.
+    stats: function() {
+      return {starts: inOrder(stats.starts), script: inOrder(stats.script), texts: inOrder(stats.texts),
+              textMs: inOrder(stats.textMs)};
+    },
     // What has arrived: each package's bytes and whether it is ready, pictures drawn before their
     // pixels came (none, when the gate holds every screen that needs them), the refreshes the
     // gate held the game in, and when (page clock, ms) the first frame ran and each room was

@@ -13,6 +13,7 @@ var LibraryZentrix = {
     fontFamilies: {},  // asset path -> CSS family name
     fonts: [],         // {css, ascent, descent, lineSkip}
     textCanvas: null, textCtx: null,
+    textsMade: 0, textMs: 0,  // texts drawn into textures so far, and the time that took
     audio: null, sounds: [], soundsByPath: {}, channels: [],
     soundPaused: false, unlocked: false,
     // Why the game is away from the player: the page out of sight, a phone held sideways (the
@@ -172,7 +173,7 @@ var LibraryZentrix = {
       gl.pixelStorei(gl.UNPACK_COLORSPACE_CONVERSION_WEBGL, gl.NONE);
       gl.viewport(0, 0, canvas.width, canvas.height);
       ZX.textCanvas = document.createElement('canvas');
-      ZX.textCtx = ZX.textCanvas.getContext('2d', {willReadFrequently: false});
+      ZX.textCtx = ZX.textCanvas.getContext('2d', {willReadFrequently: true});
     },
     newTexture: function(source, w, h) {
       var gl = ZX.gl;
@@ -395,6 +396,7 @@ var LibraryZentrix = {
   },
   zx_text_texture__deps: ['$ZX'],
   zx_text_texture: function(font, textPtr, align, wPtr, hPtr) {
+    var begin = performance.now();
     var f = ZX.fonts[font];
     var lines = UTF8ToString(textPtr).split('\n');
     var c = ZX.textCanvas, ctx = ZX.textCtx;
@@ -412,7 +414,10 @@ var LibraryZentrix = {
     });
     HEAP32[wPtr >> 2] = w;
     HEAP32[hPtr >> 2] = h;
-    return ZX.newTexture(c, w, h);
+    var id = ZX.newTexture(c, w, h);
+    ZX.textsMade++;
+    ZX.textMs += performance.now() - begin;
+    return id;
   },
   zx_frame_draw__deps: ['$ZX'],
   zx_frame_draw: function(vertPtr, count, runPtr, runCount, r, g, b) {
