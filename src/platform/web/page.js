@@ -2,7 +2,9 @@
 // runtime). The page calls main once the first package (the first screen's pictures, the fonts,
 // the manifest: loader.js) is ready, then runs one game frame per 1/60 s on the display's
 // refresh, never making up frames it lost. The other packages follow in the background; the
-// gate holds the game while the screen it is about to run waits for one of them.
+// gate holds the game while the screen it is about to run waits for one of them. On the PAUSED
+// screen the page rests: no frame until an event comes (a tap, a key, the page hidden or shown,
+// turned, resized), as the window waits for its events.
 (function() {
   var canvas = document.getElementById('screen');
   // The last two minutes of frames, in rings that make no garbage.
@@ -60,9 +62,22 @@
   // --- end of loading gate ---
 
   var period = 1000 / 60, next = 0;
+  var resting = false, request = 0, rests = 0;
+  // After a frame that left the game resting with no event waiting, no refresh is asked for.
+  function restIfResting() {
+    if (ended || ZX.events.length || !Module._zx_resting()) return;
+    resting = true;
+    rests++;
+    cancelAnimationFrame(request);
+  }
+  function wake() {
+    if (!resting || ended) return;
+    resting = false;
+    request = requestAnimationFrame(loop);
+  }
   function loop(t) {
     if (ended) return;
-    requestAnimationFrame(loop);
+    request = requestAnimationFrame(loop);
     // At the start, or after the page stood still (hidden, stalled): count afresh.
     if (next === 0 || t - next > 4 * period) next = t;
     if (t < next - 2) return;  // a display faster than 60 Hz: not this refresh
@@ -76,6 +91,7 @@
     stats.script[slot] = performance.now() - begin;
     stats.texts[slot] = ZX.textsMade - made;
     stats.textMs[slot] = ZX.textMs - madeMs;
+    if (alive) restIfResting();
     if (!alive) {
       ended = true;
       // Back on the menu ends the game, as it closes the app on a phone: the page goes back to
@@ -90,6 +106,10 @@
 
   window.zentrix = {
     ready: false,
+    // Whether the page rests on the PAUSED screen (asks for no refresh), and how many times it
+    // has come to rest.
+    resting: function() { return resting; },
+    rests: function() { return rests; },
     // The game state, as the headless runner dumps it.
     state: function() { return JSON.parse(UTF8ToString(Module._zx_state())); },
     // For each recent game frame: the time of the display frame it went into (ms, page clock),
@@ -125,7 +145,7 @@
       fail(String(e.message || e));
       return;
     }
-    window.addEventListener('resize', fit);
+    window.addEventListener('resize', function() { fit(); ZX.askRedraw(); });
     fit();
     // A phone held sideways pauses the game under the page's note (shell.js).
     ZXShell.watch(function(sideways) { ZX.setAway('sideways', sideways); });
@@ -154,9 +174,14 @@
     // A page being closed writes what is pending, only while it still holds the save.
     window.addEventListener('pagehide', function() { if (ZXTabs.holding()) Module._zx_save_now(); });
     ZX.mayKeep = ZXTabs.holding;  // every write of the save asks first
-    ZX.onHidden = function() { if (!ended && gate() && !Module._zx_frame()) ended = true; };
+    ZX.onHidden = function() {
+      if (ended || !gate()) return;
+      if (!Module._zx_frame()) ended = true;
+      else restIfResting();  // a hidden page asks for no refresh, even where the browser offers them
+    };
+    ZX.onEvent = wake;
     window.zentrix.ready = true;
-    requestAnimationFrame(loop);
+    request = requestAnimationFrame(loop);
   }
 
   // Another tab takes the game over: the last write first (unless this tab has lost the save
@@ -166,5 +191,6 @@
     ZX.mayKeep = function() { return false; };
     ended = true;
     ZX.onHidden = null;
+    ZX.onEvent = null;
   }
 })();

@@ -21,6 +21,8 @@ var LibraryZentrix = {
     away: {hidden: false, sideways: false}, isAway: false,
     clockBase: 0, clockStopped: -1,  // the sound clock, in ms, standing still while paused
     events: [],
+    onEvent: null,   // the page's: an event came (a resting page wakes for it)
+    redraw: false,   // the page asks for the screen to be drawn again (resized, shown again)
     onHidden: null,  // the page's: runs one game frame as the page goes out of sight
     savePrefix: 'zentrix/save/',
     mayKeep: null,  // the page's: false once another tab holds the save, and nothing is written
@@ -231,7 +233,15 @@ var LibraryZentrix = {
       // A touch on the black bars lands on the nearest edge of the screen.
       return [Math.min(Math.max(x, 0), 719), Math.min(Math.max(y, 0), 1279)];
     },
-    push: function(type, id, x, y) { ZX.events.push(type, id, x, y); },
+    push: function(type, id, x, y) {
+      ZX.events.push(type, id, x, y);
+      if (ZX.onEvent) ZX.onEvent();
+    },
+    // The screen is to be drawn again, though nothing in the game changed.
+    askRedraw: function() {
+      ZX.redraw = true;
+      if (ZX.onEvent) ZX.onEvent();
+    },
     // The game hears that it is away once, when the first reason comes, and back once the
     // last one has gone.
     setAway: function(why, on) {
@@ -306,6 +316,7 @@ var LibraryZentrix = {
       });
       document.addEventListener('visibilitychange', function() {
         var hidden = document.visibilityState === 'hidden';
+        if (!hidden) ZX.redraw = true;  // the picture may be gone while it was out of sight
         ZX.setAway('hidden', hidden);
         // A hidden page gets no more frames: one frame now lets the game pause and save before
         // it goes (coming back within one frame would not count as having gone).
@@ -505,6 +516,13 @@ var LibraryZentrix = {
     HEAPF32.set(ZX.events.slice(0, n * 4), ptr >> 2);
     ZX.events.splice(0, n * 4);
     return n;
+  },
+
+  zx_take_redraw__deps: ['$ZX'],
+  zx_take_redraw: function() {
+    var asked = ZX.redraw;
+    ZX.redraw = false;
+    return asked ? 1 : 0;
   },
 
   zx_open_url: function(urlPtr) {
