@@ -391,6 +391,12 @@ describe('ZENTRIX in a phone\'s browser', () => {
     await tapKind('MENU_Boton_Play');
     await until('the level with the ship flown in',
                 s => s.room === 'room_NIVEL' && first(s, 'PLAYER')?.vars.control === 1);
+    // The texts made ahead in the page's spare time are those the screens so far drew: each
+    // one the game took, none left over.
+    const texts = await page.evaluate(() => window.zentrix.texts());
+    assert.ok(texts.aheadListed > 0 && texts.aheadMade > 0, `no text made ahead: ${JSON.stringify(texts)}`);
+    assert.deepEqual(texts.aheadWaiting, [], 'texts made ahead that no screen drew (tests/web/texts_ahead.mjs writes the list anew)');
+    assert.equal(texts.aheadClaimed, texts.aheadMade, `texts made ahead the game did not take: ${JSON.stringify(texts)}`);
   });
 
   step('a held finger steers the ship, 100 px above it', async () => {

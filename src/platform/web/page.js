@@ -61,6 +61,15 @@
   }
   // --- end of loading gate ---
 
+  // The spare time of a refresh, once the game's first frame is drawn: the texts the coming
+  // screens show are made ahead (texts_ahead.js), so that a screen coming up finds its texts
+  // made: one a refresh, two where its frame made none (a text takes a millisecond or two on
+  // a slow phone), more while the refresh is younger than this.
+  var kSpareUntil = 10;
+  function spare(t, madeNone) {
+    if (loading.firstFrameAt) ZX.makeAhead(t + kSpareUntil, madeNone ? 2 : 1);
+  }
+
   var period = 1000 / 60, next = 0;
   var resting = false, request = 0, rests = 0;
   // After a frame that left the game resting with no event waiting, no refresh is asked for.
@@ -82,7 +91,11 @@
     if (next === 0 || t - next > 4 * period) next = t;
     if (t < next - 2) return;  // a display faster than 60 Hz: not this refresh
     next += period;
-    if (!gate()) return;
+    if (!gate()) {
+      spare(t, true);
+      return;
+    }
+    ZX.frameCount = stats.count + 1;
     var begin = performance.now(), made = ZX.textsMade, madeMs = ZX.textMs;
     var alive = Module._zx_frame();
     firstFrameDone();
@@ -92,6 +105,7 @@
     stats.texts[slot] = ZX.textsMade - made;
     stats.textMs[slot] = ZX.textMs - madeMs;
     if (alive) restIfResting();
+    if (alive && !resting) spare(t, stats.texts[slot] === 0);
     if (!alive) {
       ended = true;
       // Back on the menu ends the game, as it closes the app on a phone: the page goes back to
@@ -110,6 +124,12 @@
     // has come to rest.
     resting: function() { return resting; },
     rests: function() { return rests; },
+    // The texts made ahead: how many, how many the game has taken, which wait still; and with
+    // ?record-texts every text the game had made ([font file, size, alignment, text, frame]).
+    texts: function() {
+      return {aheadMade: ZX.aheadMade, aheadClaimed: ZX.aheadClaimed, aheadWaiting: Object.keys(ZX.ahead),
+              aheadListed: (window.ZENTRIX_TEXTS_AHEAD || []).length, recorded: ZX.recordTexts};
+    },
     // The game state, as the headless runner dumps it.
     state: function() { return JSON.parse(UTF8ToString(Module._zx_state())); },
     // For each recent game frame: the time of the display frame it went into (ms, page clock),

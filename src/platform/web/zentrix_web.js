@@ -14,6 +14,12 @@ var LibraryZentrix = {
     fonts: [],         // {css, ascent, descent, lineSkip}
     textCanvas: null, textCtx: null,
     textsMade: 0, textMs: 0,  // texts drawn into textures so far, and the time that took
+    textKeys: {},     // texture id -> the text it holds, for the texts the game has
+    // Texts made ahead, in the page's spare time, of those the coming screens show
+    // (ZENTRIX_TEXTS_AHEAD, texts_ahead.js): key -> {id, w, h} until the game asks for it.
+    ahead: {}, aheadNext: 0, aheadMade: 0, aheadClaimed: 0,
+    recordTexts: null,  // with ?record-texts: every text made and the frame it was made in
+    frameCount: 0,      // the page's game frames so far
     audio: null, sounds: [], soundsByPath: {}, channels: [],
     soundPaused: false, unlocked: false,
     // Why the game is away from the player: the page out of sight, a phone held sideways (the
@@ -175,7 +181,10 @@ var LibraryZentrix = {
       gl.pixelStorei(gl.UNPACK_COLORSPACE_CONVERSION_WEBGL, gl.NONE);
       gl.viewport(0, 0, canvas.width, canvas.height);
       ZX.textCanvas = document.createElement('canvas');
+      // Drawn in memory: a texture made of it is copied from there, with no wait for the
+      // graphics card to hand a picture back.
       ZX.textCtx = ZX.textCanvas.getContext('2d', {willReadFrequently: true});
+      if (/[?&]record-texts(&|$)/.test(location.search)) ZX.recordTexts = [];
     },
     newTexture: function(source, w, h) {
       var gl = ZX.gl;
@@ -189,6 +198,60 @@ var LibraryZentrix = {
       var id = ZX.freeIds.length ? ZX.freeIds.pop() : ZX.textures.length;
       ZX.textures[id] = {tex: t, w: w, h: h};
       return id;
+    },
+    // --- texts ---
+    // One text's picture: key of the font's look (fonts loaded twice at one size look alike), the
+    // alignment where it matters (several lines), the text.
+    textKey: function(f, align, text) {
+      return f.css + '|' + (text.indexOf('\n') >= 0 ? align : '-') + '|' + text;
+    },
+    // A text in white in its font, drawn into a texture of its own size; its lines aligned left,
+    // centred or right (align 0, 1, 2) within the widest.
+    makeText: function(f, text, align) {
+      var begin = performance.now();
+      var lines = text.split('\n');
+      var c = ZX.textCanvas, ctx = ZX.textCtx;
+      ctx.font = f.css;
+      var widths = lines.map(function(l) { return Math.ceil(ctx.measureText(l).width); });
+      var w = Math.max(1, Math.max.apply(null, widths)), h = f.height + f.lineSkip * (lines.length - 1);
+      c.width = w;
+      c.height = h;
+      ctx.font = f.css;  // a resized canvas forgets its settings
+      ctx.fillStyle = '#fff';
+      ctx.textBaseline = 'alphabetic';
+      lines.forEach(function(l, i) {
+        var x = align === 1 ? (w - widths[i]) / 2 : align === 2 ? w - widths[i] : 0;
+        ctx.fillText(l, x, f.ascent + i * f.lineSkip);
+      });
+      var id = ZX.newTexture(c, w, h);
+      ZX.textsMade++;
+      ZX.textMs += performance.now() - begin;
+      if (ZX.recordTexts) ZX.recordTexts.push([f.path, f.size, align, text, ZX.frameCount]);
+      return {id: id, w: w, h: h};
+    },
+    // Makes the next texts of the list ahead: `least` of them, then more until the page's clock
+    // reaches `until`. A text the game has already, or whose font it has not loaded, is passed
+    // over.
+    makeAhead: function(until, least) {
+      var list = ZX.recordTexts ? [] : window.ZENTRIX_TEXTS_AHEAD || [];
+      var live = null;
+      var made = 0;
+      while (ZX.aheadNext < list.length && (made < least || performance.now() < until)) {
+        var item = list[ZX.aheadNext++];
+        var f = null;
+        for (var i = 0; i < ZX.fonts.length && !f; i++)
+          if (ZX.fonts[i].path === item[0] && ZX.fonts[i].size === item[1]) f = ZX.fonts[i];
+        if (!f) continue;
+        var key = ZX.textKey(f, item[2], item[3]);
+        if (!live) {
+          live = {};
+          for (var id in ZX.textKeys) live[ZX.textKeys[id]] = true;
+        }
+        if (ZX.ahead[key] || live[key]) continue;
+        ZX.ahead[key] = ZX.makeText(f, item[3], item[2]);
+        ZX.aheadMade++;
+        made++;
+      }
     },
     // --- sound ---
     audioContext: function() {
@@ -363,6 +426,7 @@ var LibraryZentrix = {
   zx_texture_free: function(id) {
     var t = ZX.textures[id];
     if (!t) return;
+    delete ZX.textKeys[id];
     ZX.gl.deleteTexture(t.tex);
     ZX.textures[id] = null;
     ZX.freeIds.push(id);
@@ -394,7 +458,8 @@ var LibraryZentrix = {
       descent = -Math.ceil(t.fontBoundingBoxDescent);
       lineSkip = ascent - descent;
     }
-    ZX.fonts.push({css: css, ascent: ascent, height: ascent - descent, lineSkip: lineSkip});
+    ZX.fonts.push({css: css, path: UTF8ToString(pathPtr), size: size, ascent: ascent, height: ascent - descent,
+                   lineSkip: lineSkip});
     return ZX.fonts.length - 1;
   },
   zx_text_size__deps: ['$ZX'],
@@ -407,28 +472,20 @@ var LibraryZentrix = {
   },
   zx_text_texture__deps: ['$ZX'],
   zx_text_texture: function(font, textPtr, align, wPtr, hPtr) {
-    var begin = performance.now();
-    var f = ZX.fonts[font];
-    var lines = UTF8ToString(textPtr).split('\n');
-    var c = ZX.textCanvas, ctx = ZX.textCtx;
-    ctx.font = f.css;
-    var widths = lines.map(function(l) { return Math.ceil(ctx.measureText(l).width); });
-    var w = Math.max(1, Math.max.apply(null, widths)), h = f.height + f.lineSkip * (lines.length - 1);
-    c.width = w;
-    c.height = h;
-    ctx.font = f.css;  // a resized canvas forgets its settings
-    ctx.fillStyle = '#fff';
-    ctx.textBaseline = 'alphabetic';
-    lines.forEach(function(l, i) {
-      var x = align === 1 ? (w - widths[i]) / 2 : align === 2 ? w - widths[i] : 0;
-      ctx.fillText(l, x, f.ascent + i * f.lineSkip);
-    });
-    HEAP32[wPtr >> 2] = w;
-    HEAP32[hPtr >> 2] = h;
-    var id = ZX.newTexture(c, w, h);
-    ZX.textsMade++;
-    ZX.textMs += performance.now() - begin;
-    return id;
+    var f = ZX.fonts[font], text = UTF8ToString(textPtr);
+    var key = ZX.textKey(f, align, text);
+    var t = ZX.ahead[key];
+    if (t) {
+      // Made ahead: the same picture, already on the graphics card.
+      delete ZX.ahead[key];
+      ZX.aheadClaimed++;
+    } else {
+      t = ZX.makeText(f, text, align);
+    }
+    ZX.textKeys[t.id] = key;
+    HEAP32[wPtr >> 2] = t.w;
+    HEAP32[hPtr >> 2] = t.h;
+    return t.id;
   },
   zx_frame_draw__deps: ['$ZX'],
   zx_frame_draw: function(vertPtr, count, runPtr, runCount, r, g, b) {
