@@ -190,11 +190,16 @@ async function slowPhone(browser, base, rate) {
   const gaps = starts.slice(1).map((t, i) => ({at: starts[i] - firstFrameAt, gap: t - starts[i]}))
                      .sort((a, b) => b.gap - a.gap).slice(0, 8);
   const at = ts => `${((ts - firstTs) / 1e6).toFixed(2)} s`;
+  // The page's idle callbacks (texts made ahead, where the page does that), between refreshes.
+  const idle = events.filter(e => e.name === 'FireIdleCallback' && e.ph === 'X' && e.tdur !== undefined && e.ts > firstTs)
+                     .map(e => e.tdur / 1000);
   console.log(`CPU ${rate}x slower, the reward, a tap, the menu for ${seconds} s (${after.length} refreshes after ` +
               `the first drawn frame${mark ? '' : '; no clock mark: every refresh counted'}):`);
   console.log(`  refreshes over ${FRAME_MS.toFixed(1)} ms of processor time: ${over.length}; the worst: ` +
               worst.map(r => `${r.cpu.toFixed(1)} ms at ${at(r.ts)}`).join(', '));
-  console.log(`  processor time of the refreshes: ${sum.toFixed(0)} ms in all, ${(sum / Math.max(1, after.length)).toFixed(2)} ms a refresh`);
+  console.log(`  processor time of the refreshes: ${sum.toFixed(0)} ms in all, ${(sum / Math.max(1, after.length)).toFixed(2)} ms a refresh; ` +
+              `of idle callbacks between them: ${idle.length}, ${idle.reduce((a, b) => a + b, 0).toFixed(0)} ms in all, ` +
+              `the longest ${(idle.length ? Math.max(...idle) : 0).toFixed(1)} ms`);
   console.log(`  the longest game frame intervals on the page's clock: ` +
               gaps.map(g => `${g.gap.toFixed(1)} ms at ${(g.at / 1000).toFixed(2)} s`).join(', '));
 

@@ -2,8 +2,9 @@
 // up, which the page then makes ahead in its spare time. It plays the built page (with
 // ?record-texts) in headless Chromium as a phone, as a new player does: the hourly reward and
 // the consent dialog, the menu, the ship screen, Back, the level; the texts made in a frame
-// that makes three or more (a screen coming up) are kept, in order, save those of the first
-// frame, which nothing comes before, and clocks (a time of day is another text the next time). Run it again when a screen's texts change:
+// that makes three or more (a screen coming up) are kept, in order, save clocks, and counts
+// past the first screen (a time of day, the coins: another text the next time): those of the first screen's frame apart, which the page
+// makes while it still loads, the others in its idle time. Run it again when a screen's texts change:
 //
 //   node texts_ahead.mjs
 //
@@ -19,20 +20,22 @@ const buildDir = path.resolve(process.env.ZENTRIX_WEB_BUILD || path.join(here, '
 const out = path.join(here, '..', '..', 'src', 'platform', 'web', 'texts_ahead.js');
 
 // The texts kept of a record ([font file, size, alignment, text, frame]): those of frames that
-// make `least` or more, past the first frame, each once, in the order first made.
+// make `least` or more, each once, in the order first made; {first: those of the first frame
+// that makes any, ahead: the others}.
 export function screenTexts(recorded, least = 3) {
   const perFrame = new Map();
   for (const r of recorded) perFrame.set(r[4], (perFrame.get(r[4]) || 0) + 1);
-  const first = Math.min(...recorded.map(r => r[4]));
-  const seen = new Set(), kept = [];
+  const firstFrame = Math.min(...recorded.map(r => r[4]));
+  const seen = new Set(), first = [], ahead = [];
   for (const r of recorded) {
-    if (r[4] === first || perFrame.get(r[4]) < least || /\d:\d\d/.test(r[3])) continue;
+    if (perFrame.get(r[4]) < least || /\d:\d\d/.test(r[3])) continue;
+    if (r[4] !== firstFrame && /^[+x]?\d+$/.test(r[3])) continue;
     const key = JSON.stringify(r.slice(0, 4));
     if (seen.has(key)) continue;
     seen.add(key);
-    kept.push(r.slice(0, 4));
+    (r[4] === firstFrame ? first : ahead).push(r.slice(0, 4));
   }
-  return kept;
+  return {first, ahead};
 }
 
 // Plays the first screens in `page` (from `base`), as the browser test does.
@@ -88,10 +91,11 @@ if (process.argv[1] === fileURLToPath(import.meta.url)) {
     const page = await (await browser.newContext(PHONE)).newPage();
     await playFirstScreens(page, `http://127.0.0.1:${server.address().port}/`, '?record-texts');
     const recorded = await page.evaluate(() => window.zentrix.texts().recorded);
-    const kept = screenTexts(recorded);
+    const {first, ahead} = screenTexts(recorded);
     const head = fs.readFileSync(out, 'utf8').split('\n').filter(l => l.startsWith('//')).join('\n');
-    fs.writeFileSync(out, `${head}\nwindow.ZENTRIX_TEXTS_AHEAD = [\n${kept.map(k => '  ' + JSON.stringify(k)).join(',\n')}\n];\n`);
-    console.log(`${kept.length} texts of ${recorded.length} made written to ${out}`);
+    const list = texts => `[\n${texts.map(k => '  ' + JSON.stringify(k)).join(',\n')}\n]`;
+    fs.writeFileSync(out, `${head}\nwindow.ZENTRIX_TEXTS_FIRST = ${list(first)};\nwindow.ZENTRIX_TEXTS_AHEAD = ${list(ahead)};\n`);
+    console.log(`${first.length} + ${ahead.length} texts of ${recorded.length} made written to ${out}`);
   } finally {
     await browser.close();
     await new Promise(resolve => server.close(resolve));

@@ -61,13 +61,26 @@
   }
   // --- end of loading gate ---
 
-  // The spare time of a refresh, once the game's first frame is drawn: the texts the coming
-  // screens show are made ahead (texts_ahead.js), so that a screen coming up finds its texts
-  // made: one a refresh, two where its frame made none (a text takes a millisecond or two on
-  // a slow phone), more while the refresh is younger than this.
-  var kSpareUntil = 10;
-  function spare(t, madeNone) {
-    if (loading.firstFrameAt) ZX.makeAhead(t + kSpareUntil, madeNone ? 2 : 1);
+  // The page's idle time, once the game's first frame is drawn: the texts the coming screens
+  // show are made ahead (texts_ahead.js) between frames, so that a screen coming up finds its
+  // texts made. Asked for after a frame the page ran, so a resting page asks for none; a page
+  // that finds no idle time within this long makes texts for a few milliseconds then.
+  var kIdleWait = 50;
+  var idleAsked = false;
+  var whenIdle = window.requestIdleCallback ? function(fn) { window.requestIdleCallback(fn, {timeout: kIdleWait}); } : function(fn) {
+    // Without idle callbacks: a few milliseconds just after the frame.
+    setTimeout(function() {
+      var end = performance.now() + 4;
+      fn({timeRemaining: function() { return Math.max(0, end - performance.now()); }});
+    }, 0);
+  };
+  function spare() {
+    if (!loading.firstFrameAt || idleAsked || !ZX.aheadLeft()) return;
+    idleAsked = true;
+    whenIdle(function(deadline) {
+      idleAsked = false;
+      if (!ended) ZX.makeAhead(deadline);
+    });
   }
 
   var period = 1000 / 60, next = 0;
@@ -92,7 +105,7 @@
     if (t < next - 2) return;  // a display faster than 60 Hz: not this refresh
     next += period;
     if (!gate()) {
-      spare(t, true);
+      spare();
       return;
     }
     ZX.frameCount = stats.count + 1;
@@ -105,7 +118,7 @@
     stats.texts[slot] = ZX.textsMade - made;
     stats.textMs[slot] = ZX.textMs - madeMs;
     if (alive) restIfResting();
-    if (alive && !resting) spare(t, stats.texts[slot] === 0);
+    if (alive && !resting) spare();
     if (!alive) {
       ended = true;
       // Back on the menu ends the game, as it closes the app on a phone: the page goes back to
@@ -128,7 +141,8 @@
     // ?record-texts every text the game had made ([font file, size, alignment, text, frame]).
     texts: function() {
       return {aheadMade: ZX.aheadMade, aheadClaimed: ZX.aheadClaimed, aheadWaiting: Object.keys(ZX.ahead),
-              aheadListed: (window.ZENTRIX_TEXTS_AHEAD || []).length, recorded: ZX.recordTexts};
+              aheadListed: (window.ZENTRIX_TEXTS_FIRST || []).length + (window.ZENTRIX_TEXTS_AHEAD || []).length,
+              recorded: ZX.recordTexts};
     },
     // The game state, as the headless runner dumps it.
     state: function() { return JSON.parse(UTF8ToString(Module._zx_state())); },
@@ -191,6 +205,7 @@
     if (query.get('ads')) args.push('--ads-sim', query.get('ads'));
     if (query.has('autoplay')) args.push('--autoplay');
     if (callMain(args) !== 0) { fail('the game could not start'); return; }
+    ZX.makeFirst();  // still behind the loading bar
     // A page being closed writes what is pending, only while it still holds the save.
     window.addEventListener('pagehide', function() { if (ZXTabs.holding()) Module._zx_save_now(); });
     ZX.mayKeep = ZXTabs.holding;  // every write of the save asks first

@@ -1,6 +1,31 @@
-// The texts the game's screens show as they come up, in the order they come: the page makes
-// them ahead in its spare time (page.js), each [font file, pixel size, alignment, text].
+// The texts the game's screens show as they come up, in the order they come, each [font file,
+// pixel size, alignment, text]: the first screen's, which the page makes while it still loads,
+// then the others, which it makes in its idle time (page.js).
 // Written by tests/web/texts_ahead.mjs from a play of the first screens.
+window.ZENTRIX_TEXTS_FIRST = [
+  ["/assets/fonts/Play-Bold.ttf",20,0,"25"],
+  ["/assets/fonts/Play-Bold.ttf",20,0,"x5"],
+  ["/assets/fonts/Play-Bold.ttf",20,0,"x0"],
+  ["/assets/fonts/Play-Bold.ttf",30,1,"- HOURLY REWARD -"],
+  ["/assets/fonts/Play-Bold.ttf",20,1,"COME BACK EVERY HOUR FOR MORE REWARDS"],
+  ["/assets/fonts/Play-Bold.ttf",30,1,"+50"],
+  ["/assets/fonts/Play-Bold.ttf",20,1,"HOUR 1"],
+  ["/assets/fonts/Play-Bold.ttf",20,1,"HOUR 2"],
+  ["/assets/fonts/Play-Bold.ttf",20,1,"HOUR 3"],
+  ["/assets/fonts/Play-Bold.ttf",20,1,"HOUR 4"],
+  ["/assets/fonts/Play-Bold.ttf",20,1,"HOUR 5"],
+  ["/assets/fonts/Play-Bold.ttf",20,1,"HOUR 6"],
+  ["/assets/fonts/Play-Bold.ttf",20,1,"HOUR 7"],
+  ["/assets/fonts/Play-Bold.ttf",20,1,"HOUR 8"],
+  ["/assets/fonts/Play-Bold.ttf",20,1,"HOUR 9"],
+  ["/assets/fonts/Play-Bold.ttf",20,1,"HOUR 10"],
+  ["/assets/fonts/Play-Bold.ttf",20,1,"HOUR 11"],
+  ["/assets/fonts/Play-Bold.ttf",20,1,"HOUR 12"],
+  ["/assets/fonts/Play-Bold.ttf",20,1,"HOUR 13"],
+  ["/assets/fonts/Play-Bold.ttf",20,1,"HOUR 14"],
+  ["/assets/fonts/Play-Bold.ttf",20,1,"HOUR 15"],
+  ["/assets/fonts/Play-Bold.ttf",20,1,"HOUR "]
+];
 window.ZENTRIX_TEXTS_AHEAD = [
   ["/assets/fonts/Play-Bold.ttf",30,1,"ADVERTISING CONSENT"],
   ["/assets/fonts/Play-Regular.ttf",20,1,"TEST BUILD"],
@@ -28,15 +53,12 @@ window.ZENTRIX_TEXTS_AHEAD = [
   ["/assets/fonts/Play-Bold.ttf",30,1,"- UNLOCK NEW SPACESHIPS -"],
   ["/assets/fonts/Play-Bold.ttf",20,1,"UPGRADE YOUR SPACESHIP"],
   ["/assets/fonts/Play-Bold.ttf",20,1,"LEVEL 2"],
-  ["/assets/fonts/Play-Bold.ttf",20,1,"100"],
   ["/assets/fonts/Play-Bold.ttf",20,1,"IMAN\n0/15"],
   ["/assets/fonts/Play-Bold.ttf",20,1,"HEALTH\n0/15"],
   ["/assets/fonts/Play-Bold.ttf",20,1,"SHOT\nPOWER\n0/15"],
-  ["/assets/fonts/Play-Bold.ttf",20,1,"75"],
   ["/assets/fonts/Play-Bold.ttf",20,1,"SHOT\nSPEED\n0/15"],
   ["/assets/fonts/Play-Bold.ttf",20,1,"BACK"],
   ["/assets/fonts/Play-Bold.ttf",20,1,"SCORE"],
-  ["/assets/fonts/Play-Bold.ttf",20,1,"0"],
   ["/assets/fonts/Play-Bold.ttf",30,1,"HOLD A FINGER ON THE SCREEN"],
   ["/assets/fonts/Play-Bold.ttf",30,1,"YOUR SHIP FLIES ABOVE IT"]
 ];

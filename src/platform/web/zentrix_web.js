@@ -17,7 +17,9 @@ var LibraryZentrix = {
     textKeys: {},     // texture id -> the text it holds, for the texts the game has
     // Texts made ahead, in the page's spare time, of those the coming screens show
     // (ZENTRIX_TEXTS_AHEAD, texts_ahead.js): key -> {id, w, h} until the game asks for it.
-    ahead: {}, aheadNext: 0, aheadMade: 0, aheadClaimed: 0,
+    ahead: {}, aheadList: null, aheadMade: 0, aheadClaimed: 0,
+    textCost: 1,  // ms a one-line text takes lately, on average
+
     recordTexts: null,  // with ?record-texts: every text made and the frame it was made in
     frameCount: 0,      // the page's game frames so far
     audio: null, sounds: [], soundsByPath: {}, channels: [],
@@ -224,33 +226,58 @@ var LibraryZentrix = {
         ctx.fillText(l, x, f.ascent + i * f.lineSkip);
       });
       var id = ZX.newTexture(c, w, h);
+      var took = performance.now() - begin;
       ZX.textsMade++;
-      ZX.textMs += performance.now() - begin;
+      ZX.textMs += took;
+      ZX.textCost += 0.2 * (took / (1 + (lines.length - 1) / 2) - ZX.textCost);
       if (ZX.recordTexts) ZX.recordTexts.push([f.path, f.size, align, text, ZX.frameCount]);
       return {id: id, w: w, h: h};
     },
-    // Makes the next texts of the list ahead: `least` of them, then more until the page's clock
-    // reaches `until`. A text the game has already, or whose font it has not loaded, is passed
-    // over.
-    makeAhead: function(until, least) {
-      var list = ZX.recordTexts ? [] : window.ZENTRIX_TEXTS_AHEAD || [];
-      var live = null;
-      var made = 0;
-      while (ZX.aheadNext < list.length && (made < least || performance.now() < until)) {
-        var item = list[ZX.aheadNext++];
+    // The first screen's texts (ZENTRIX_TEXTS_FIRST), made while the page still loads: the game
+    // has loaded its fonts and has not drawn the screen yet.
+    makeFirst: function() {
+      if (ZX.recordTexts) return;
+      (window.ZENTRIX_TEXTS_FIRST || []).forEach(function(item) {
         var f = null;
         for (var i = 0; i < ZX.fonts.length && !f; i++)
           if (ZX.fonts[i].path === item[0] && ZX.fonts[i].size === item[1]) f = ZX.fonts[i];
-        if (!f) continue;
+        if (!f) return;
         var key = ZX.textKey(f, item[2], item[3]);
-        if (!live) {
-          live = {};
-          for (var id in ZX.textKeys) live[ZX.textKeys[id]] = true;
-        }
-        if (ZX.ahead[key] || live[key]) continue;
+        if (ZX.ahead[key]) return;
         ZX.ahead[key] = ZX.makeText(f, item[3], item[2]);
         ZX.aheadMade++;
-        made++;
+      });
+    },
+    // Whether some text of the list is still to be made ahead.
+    aheadLeft: function() {
+      if (ZX.recordTexts) return false;
+      if (!ZX.aheadList) ZX.aheadList = (window.ZENTRIX_TEXTS_AHEAD || []).slice();
+      return ZX.aheadList.length > 0;
+    },
+    // Makes texts of the list ahead, the first ones first, while the page's idle time
+    // (`deadline`, as requestIdleCallback gives it) leaves room for them: twice what a text of
+    // their lines has lately taken on this device. One too large for this idle time waits for a
+    // longer one. A page that finds no idle time makes one when its wait is over (didTimeout),
+    // and more for a few milliseconds. A text the game has already, or whose font it has not
+    // loaded, is passed over.
+    makeAhead: function(deadline) {
+      var one = !!deadline.didTimeout, end = performance.now() + 4;
+      if (!ZX.aheadLeft()) return;
+      var live = {};
+      for (var id in ZX.textKeys) live[ZX.textKeys[id]] = true;
+      for (var n = 0; n < ZX.aheadList.length;) {
+        var item = ZX.aheadList[n];
+        var f = null;
+        for (var i = 0; i < ZX.fonts.length && !f; i++)
+          if (ZX.fonts[i].path === item[0] && ZX.fonts[i].size === item[1]) f = ZX.fonts[i];
+        var key = f && ZX.textKey(f, item[2], item[3]);
+        if (!f || ZX.ahead[key] || live[key]) { ZX.aheadList.splice(n, 1); continue; }
+        var lines = item[3].split('\n').length;
+        if (!one && deadline.timeRemaining() < 0.5 + 2 * ZX.textCost * (1 + (lines - 1) / 2)) { n++; continue; }
+        ZX.aheadList.splice(n, 1);
+        ZX.ahead[key] = ZX.makeText(f, item[3], item[2]);
+        ZX.aheadMade++;
+        if (one && performance.now() >= end) return;
       }
     },
     // --- sound ---
