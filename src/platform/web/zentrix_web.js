@@ -216,8 +216,12 @@ var LibraryZentrix = {
       ctx.font = f.css;
       var widths = lines.map(function(l) { return Math.ceil(ctx.measureText(l).width); });
       var w = Math.max(1, Math.max.apply(null, widths)), h = f.height + f.lineSkip * (lines.length - 1);
-      c.width = w;
-      c.height = h;
+      // The canvas only grows: its corner is cleared and drawn, and that much of it read.
+      if (c.width < w || c.height < h) {
+        c.width = Math.max(c.width, w);
+        c.height = Math.max(c.height, h);
+      }
+      ctx.clearRect(0, 0, w, h);
       ctx.font = f.css;  // a resized canvas forgets its settings
       ctx.fillStyle = '#fff';
       ctx.textBaseline = 'alphabetic';
@@ -225,7 +229,7 @@ var LibraryZentrix = {
         var x = align === 1 ? (w - widths[i]) / 2 : align === 2 ? w - widths[i] : 0;
         ctx.fillText(l, x, f.ascent + i * f.lineSkip);
       });
-      var id = ZX.newTexture(c, w, h);
+      var id = ZX.newTexture(ctx.getImageData(0, 0, w, h), w, h);
       var took = performance.now() - begin;
       ZX.textsMade++;
       ZX.textMs += took;
