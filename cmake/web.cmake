@@ -39,14 +39,15 @@ target_link_options(zentrix_web PRIVATE
     "SHELL:--js-library ${WEB_DIR}/zentrix_web.js"
     "SHELL:--pre-js ${WEB_DIR}/shell.js"
     "SHELL:--pre-js ${WEB_DIR}/tabs.js"
+    "SHELL:--pre-js ${WEB_DIR}/texts_ahead.js"
     "SHELL:--pre-js ${WEB_DIR}/page.js"
     "SHELL:-s FORCE_FILESYSTEM=1"
     "SHELL:-s ALLOW_MEMORY_GROWTH=1"
     "SHELL:-s INITIAL_MEMORY=64MB"
-    "SHELL:-s EXPORTED_FUNCTIONS=['_main','_zx_frame','_zx_state','_zx_save_now','_zx_room']"
+    "SHELL:-s EXPORTED_FUNCTIONS=['_main','_zx_frame','_zx_state','_zx_save_now','_zx_room','_zx_resting']"
     "SHELL:-s ENVIRONMENT=web")
 set_property(TARGET zentrix_web APPEND PROPERTY LINK_DEPENDS
-    ${WEB_DIR}/zentrix_web.js ${WEB_DIR}/shell.js ${WEB_DIR}/tabs.js ${WEB_DIR}/page.js)
+    ${WEB_DIR}/zentrix_web.js ${WEB_DIR}/shell.js ${WEB_DIR}/tabs.js ${WEB_DIR}/texts_ahead.js ${WEB_DIR}/page.js)
 # The browser's copies of the assets, in the packages the page fetches one after another,
 # made by the asset generator from assets/ (the same files give the same bytes).
 find_program(ZENTRIX_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)

@@ -1,6 +1,8 @@
 // The game in a browser page: the page prepares the first screen's pictures, fonts and sounds,
 // calls main once, then calls zx_frame() for every game frame (60 a second, timed by the page),
 // unless the room the game is about to run (zx_room()) waits for pictures still on their way.
+// On its PAUSED screen the game rests (zx_resting()): the page calls no frame until an event
+// comes or it asks for the screen again, as the window waits for its events.
 #include <emscripten/emscripten.h>
 
 #include <chrono>
@@ -44,6 +46,8 @@ struct WebGame {
     std::unique_ptr<autoplay::Bot> bot;  // plays in place of the finger, with ?autoplay
     plat::InputFrame raw, in;
     long frame = 0;
+    long last_rested = -1;  // the last frame on the PAUSED screen
+    bool resting = false;   // the last frame showed the PAUSED screen, and nothing waits for a frame
     bool ended = false;
     std::string state;  // the last state handed to the page
 
@@ -59,12 +63,18 @@ struct WebGame {
         input.poll(frame, raw);
         if (bot) bot->poll(frame, raw);  // the bot owns the finger; the keys still work
         const bool runs = pause.begin_runner_frame(*world, ads, raw, in);
-        if (runs)
+        const bool asked = input.take_redraw_request();
+        const bool rests = !runs && pause.on(Pause::Focus);
+        if (runs) {
             world->frame(true);
-        else if (pause.on(Pause::Focus))
-            pause_screen->draw(pause);
-        else
+        } else if (rests) {
+            // Drawn once and when the page asks: the page's canvas keeps the picture.
+            if (frame != last_rested + 1 || asked) pause_screen->draw(pause);
+            last_rested = frame;
+        } else {
             renderer.overlay_only_frame();  // the interstitial over the standing game
+        }
+        resting = rests && input.settled();
         if (world->ended()) {
             save_flush();  // Back on the menu: the game is over, and all of it kept
             ended = true;
@@ -92,6 +102,9 @@ EMSCRIPTEN_KEEPALIVE const char* zx_state() {
     g_game->state = j.dump();
     return g_game->state.c_str();
 }
+
+// 1 when the game rests on its PAUSED screen: no frame does anything until an event comes.
+EMSCRIPTEN_KEEPALIVE int zx_resting() { return g_game && !g_game->ended && g_game->resting ? 1 : 0; }
 
 // The room the next frame runs (a room asked for during a frame is entered at its end).
 EMSCRIPTEN_KEEPALIVE const char* zx_room() { return g_game ? g_game->world->room().c_str() : ""; }

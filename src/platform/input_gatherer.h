@@ -33,6 +33,9 @@ public:
     void finish(InputFrame& out);
 
     bool is_away(Away why) const { return away_[size_t(why)]; }
+    // Nothing gathered waits for a frame to show it (a press and a lift between two frames
+    // take two).
+    bool settled() const { return queued_.empty(); }
     Owner owner() const { return owner_; }
 
 private:

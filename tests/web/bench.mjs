@@ -10,7 +10,13 @@
 // many refreshes a second the browser offered, which on a small or busy machine is what limits
 // the first figure.
 //
-//   node bench.mjs [--seconds N]
+// With --cpu-throttle N the browser runs the page N times slower (a slow phone's processor):
+// from the first frame of the hourly reward, through the tap to the menu and SECONDS on it, the
+// worst processor times of one refresh and the longest frame intervals after the first drawn
+// frame; then the processor time the page's thread spends over SECONDS on the PAUSED screen of
+// a visible page and on a hidden page.
+//
+//   node bench.mjs [--seconds N] [--cpu-throttle N]
 //
 // ZENTRIX_WEB_BUILD names the built page's folder (default: build-web at the top of the tree),
 // ZENTRIX_CHROMIUM the browser.
@@ -18,7 +24,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
-import {describePacing, readPacing, startRefreshRecord} from './pacing.mjs';
+import {FRAME_MS, describePacing, readPacing, startRefreshRecord} from './pacing.mjs';
 import {PHONE, SLOW_NETWORK, launchBrowser} from './phone.mjs';
 import {serve} from './serve.mjs';
 
@@ -26,8 +32,9 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const buildDir = path.resolve(process.env.ZENTRIX_WEB_BUILD || path.join(here, '..', '..', 'build-web'));
 const args = process.argv.slice(2);
 const seconds = Number(args[args.indexOf('--seconds') + 1] || 10);
-if (args.includes('--seconds') && !(seconds > 0)) {
-  console.error('usage: node bench.mjs [--seconds N]');
+const throttle = args.includes('--cpu-throttle') ? Number(args[args.indexOf('--cpu-throttle') + 1]) : 0;
+if ((args.includes('--seconds') && !(seconds > 0)) || (args.includes('--cpu-throttle') && !(throttle >= 1))) {
+  console.error('usage: node bench.mjs [--seconds N] [--cpu-throttle N]');
   process.exit(2);
 }
 if (!fs.existsSync(path.join(buildDir, 'index.html'))) {
@@ -113,12 +120,110 @@ async function loadFigures(browser, base) {
           tapToControl: controlAt - tapAt, files};
 }
 
-const server = await serve(buildDir);
-const browser = await launchBrowser();
-try {
-  const base = `http://127.0.0.1:${server.address().port}/`;
-  console.log(`web-bench: ${os.availableParallelism()} processors to use, ${await browser.version()}, ` +
-              `a ${PHONE.viewport.width} x ${PHONE.viewport.height} phone at ${PHONE.deviceScaleFactor}x`);
+// The refreshes of a trace (devtools.timeline): the start (trace clock, µs) and the processor
+// time (ms) of each refresh's animation-frame callbacks, run back to back.
+function refreshesOf(events) {
+  const fired = events.filter(e => e.name === 'FireAnimationFrame' && e.ph === 'X' && e.tdur !== undefined)
+                      .sort((a, b) => a.ts - b.ts);
+  const out = [];
+  let end = -Infinity;
+  for (const e of fired) {
+    if (e.ts <= end + 500) out[out.length - 1].cpu += e.tdur / 1000;
+    else out.push({ts: e.ts, cpu: e.tdur / 1000});
+    end = Math.max(end, e.ts + (e.dur || 0));
+  }
+  return out;
+}
+
+// The page's thread, read off the DevTools protocol's counters: processor time of its tasks
+// and of its scripts (ms), and the animation frames it ran, over `ms` of waiting.
+async function threadTime(page, cdp, ms) {
+  const read = async () => {
+    const m = Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics.map(x => [x.name, x.value]));
+    const frames = await page.evaluate(() => window.zentrix.state().frame);
+    return {task: m.TaskDuration * 1000, script: m.ScriptDuration * 1000, frames};
+  };
+  const a = await read();
+  await sleep(ms);
+  const b = await read();
+  return {task: b.task - a.task, script: b.script - a.script, frames: b.frames - a.frames};
+}
+
+// The page on a processor `rate` times slower: its first seconds, then a paused and a hidden page.
+async function slowPhone(browser, base, rate) {
+  const context = await browser.newContext(PHONE);
+  const page = await context.newPage();
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Emulation.setCPUThrottlingRate', {rate});
+  const events = [];
+  cdp.on('Tracing.dataCollected', e => { events.push(...e.value); });
+  await cdp.send('Tracing.start', {categories: 'devtools.timeline,blink.user_timing', transferMode: 'ReportEvents'});
+  await page.goto(base + '?ads=consent=obtained');
+  await waitFor(page, 'the first frame', () => window.zentrix && window.zentrix.ready === true && window.zentrix.state().frame > 0, 300000);
+  await waitFor(page, 'the reward counted out', () => {
+    const r = window.zentrix.state().entities.find(e => e.kind === 'RECOMPENSA_DIARIA');
+    return r && r.vars.control === 1;
+  }, 300000);
+  const box = await page.evaluate(() => {
+    const b = document.getElementById('screen').getBoundingClientRect();
+    return {left: b.left, top: b.top, width: b.width, height: b.height};
+  });
+  await page.touchscreen.tap(box.left + box.width / 2, box.top + box.height / 2);
+  await waitFor(page, 'the menu', () => window.zentrix.state().room === 'room_MENU', 300000);
+  await sleep(seconds * 1000);
+  // The page's clock against the trace's: a mark made at a known moment of the page.
+  const {now, firstFrameAt, stats} = await page.evaluate(() => {
+    performance.mark('zentrix-bench-sync');
+    return {now: performance.now(), firstFrameAt: window.zentrix.loading().firstFrameAt, stats: window.zentrix.stats()};
+  });
+  const done = new Promise(resolve => cdp.once('Tracing.tracingComplete', resolve));
+  await cdp.send('Tracing.end');
+  await done;
+  const mark = events.find(e => e.name === 'zentrix-bench-sync');
+  const firstTs = mark ? mark.ts - (now - firstFrameAt) * 1000 : -Infinity;
+  // From the refresh after the one of the first frame on.
+  const after = refreshesOf(events).filter(r => r.ts > firstTs + 1000);
+  const worst = [...after].sort((a, b) => b.cpu - a.cpu).slice(0, 8);
+  const over = after.filter(r => r.cpu > FRAME_MS);
+  const sum = after.reduce((n, r) => n + r.cpu, 0);
+  const starts = stats.starts.filter(t => t > firstFrameAt);
+  const gaps = starts.slice(1).map((t, i) => ({at: starts[i] - firstFrameAt, gap: t - starts[i]}))
+                     .sort((a, b) => b.gap - a.gap).slice(0, 8);
+  const at = ts => `${((ts - firstTs) / 1e6).toFixed(2)} s`;
+  // The page's idle callbacks (texts made ahead, where the page does that), between refreshes.
+  const idle = events.filter(e => e.name === 'FireIdleCallback' && e.ph === 'X' && e.tdur !== undefined && e.ts > firstTs)
+                     .map(e => e.tdur / 1000);
+  console.log(`CPU ${rate}x slower, the reward, a tap, the menu for ${seconds} s (${after.length} refreshes after ` +
+              `the first drawn frame${mark ? '' : '; no clock mark: every refresh counted'}):`);
+  console.log(`  refreshes over ${FRAME_MS.toFixed(1)} ms of processor time: ${over.length}; the worst: ` +
+              worst.map(r => `${r.cpu.toFixed(1)} ms at ${at(r.ts)}`).join(', '));
+  console.log(`  processor time of the refreshes: ${sum.toFixed(0)} ms in all, ${(sum / Math.max(1, after.length)).toFixed(2)} ms a refresh; ` +
+              `of idle callbacks between them: ${idle.length}, ${idle.reduce((a, b) => a + b, 0).toFixed(0)} ms in all, ` +
+              `the longest ${(idle.length ? Math.max(...idle) : 0).toFixed(1)} ms`);
+  console.log(`  the longest game frame intervals on the page's clock: ` +
+              gaps.map(g => `${g.gap.toFixed(1)} ms at ${(g.at / 1000).toFixed(2)} s`).join(', '));
+
+  // Paused: the page hides and shows again (as a phone does when the player leaves for another
+  // app and comes back), which leaves the game on its PAUSED screen.
+  const visibility = v => page.evaluate(v => {
+    Object.defineProperty(document, 'visibilityState', {value: v, configurable: true});
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, v);
+  await cdp.send('Performance.enable');
+  await visibility('hidden');
+  await sleep(500);
+  const hidden = await threadTime(page, cdp, seconds * 1000);
+  await visibility('visible');
+  await waitFor(page, 'the PAUSED screen', () => window.zentrix.state().paused === true);
+  await sleep(500);
+  const paused = await threadTime(page, cdp, seconds * 1000);
+  const line = t => `${t.task.toFixed(0)} ms of tasks, ${t.script.toFixed(0)} ms of script, ${t.frames} game frames`;
+  console.log(`  the PAUSED screen of a visible page, ${seconds} s: ${line(paused)}`);
+  console.log(`  a hidden page (its visibility set hidden; the browser still offers refreshes), ${seconds} s: ${line(hidden)}`);
+  await context.close();
+}
+
+async function usualFigures(browser, base) {
   const f = await loadFigures(browser, base);
   const kb = n => `${(n / 1000).toFixed(1)} kB`;
   console.log(`cold load on ${SLOW_NETWORK.downloadThroughput * 8 / 1e6} Mbit/s down, ` +
@@ -145,6 +250,17 @@ try {
   await sleep(seconds * 1000);
   const pacing = await readPacing(page, t0, cdp);
   console.log(`in play, ${seconds} s: ${describePacing(pacing)}`);
+  await context.close();
+}
+
+const server = await serve(buildDir);
+const browser = await launchBrowser();
+try {
+  const base = `http://127.0.0.1:${server.address().port}/`;
+  console.log(`web-bench: ${os.availableParallelism()} processors to use, ${await browser.version()}, ` +
+              `a ${PHONE.viewport.width} x ${PHONE.viewport.height} phone at ${PHONE.deviceScaleFactor}x`);
+  if (throttle) await slowPhone(browser, base, throttle);
+  else await usualFigures(browser, base);
 } finally {
   await browser.close();
   await new Promise(resolve => server.close(resolve));

@@ -62,10 +62,25 @@ describe('ZENTRIX in a phone\'s browser', () => {
     }
   }
 
-  // Waits for `n` more game frames of the page.
+  // Waits for `n` more game frames of the page; a page resting on its PAUSED screen runs none,
+  // and for it `n` of the browser's refreshes go by instead (counted in the page).
   async function frames(n) {
-    const start = (await state()).frame;
-    await until(`${n} more frames`, s => s.frame >= start + n, 10000 + n * 200);
+    const at = await page.evaluate(() => ({frame: window.zentrix.state().frame, refresh: window.__refreshes}));
+    const timeoutMs = 10000 + n * 200, end = Date.now() + timeoutMs;
+    for (;;) {
+      const now = await page.evaluate(() => ({s: window.zentrix.state(), refresh: window.__refreshes,
+                                              resting: window.zentrix.resting()}));
+      if (now.s.frame >= at.frame + n || (now.resting && now.refresh >= at.refresh + n)) return now.s;
+      if (Date.now() > end) assert.fail(`expected ${n} more frames within ${timeoutMs / 1000} s; the game shows ${brief(now.s)}`);
+      await sleep(50);
+    }
+  }
+
+  // Waits for the page to rest on the PAUSED screen.
+  async function rested(what) {
+    await page.waitForFunction(() => window.zentrix.resting(), null, {timeout: 30000, polling: 50})
+      .catch(async () => assert.fail(`expected the page to rest ${what}; the game shows ${brief(await state())}`));
+    return state();
   }
 
   // A game point (0..720, 0..1280) as a point of the page: the canvas keeps the game's shape
@@ -150,6 +165,12 @@ describe('ZENTRIX in a phone\'s browser', () => {
     // The reward's coins count up within the first half second of the game's frames: a sampler
     // inside the page reads them every 50 ms from the moment the game is ready until they are
     // counted out, so that nothing is missed.
+    // The browser's refreshes, counted in the page (a resting game asks for none of its own).
+    await context.addInitScript(() => {
+      window.__refreshes = 0;
+      const tick = () => { window.__refreshes++; requestAnimationFrame(tick); };
+      requestAnimationFrame(tick);
+    });
     await context.addInitScript(() => {
       const samples = window.__coinSamples = [];
       let readyAt = 0;
@@ -321,11 +342,61 @@ describe('ZENTRIX in a phone\'s browser', () => {
     assert.ok(after.game_frame > s.game_frame, `the game does not run after the pause; ${brief(after)}`);
   });
 
+  step('paused, the page rests: no game frame while hidden or on the PAUSED screen, one when resized, a tap goes on',
+       async () => {
+    const visibility = v => page.evaluate(v => {
+      Object.defineProperty(document, 'visibilityState', {value: v, configurable: true});
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, v);
+    // Held still for this many of the browser's refreshes, the game runs no frame at all.
+    const still = async (what, s) => {
+      const later = await frames(30);
+      assert.equal(later.frame, s.frame, `the page ran game frames ${what}; ${brief(later)}`);
+      assert.equal(await page.evaluate(() => window.zentrix.resting()), true, `the page woke ${what}`);
+      return later;
+    };
+    await frames(15);
+    await visibility('hidden');
+    // Where the browser still offers refreshes to a hidden page, the page asks for none.
+    let s = await rested('once hidden');
+    assert.equal(s.paused, true, `the hidden page did not pause; ${brief(s)}`);
+    await still('while hidden', s);
+    const audio = await page.evaluate(() => ZX.audio ? ZX.audio.state : 'none');
+    assert.notEqual(audio, 'running', 'the sound runs on while the page is hidden');
+    // Shown again: the PAUSED screen is drawn, then the page rests again.
+    await visibility('visible');
+    s = await until('a frame for the page shown again', x => x.frame > s.frame);
+    s = await rested('on the PAUSED screen');
+    await shot('paused.png');
+    await still('on the PAUSED screen', s);
+    // Resized: drawn again, then at rest.
+    await page.setViewportSize({width: PHONE.viewport.width - 10, height: PHONE.viewport.height});
+    s = await until('a frame for the resized page', x => x.frame > s.frame);
+    s = await rested('after the resize');
+    await page.setViewportSize(PHONE.viewport);
+    s = await until('a frame for the page resized back', x => x.frame > s.frame);
+    s = await rested('after the second resize');
+    assert.equal(s.paused, true, `a resize ended the pause; ${brief(s)}`);
+    // A tap wakes it and goes on, as ever, and reaches nothing.
+    await tap(360, 200);
+    s = await until('the game going on after the tap', x => !x.paused);
+    const going = await frames(30);
+    assert.ok(going.game_frame > s.game_frame, `the game does not run after the tap; ${brief(going)}`);
+    assert.equal(going.room, 'room_MENU', `the tap that ended the pause reached the game; ${brief(going)}`);
+    assert.equal(await page.evaluate(() => window.zentrix.resting()), false, 'the page rests in play');
+  });
+
   step('Play starts the level with the ship', async () => {
     await frames(15);
     await tapKind('MENU_Boton_Play');
     await until('the level with the ship flown in',
                 s => s.room === 'room_NIVEL' && first(s, 'PLAYER')?.vars.control === 1);
+    // The texts made ahead in the page's spare time are those the screens so far drew: each
+    // one the game took, none left over.
+    const texts = await page.evaluate(() => window.zentrix.texts());
+    assert.ok(texts.aheadListed > 0 && texts.aheadMade > 0, `no text made ahead: ${JSON.stringify(texts)}`);
+    assert.deepEqual(texts.aheadWaiting, [], 'texts made ahead that no screen drew (tests/web/texts_ahead.mjs writes the list anew)');
+    assert.equal(texts.aheadClaimed, texts.aheadMade, `texts made ahead the game did not take: ${JSON.stringify(texts)}`);
   });
 
   step('a held finger steers the ship, 100 px above it', async () => {

@@ -51,6 +51,12 @@ describe('ZENTRIX as an app on a phone', () => {
   // A fresh browser profile: its own storage, service workers and caches.
   async function newContext(options = PHONE, init = null, arg = undefined) {
     const context = await browser.newContext(options);
+    // The browser's refreshes, counted in the page (a resting game asks for none of its own).
+    await context.addInitScript(() => {
+      window.__refreshes = 0;
+      const tick = () => { window.__refreshes++; requestAnimationFrame(tick); };
+      requestAnimationFrame(tick);
+    });
     if (init) await context.addInitScript(init, arg);
     contexts.push(context);
     return context;
@@ -81,9 +87,18 @@ describe('ZENTRIX as an app on a phone', () => {
     }
   }
 
+  // Waits for `n` more game frames of the page; a page resting on its PAUSED screen runs none,
+  // and for it `n` of the browser's refreshes go by instead (counted in the page).
   async function frames(page, n) {
-    const start = (await state(page)).frame;
-    return until(page, `${n} more frames`, s => s.frame >= start + n, 10000 + n * 200);
+    const at = await page.evaluate(() => ({frame: window.zentrix.state().frame, refresh: window.__refreshes}));
+    const timeoutMs = 10000 + n * 200, end = Date.now() + timeoutMs;
+    for (;;) {
+      const now = await page.evaluate(() => ({s: window.zentrix.state(), refresh: window.__refreshes,
+                                              resting: window.zentrix.resting()}));
+      if (now.s.frame >= at.frame + n || (now.resting && now.refresh >= at.refresh + n)) return now.s;
+      if (Date.now() > end) assert.fail(`expected ${n} more frames within ${timeoutMs / 1000} s; the game shows ${brief(now.s)}`);
+      await sleep(50);
+    }
   }
 
   async function waitReady(page) {

@@ -2,12 +2,15 @@
 // runtime). The page calls main once the first package (the first screen's pictures, the fonts,
 // the manifest: loader.js) is ready, then runs one game frame per 1/60 s on the display's
 // refresh, never making up frames it lost. The other packages follow in the background; the
-// gate holds the game while the screen it is about to run waits for one of them.
+// gate holds the game while the screen it is about to run waits for one of them. On the PAUSED
+// screen the page rests: no frame until an event comes (a tap, a key, the page hidden or shown,
+// turned, resized), as the window waits for its events.
 (function() {
   var canvas = document.getElementById('screen');
   // The last two minutes of frames, in rings that make no garbage.
   var kStatsKept = 7200;
-  var stats = {starts: new Float64Array(kStatsKept), script: new Float64Array(kStatsKept), count: 0};
+  var stats = {starts: new Float64Array(kStatsKept), script: new Float64Array(kStatsKept),
+               texts: new Float64Array(kStatsKept), textMs: new Float64Array(kStatsKept), count: 0};
   function inOrder(ring) {
     var n = Math.min(stats.count, kStatsKept), at = stats.count % kStatsKept, out = [];
     for (var i = 0; i < n; i++) out.push(ring[(at - n + i + kStatsKept) % kStatsKept]);
@@ -58,21 +61,64 @@
   }
   // --- end of loading gate ---
 
+  // The page's idle time, once the game's first frame is drawn: the texts the coming screens
+  // show are made ahead (texts_ahead.js) between frames, so that a screen coming up finds its
+  // texts made. Asked for after a frame the page ran, so a resting page asks for none; a page
+  // that finds no idle time within this long makes texts for a few milliseconds then.
+  var kIdleWait = 50;
+  var idleAsked = false;
+  var whenIdle = window.requestIdleCallback ? function(fn) { window.requestIdleCallback(fn, {timeout: kIdleWait}); } : function(fn) {
+    // Without idle callbacks: a few milliseconds just after the frame.
+    setTimeout(function() {
+      var end = performance.now() + 4;
+      fn({timeRemaining: function() { return Math.max(0, end - performance.now()); }});
+    }, 0);
+  };
+  function spare() {
+    if (!loading.firstFrameAt || idleAsked || !ZX.aheadLeft()) return;
+    idleAsked = true;
+    whenIdle(function(deadline) {
+      idleAsked = false;
+      if (!ended) ZX.makeAhead(deadline);
+    });
+  }
+
   var period = 1000 / 60, next = 0;
+  var resting = false, request = 0, rests = 0;
+  // After a frame that left the game resting with no event waiting, no refresh is asked for.
+  function restIfResting() {
+    if (ended || ZX.events.length || !Module._zx_resting()) return;
+    resting = true;
+    rests++;
+    cancelAnimationFrame(request);
+  }
+  function wake() {
+    if (!resting || ended) return;
+    resting = false;
+    request = requestAnimationFrame(loop);
+  }
   function loop(t) {
     if (ended) return;
-    requestAnimationFrame(loop);
+    request = requestAnimationFrame(loop);
     // At the start, or after the page stood still (hidden, stalled): count afresh.
     if (next === 0 || t - next > 4 * period) next = t;
     if (t < next - 2) return;  // a display faster than 60 Hz: not this refresh
     next += period;
-    if (!gate()) return;
-    var begin = performance.now();
+    if (!gate()) {
+      spare();
+      return;
+    }
+    ZX.frameCount = stats.count + 1;
+    var begin = performance.now(), made = ZX.textsMade, madeMs = ZX.textMs;
     var alive = Module._zx_frame();
     firstFrameDone();
     var slot = stats.count++ % kStatsKept;
     stats.starts[slot] = t;  // the display frame this game frame is shown in
     stats.script[slot] = performance.now() - begin;
+    stats.texts[slot] = ZX.textsMade - made;
+    stats.textMs[slot] = ZX.textMs - madeMs;
+    if (alive) restIfResting();
+    if (alive && !resting) spare();
     if (!alive) {
       ended = true;
       // Back on the menu ends the game, as it closes the app on a phone: the page goes back to
@@ -87,11 +133,25 @@
 
   window.zentrix = {
     ready: false,
+    // Whether the page rests on the PAUSED screen (asks for no refresh), and how many times it
+    // has come to rest.
+    resting: function() { return resting; },
+    rests: function() { return rests; },
+    // The texts made ahead: how many, how many the game has taken, which wait still; and with
+    // ?record-texts every text the game had made ([font file, size, alignment, text, frame]).
+    texts: function() {
+      return {aheadMade: ZX.aheadMade, aheadClaimed: ZX.aheadClaimed, aheadWaiting: Object.keys(ZX.ahead),
+              aheadListed: (window.ZENTRIX_TEXTS_FIRST || []).length + (window.ZENTRIX_TEXTS_AHEAD || []).length,
+              recorded: ZX.recordTexts};
+    },
     // The game state, as the headless runner dumps it.
     state: function() { return JSON.parse(UTF8ToString(Module._zx_state())); },
-    // For each recent game frame: the time of the display frame it went into (ms, page clock)
-    // and how long its script ran.
-    stats: function() { return {starts: inOrder(stats.starts), script: inOrder(stats.script)}; },
+    // For each recent game frame: the time of the display frame it went into (ms, page clock),
+    // how long its script ran, and how many texts it drew into textures and in what time.
+    stats: function() {
+      return {starts: inOrder(stats.starts), script: inOrder(stats.script), texts: inOrder(stats.texts),
+              textMs: inOrder(stats.textMs)};
+    },
     // What has arrived: each package's bytes and whether it is ready, pictures drawn before their
     // pixels came (none, when the gate holds every screen that needs them), the refreshes the
     // gate held the game in, and when (page clock, ms) the first frame ran and each room was
@@ -119,7 +179,7 @@
       fail(String(e.message || e));
       return;
     }
-    window.addEventListener('resize', fit);
+    window.addEventListener('resize', function() { fit(); ZX.askRedraw(); });
     fit();
     // A phone held sideways pauses the game under the page's note (shell.js).
     ZXShell.watch(function(sideways) { ZX.setAway('sideways', sideways); });
@@ -145,12 +205,18 @@
     if (query.get('ads')) args.push('--ads-sim', query.get('ads'));
     if (query.has('autoplay')) args.push('--autoplay');
     if (callMain(args) !== 0) { fail('the game could not start'); return; }
+    ZX.makeFirst();  // still behind the loading bar
     // A page being closed writes what is pending, only while it still holds the save.
     window.addEventListener('pagehide', function() { if (ZXTabs.holding()) Module._zx_save_now(); });
     ZX.mayKeep = ZXTabs.holding;  // every write of the save asks first
-    ZX.onHidden = function() { if (!ended && gate() && !Module._zx_frame()) ended = true; };
+    ZX.onHidden = function() {
+      if (ended || !gate()) return;
+      if (!Module._zx_frame()) ended = true;
+      else restIfResting();  // a hidden page asks for no refresh, even where the browser offers them
+    };
+    ZX.onEvent = wake;
     window.zentrix.ready = true;
-    requestAnimationFrame(loop);
+    request = requestAnimationFrame(loop);
   }
 
   // Another tab takes the game over: the last write first (unless this tab has lost the save
@@ -160,5 +226,6 @@
     ZX.mayKeep = function() { return false; };
     ended = true;
     ZX.onHidden = null;
+    ZX.onEvent = null;
   }
 })();

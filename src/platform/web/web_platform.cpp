@@ -22,6 +22,7 @@ void zx_sound_halt(int channel);
 int zx_sound_busy(int channel);
 void zx_sound_pause(int paused);
 int zx_input_take(float* events, int max_events);
+int zx_take_redraw();
 void zx_open_url(const char* url);
 void zx_keep_awake();
 void zx_storage_restore(const char* dir);
@@ -223,6 +224,8 @@ void WebInput::poll(long /*frame*/, InputFrame& out) {
     } while (n == kMax);
     in_.finish(out);
 }
+
+bool WebInput::take_redraw_request() { return zx_take_redraw() != 0; }
 
 // ---------------------------------------------------------------------------------------------
 // Odds and ends

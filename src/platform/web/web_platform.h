@@ -76,6 +76,10 @@ public:
 class WebInput : public InputSource {
 public:
     void poll(long frame, InputFrame& out) override;
+    // Every event the page sent has reached a frame.
+    bool settled() const { return in_.settled(); }
+    // The page asked for the screen to be drawn again (resized, shown again); asked once.
+    bool take_redraw_request();
 
 private:
     InputGatherer in_;

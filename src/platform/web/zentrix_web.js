@@ -13,6 +13,15 @@ var LibraryZentrix = {
     fontFamilies: {},  // asset path -> CSS family name
     fonts: [],         // {css, ascent, descent, lineSkip}
     textCanvas: null, textCtx: null,
+    textsMade: 0, textMs: 0,  // texts drawn into textures so far, and the time that took
+    textKeys: {},     // texture id -> the text it holds, for the texts the game has
+    // Texts made ahead, in the page's spare time, of those the coming screens show
+    // (ZENTRIX_TEXTS_AHEAD, texts_ahead.js): key -> {id, w, h} until the game asks for it.
+    ahead: {}, aheadList: null, aheadMade: 0, aheadClaimed: 0,
+    textCost: 1,  // ms a one-line text takes lately, on average
+
+    recordTexts: null,  // with ?record-texts: every text made and the frame it was made in
+    frameCount: 0,      // the page's game frames so far
     audio: null, sounds: [], soundsByPath: {}, channels: [],
     soundPaused: false, unlocked: false,
     // Why the game is away from the player: the page out of sight, a phone held sideways (the
@@ -20,6 +29,8 @@ var LibraryZentrix = {
     away: {hidden: false, sideways: false}, isAway: false,
     clockBase: 0, clockStopped: -1,  // the sound clock, in ms, standing still while paused
     events: [],
+    onEvent: null,   // the page's: an event came (a resting page wakes for it)
+    redraw: false,   // the page asks for the screen to be drawn again (resized, shown again)
     onHidden: null,  // the page's: runs one game frame as the page goes out of sight
     savePrefix: 'zentrix/save/',
     mayKeep: null,  // the page's: false once another tab holds the save, and nothing is written
@@ -172,7 +183,10 @@ var LibraryZentrix = {
       gl.pixelStorei(gl.UNPACK_COLORSPACE_CONVERSION_WEBGL, gl.NONE);
       gl.viewport(0, 0, canvas.width, canvas.height);
       ZX.textCanvas = document.createElement('canvas');
-      ZX.textCtx = ZX.textCanvas.getContext('2d', {willReadFrequently: false});
+      // Drawn in memory: a texture made of it is copied from there, with no wait for the
+      // graphics card to hand a picture back.
+      ZX.textCtx = ZX.textCanvas.getContext('2d', {willReadFrequently: true});
+      if (/[?&]record-texts(&|$)/.test(location.search)) ZX.recordTexts = [];
     },
     newTexture: function(source, w, h) {
       var gl = ZX.gl;
@@ -186,6 +200,89 @@ var LibraryZentrix = {
       var id = ZX.freeIds.length ? ZX.freeIds.pop() : ZX.textures.length;
       ZX.textures[id] = {tex: t, w: w, h: h};
       return id;
+    },
+    // --- texts ---
+    // One text's picture: key of the font's look (fonts loaded twice at one size look alike), the
+    // alignment where it matters (several lines), the text.
+    textKey: function(f, align, text) {
+      return f.css + '|' + (text.indexOf('\n') >= 0 ? align : '-') + '|' + text;
+    },
+    // A text in white in its font, drawn into a texture of its own size; its lines aligned left,
+    // centred or right (align 0, 1, 2) within the widest.
+    makeText: function(f, text, align) {
+      var begin = performance.now();
+      var lines = text.split('\n');
+      var c = ZX.textCanvas, ctx = ZX.textCtx;
+      ctx.font = f.css;
+      var widths = lines.map(function(l) { return Math.ceil(ctx.measureText(l).width); });
+      var w = Math.max(1, Math.max.apply(null, widths)), h = f.height + f.lineSkip * (lines.length - 1);
+      // The canvas only grows: its corner is cleared and drawn, and that much of it read.
+      if (c.width < w || c.height < h) {
+        c.width = Math.max(c.width, w);
+        c.height = Math.max(c.height, h);
+      }
+      ctx.clearRect(0, 0, w, h);
+      ctx.font = f.css;  // a resized canvas forgets its settings
+      ctx.fillStyle = '#fff';
+      ctx.textBaseline = 'alphabetic';
+      lines.forEach(function(l, i) {
+        var x = align === 1 ? (w - widths[i]) / 2 : align === 2 ? w - widths[i] : 0;
+        ctx.fillText(l, x, f.ascent + i * f.lineSkip);
+      });
+      var id = ZX.newTexture(ctx.getImageData(0, 0, w, h), w, h);
+      var took = performance.now() - begin;
+      ZX.textsMade++;
+      ZX.textMs += took;
+      ZX.textCost += 0.2 * (took / (1 + (lines.length - 1) / 2) - ZX.textCost);
+      if (ZX.recordTexts) ZX.recordTexts.push([f.path, f.size, align, text, ZX.frameCount]);
+      return {id: id, w: w, h: h};
+    },
+    // The first screen's texts (ZENTRIX_TEXTS_FIRST), made while the page still loads: the game
+    // has loaded its fonts and has not drawn the screen yet.
+    makeFirst: function() {
+      if (ZX.recordTexts) return;
+      (window.ZENTRIX_TEXTS_FIRST || []).forEach(function(item) {
+        var f = null;
+        for (var i = 0; i < ZX.fonts.length && !f; i++)
+          if (ZX.fonts[i].path === item[0] && ZX.fonts[i].size === item[1]) f = ZX.fonts[i];
+        if (!f) return;
+        var key = ZX.textKey(f, item[2], item[3]);
+        if (ZX.ahead[key]) return;
+        ZX.ahead[key] = ZX.makeText(f, item[3], item[2]);
+        ZX.aheadMade++;
+      });
+    },
+    // Whether some text of the list is still to be made ahead.
+    aheadLeft: function() {
+      if (ZX.recordTexts) return false;
+      if (!ZX.aheadList) ZX.aheadList = (window.ZENTRIX_TEXTS_AHEAD || []).slice();
+      return ZX.aheadList.length > 0;
+    },
+    // Makes texts of the list ahead, the first ones first, while the page's idle time
+    // (`deadline`, as requestIdleCallback gives it) leaves room for them: twice what a text of
+    // their lines has lately taken on this device. One too large for this idle time waits for a
+    // longer one. A page that finds no idle time makes one when its wait is over (didTimeout),
+    // and more for a few milliseconds. A text the game has already, or whose font it has not
+    // loaded, is passed over.
+    makeAhead: function(deadline) {
+      var one = !!deadline.didTimeout, end = performance.now() + 4;
+      if (!ZX.aheadLeft()) return;
+      var live = {};
+      for (var id in ZX.textKeys) live[ZX.textKeys[id]] = true;
+      for (var n = 0; n < ZX.aheadList.length;) {
+        var item = ZX.aheadList[n];
+        var f = null;
+        for (var i = 0; i < ZX.fonts.length && !f; i++)
+          if (ZX.fonts[i].path === item[0] && ZX.fonts[i].size === item[1]) f = ZX.fonts[i];
+        var key = f && ZX.textKey(f, item[2], item[3]);
+        if (!f || ZX.ahead[key] || live[key]) { ZX.aheadList.splice(n, 1); continue; }
+        var lines = item[3].split('\n').length;
+        if (!one && deadline.timeRemaining() < 0.5 + 2 * ZX.textCost * (1 + (lines - 1) / 2)) { n++; continue; }
+        ZX.aheadList.splice(n, 1);
+        ZX.ahead[key] = ZX.makeText(f, item[3], item[2]);
+        ZX.aheadMade++;
+        if (one && performance.now() >= end) return;
+      }
     },
     // --- sound ---
     audioContext: function() {
@@ -230,7 +327,15 @@ var LibraryZentrix = {
       // A touch on the black bars lands on the nearest edge of the screen.
       return [Math.min(Math.max(x, 0), 719), Math.min(Math.max(y, 0), 1279)];
     },
-    push: function(type, id, x, y) { ZX.events.push(type, id, x, y); },
+    push: function(type, id, x, y) {
+      ZX.events.push(type, id, x, y);
+      if (ZX.onEvent) ZX.onEvent();
+    },
+    // The screen is to be drawn again, though nothing in the game changed.
+    askRedraw: function() {
+      ZX.redraw = true;
+      if (ZX.onEvent) ZX.onEvent();
+    },
     // The game hears that it is away once, when the first reason comes, and back once the
     // last one has gone.
     setAway: function(why, on) {
@@ -305,6 +410,7 @@ var LibraryZentrix = {
       });
       document.addEventListener('visibilitychange', function() {
         var hidden = document.visibilityState === 'hidden';
+        if (!hidden) ZX.redraw = true;  // the picture may be gone while it was out of sight
         ZX.setAway('hidden', hidden);
         // A hidden page gets no more frames: one frame now lets the game pause and save before
         // it goes (coming back within one frame would not count as having gone).
@@ -351,6 +457,7 @@ var LibraryZentrix = {
   zx_texture_free: function(id) {
     var t = ZX.textures[id];
     if (!t) return;
+    delete ZX.textKeys[id];
     ZX.gl.deleteTexture(t.tex);
     ZX.textures[id] = null;
     ZX.freeIds.push(id);
@@ -382,7 +489,8 @@ var LibraryZentrix = {
       descent = -Math.ceil(t.fontBoundingBoxDescent);
       lineSkip = ascent - descent;
     }
-    ZX.fonts.push({css: css, ascent: ascent, height: ascent - descent, lineSkip: lineSkip});
+    ZX.fonts.push({css: css, path: UTF8ToString(pathPtr), size: size, ascent: ascent, height: ascent - descent,
+                   lineSkip: lineSkip});
     return ZX.fonts.length - 1;
   },
   zx_text_size__deps: ['$ZX'],
@@ -395,24 +503,20 @@ var LibraryZentrix = {
   },
   zx_text_texture__deps: ['$ZX'],
   zx_text_texture: function(font, textPtr, align, wPtr, hPtr) {
-    var f = ZX.fonts[font];
-    var lines = UTF8ToString(textPtr).split('\n');
-    var c = ZX.textCanvas, ctx = ZX.textCtx;
-    ctx.font = f.css;
-    var widths = lines.map(function(l) { return Math.ceil(ctx.measureText(l).width); });
-    var w = Math.max(1, Math.max.apply(null, widths)), h = f.height + f.lineSkip * (lines.length - 1);
-    c.width = w;
-    c.height = h;
-    ctx.font = f.css;  // a resized canvas forgets its settings
-    ctx.fillStyle = '#fff';
-    ctx.textBaseline = 'alphabetic';
-    lines.forEach(function(l, i) {
-      var x = align === 1 ? (w - widths[i]) / 2 : align === 2 ? w - widths[i] : 0;
-      ctx.fillText(l, x, f.ascent + i * f.lineSkip);
-    });
-    HEAP32[wPtr >> 2] = w;
-    HEAP32[hPtr >> 2] = h;
-    return ZX.newTexture(c, w, h);
+    var f = ZX.fonts[font], text = UTF8ToString(textPtr);
+    var key = ZX.textKey(f, align, text);
+    var t = ZX.ahead[key];
+    if (t) {
+      // Made ahead: the same picture, already on the graphics card.
+      delete ZX.ahead[key];
+      ZX.aheadClaimed++;
+    } else {
+      t = ZX.makeText(f, text, align);
+    }
+    ZX.textKeys[t.id] = key;
+    HEAP32[wPtr >> 2] = t.w;
+    HEAP32[hPtr >> 2] = t.h;
+    return t.id;
   },
   zx_frame_draw__deps: ['$ZX'],
   zx_frame_draw: function(vertPtr, count, runPtr, runCount, r, g, b) {
@@ -500,6 +604,13 @@ var LibraryZentrix = {
     HEAPF32.set(ZX.events.slice(0, n * 4), ptr >> 2);
     ZX.events.splice(0, n * 4);
     return n;
+  },
+
+  zx_take_redraw__deps: ['$ZX'],
+  zx_take_redraw: function() {
+    var asked = ZX.redraw;
+    ZX.redraw = false;
+    return asked ? 1 : 0;
   },
 
   zx_open_url: function(urlPtr) {
