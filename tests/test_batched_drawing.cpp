@@ -1,6 +1,8 @@
 // The software renderer draws every screen of the game, and the heaviest moment of the level,
 // the same whether sprites, particles and shapes go out gathered into runs (one geometry call
 // for each run of one texture) or one copy each: the picture within rounding, and the runs few.
+// Its own copies (kept stretches, opaque layers unblended, a run's quads copied directly) give
+// exactly the pixels SDL gives when handed every copy and run as it is.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -32,13 +34,15 @@ struct Picture {
 // Plays a screen from start-up for `frames` frames in a fresh folder and draws the last one;
 // `heavy` then loses the ship in the level (its eight explosions and their bursts) and draws the
 // frame when the most particles fly.
-Picture play(const std::string& room, int frames, bool batching, bool heavy) {
+// `software_copies` off hands every copy and run to SDL as it is.
+Picture play(const std::string& room, int frames, bool batching, bool heavy, bool software_copies = true) {
     Picture out;
     std::string tmpl = (fs::temp_directory_path() / "zentrix-batch-XXXXXX").string();
     if (!::mkdtemp(tmpl.data())) return out;
     auto renderer = plat::make_software_renderer();
     if (!renderer) return out;
     renderer->set_batching(batching);
+    renderer->set_software_copies(software_copies);
     {
         eng::Assets assets;
         plat::SilentAudioDevice audio;
@@ -134,6 +138,30 @@ TEST_F(BatchedDrawing, EveryScreenLooksTheSameGatheredIntoRunsInFewCalls) {
             EXPECT_LE(runs.calls, 100u) << "a few dozen calls, not one per sprite";
         }
     }
+}
+
+// Every pixel the same, in runs or one copy each: the moment with the most stretched sprites (the
+// ship lost: eight explosions and their bursts), the level's opaque backdrops scrolling past the
+// screen's edges, the menus' scaled icons and texts.
+TEST_F(BatchedDrawing, SoftwareCopiesGiveExactlySdlsOwnPixels) {
+    const Scene scenes[] = {
+        {room_MENU, 120, false},
+        {room_SELECT_PLAYER, 90, false},
+        {room_SELECT_BOSS, 90, false},
+        {room_NIVEL, 400, false},
+        {room_NIVEL, 300, true},  // the heaviest: the ship lost, eight explosions and their bursts
+    };
+    for (const Scene& sc : scenes)
+        for (bool batching : {true, false}) {
+            const Picture sdl = play(sc.room, sc.frames, batching, sc.heavy, false);
+            const Picture own = play(sc.room, sc.frames, batching, sc.heavy, true);
+            ASSERT_EQ(sdl.pixels.size(), 720u * 1280u) << sc.room;
+            ASSERT_EQ(own.pixels.size(), sdl.pixels.size()) << sc.room;
+            const Difference d = compare(sdl, own, 0);
+            EXPECT_EQ(d.over, 0u) << sc.room << (sc.heavy ? " (heavy)" : "") << (batching ? ", in runs" : ", one by one")
+                                  << ": " << d.over << " pixels differ, a channel by up to " << d.worst;
+            EXPECT_EQ(own.calls, sdl.calls) << sc.room << ": the same calls, drawn another way";
+        }
 }
 
 }  // namespace
