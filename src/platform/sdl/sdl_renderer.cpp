@@ -19,7 +19,7 @@ void linear(SDL_Texture* t) { SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear); }
 // The software renderer keeps stretches of at most this many pixels, and of all of them at most
 // kStretchedPixels (those not drawn in the last frame go first); it looks whether textures of at
 // least kOpaqueMin pixels are opaque (layers, not sprites).
-constexpr int kStretchedMax = 128 * 128;
+constexpr int kStretchedMax = 256 * 256;
 constexpr size_t kStretchedPixels = size_t(2) << 20;
 constexpr int kOpaqueMin = 256 * 256;
 
