@@ -34,8 +34,10 @@ struct Picture {
 // Plays a screen from start-up for `frames` frames in a fresh folder and draws the last one;
 // `heavy` then loses the ship in the level (its eight explosions and their bursts) and draws the
 // frame when the most particles fly.
-// `software_copies` off hands every copy and run to SDL as it is.
-Picture play(const std::string& room, int frames, bool batching, bool heavy, bool software_copies = true) {
+// `software_copies` off hands every copy and run to SDL as it is; `drawn` frames at the end are
+// drawn (what the renderer keeps from one frame serves the next).
+Picture play(const std::string& room, int frames, bool batching, bool heavy, bool software_copies = true,
+             int drawn = 1) {
     Picture out;
     std::string tmpl = (fs::temp_directory_path() / "zentrix-batch-XXXXXX").string();
     if (!::mkdtemp(tmpl.data())) return out;
@@ -56,12 +58,13 @@ Picture play(const std::string& room, int frames, bool batching, bool heavy, boo
         set_first_room(room);
         register_rooms(w);
         w.start(room_CARGANDO);
-        for (int i = 1; i < frames; ++i) w.frame(false);
+        const int before = heavy ? frames : frames - drawn + 1;
+        for (int i = 1; i < before; ++i) w.frame(false);
         if (heavy) {
             global.health = 0;
-            for (int i = 0; i < 20; ++i) w.frame(false);
+            for (int i = 0; i < 21 - drawn; ++i) w.frame(false);
         }
-        w.frame(true);
+        for (int i = 0; i < drawn; ++i) w.frame(true);
         out.calls = renderer->last_frame_calls();
         SDL_Surface* s = renderer->read_frame();
         if (s) {
@@ -142,7 +145,7 @@ TEST_F(BatchedDrawing, EveryScreenLooksTheSameGatheredIntoRunsInFewCalls) {
 
 // Every pixel the same, in runs or one copy each: the moment with the most stretched sprites (the
 // ship lost: eight explosions and their bursts), the level's opaque backdrops scrolling past the
-// screen's edges, the menus' scaled icons and texts.
+// screen's edges and its turned shots and craft, the menus' scaled icons and texts.
 TEST_F(BatchedDrawing, SoftwareCopiesGiveExactlySdlsOwnPixels) {
     const Scene scenes[] = {
         {room_MENU, 120, false},
@@ -151,10 +154,11 @@ TEST_F(BatchedDrawing, SoftwareCopiesGiveExactlySdlsOwnPixels) {
         {room_NIVEL, 400, false},
         {room_NIVEL, 300, true},  // the heaviest: the ship lost, eight explosions and their bursts
     };
+    constexpr int kDrawn = 4;  // the last four frames: what is kept from a frame is drawn again
     for (const Scene& sc : scenes)
         for (bool batching : {true, false}) {
-            const Picture sdl = play(sc.room, sc.frames, batching, sc.heavy, false);
-            const Picture own = play(sc.room, sc.frames, batching, sc.heavy, true);
+            const Picture sdl = play(sc.room, sc.frames, batching, sc.heavy, false, kDrawn);
+            const Picture own = play(sc.room, sc.frames, batching, sc.heavy, true, kDrawn);
             ASSERT_EQ(sdl.pixels.size(), 720u * 1280u) << sc.room;
             ASSERT_EQ(own.pixels.size(), sdl.pixels.size()) << sc.room;
             const Difference d = compare(sdl, own, 0);

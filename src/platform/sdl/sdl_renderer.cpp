@@ -22,6 +22,9 @@ void linear(SDL_Texture* t) { SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear); }
 constexpr int kStretchedMax = 256 * 256;
 constexpr size_t kStretchedPixels = size_t(2) << 20;
 constexpr int kOpaqueMin = 256 * 256;
+// It keeps turned sprites whose turns fit a square of this side.
+constexpr int kTurnedSide = 400;
+constexpr size_t kTurnsSeen = 4096;
 
 // The batch's key of a texture: its silhouette is a texture of its own; flat colour is -1.
 int batch_key(int texture, bool white) { return texture * 2 + (white ? 1 : 0); }
@@ -259,6 +262,11 @@ void SdlRenderer::draw_texture(int texture, int sx, int sy, int sw, int sh, floa
     const SDL_FPoint centre{px, py};
     const int flip = (flip_x ? SDL_FLIP_HORIZONTAL : 0) | (flip_y ? SDL_FLIP_VERTICAL : 0);
     // The game turns counter-clockwise on a y-down screen; SDL turns clockwise.
+    if (owned_surface_ && software_copies_) {
+        soft_copy_turned(batch_key(texture, white != nullptr), t, src, dst, -angle_deg, centre,
+                         SDL_RendererFlip(flip), SDL_Color{tint.r, tint.g, tint.b, a});
+        return;
+    }
     SDL_RenderCopyExF(r_, t, &src, &dst, -angle_deg, &centre, SDL_RendererFlip(flip));
 }
 
@@ -424,7 +432,87 @@ bool SdlRenderer::opaque(int key, SDL_Texture* t, int w, int h) {
     return known == 1;
 }
 
+size_t SdlRenderer::TurnHash::operator()(const TurnKey& k) const {
+    size_t h = 1469598103934665603u;
+    for (int v : {k.key, k.sx, k.sy, k.sw, k.sh, k.w, k.h, k.flip}) h = (h ^ size_t(uint32_t(v))) * 1099511628211u;
+    h = (h ^ std::hash<double>()(k.angle)) * 1099511628211u;
+    h = (h ^ std::hash<float>()(k.cx)) * 1099511628211u;
+    return (h ^ std::hash<float>()(k.cy)) * 1099511628211u;
+}
+
+void SdlRenderer::soft_copy_turned(int key, SDL_Texture* t, const SDL_Rect& src, const SDL_FRect& dst,
+                                   double angle, const SDL_FPoint& centre, SDL_RendererFlip flip,
+                                   SDL_Color mod) {
+    SDL_BlendMode blend = SDL_BLENDMODE_INVALID;
+    SDL_GetTextureBlendMode(t, &blend);
+    const int w = int(dst.w), h = int(dst.h);
+    // Where the renderer turns nothing it copies (not kept here); its turns reach at most this far
+    // from the turning point.
+    const bool turns = flip != SDL_FLIP_NONE || int(angle / 360) != angle / 360;
+    double reach = 0;
+    for (double cx : {0.0, double(w)})
+        for (double cy : {0.0, double(h)}) reach = std::max(reach, std::hypot(cx - centre.x, cy - centre.y));
+    const int side = 2 * (int(std::ceil(reach)) + 4);
+    if (!turns || blend != SDL_BLENDMODE_BLEND || w <= 0 || h <= 0 || side > kTurnedSide) {
+        SDL_SetTextureColorMod(t, mod.r, mod.g, mod.b);
+        SDL_SetTextureAlphaMod(t, mod.a);
+        SDL_RenderCopyExF(r_, t, &src, &dst, angle, &centre, flip);
+        return;
+    }
+    const TurnKey k{key, src.x, src.y, src.w, src.h, w, h, int(flip), angle, centre.x, centre.y};
+    Turned& e = turned_[k];
+    const bool seen = e.used > 0;
+    e.used = frames_drawn_ + 1;
+    if (!e.texture && seen) {
+        // Caught with blending off: the renderer then clears where the turned picture goes, copies
+        // its alpha and adds its colours, which leaves in a cleared target exactly that picture.
+        SDL_Texture* s = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, side, side);
+        if (s) {
+            const int x = side / 2 - int(std::floor(centre.x)), y = side / 2 - int(std::floor(centre.y));
+            SDL_SetTextureBlendMode(s, SDL_BLENDMODE_BLEND);
+            SDL_Texture* keep = SDL_GetRenderTarget(r_);
+            SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
+            SDL_SetTextureColorMod(t, 255, 255, 255);
+            SDL_SetTextureAlphaMod(t, 255);
+            const SDL_FRect at{float(x), float(y), dst.w, dst.h};
+            const bool caught = SDL_SetRenderTarget(r_, s) == 0 &&
+                                SDL_RenderCopyExF(r_, t, &src, &at, angle, &centre, flip) == 0;
+            SDL_SetTextureBlendMode(t, blend);
+            SDL_SetRenderTarget(r_, keep);
+            if (caught) {
+                e.texture = s, e.x = x, e.y = y, e.side = side;
+                stretched_pixels_ += size_t(side) * size_t(side);
+            } else {
+                SDL_DestroyTexture(s);
+            }
+        }
+    }
+    if (!e.texture) {
+        SDL_SetTextureColorMod(t, mod.r, mod.g, mod.b);
+        SDL_SetTextureAlphaMod(t, mod.a);
+        SDL_RenderCopyExF(r_, t, &src, &dst, angle, &centre, flip);
+        return;
+    }
+    // Around the turned picture the target stays clear, and clear pixels blend to nothing.
+    SDL_SetTextureColorMod(e.texture, mod.r, mod.g, mod.b);
+    SDL_SetTextureAlphaMod(e.texture, mod.a);
+    const SDL_FRect d{float(int(dst.x) - e.x), float(int(dst.y) - e.y), float(e.side), float(e.side)};
+    SDL_RenderCopyF(r_, e.texture, nullptr, &d);
+}
+
 void SdlRenderer::drop_stretched(bool all) {
+    for (auto it = turned_.begin(); it != turned_.end();) {
+        if (all || it->second.used < frames_drawn_) {
+            if (it->second.texture) {
+                const size_t side = size_t(it->second.side);
+                stretched_pixels_ -= std::min(stretched_pixels_, side * side);
+                SDL_DestroyTexture(it->second.texture);
+            }
+            it = turned_.erase(it);
+        } else {
+            ++it;
+        }
+    }
     for (auto it = stretched_.begin(); it != stretched_.end();) {
         if (all || it->second.used < frames_drawn_ - 1) {
             int w = 0, h = 0;
@@ -513,7 +601,7 @@ void SdlRenderer::end_frame() {
         SDL_RenderFlush(r_);
     }
     ++frames_drawn_;
-    if (stretched_pixels_ > kStretchedPixels) drop_stretched(false);
+    if (stretched_pixels_ > kStretchedPixels || turned_.size() > kTurnsSeen) drop_stretched(false);
     drawing_ ^= 1;
     finished_any_ = true;
     texts_.end_frame();

@@ -146,6 +146,30 @@ private:
     SDL_Texture* stretched(int key, SDL_Texture* t, const SDL_Rect& src, int w, int h);
     // Whether every pixel of t (w x h) is opaque; found out once.
     bool opaque(int key, SDL_Texture* t, int w, int h);
+    // A turned or flipped copy: the renderer turns the sprite into a scratch surface made for that
+    // one copy and blits that with the tint, alpha and blending. The second time the same turn of
+    // the same sprite is drawn (a shot keeps its heading), that turned picture is kept: caught once
+    // in a cleared target of its own, as the renderer makes it, and blitted the same way after.
+    struct TurnKey {
+        int key, sx, sy, sw, sh, w, h, flip;
+        double angle;
+        float cx, cy;
+        bool operator==(const TurnKey& o) const {
+            return key == o.key && sx == o.sx && sy == o.sy && sw == o.sw && sh == o.sh && w == o.w && h == o.h &&
+                   flip == o.flip && angle == o.angle && cx == o.cx && cy == o.cy;
+        }
+    };
+    struct TurnHash {
+        size_t operator()(const TurnKey& k) const;
+    };
+    struct Turned {
+        SDL_Texture* texture = nullptr;  // nullptr: seen once, not kept yet
+        int x = 0, y = 0, side = 0;      // where the sprite's corner sits in it, and its size
+        long used = 0;
+    };
+    void soft_copy_turned(int key, SDL_Texture* t, const SDL_Rect& src, const SDL_FRect& dst, double angle,
+                          const SDL_FPoint& centre, SDL_RendererFlip flip, SDL_Color mod);
+    std::unordered_map<TurnKey, Turned, TurnHash> turned_;
     void drop_stretched(bool all);
     std::unordered_map<StretchKey, Stretched, StretchHash> stretched_;
     size_t stretched_pixels_ = 0;
