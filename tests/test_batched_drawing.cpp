@@ -116,19 +116,21 @@ protected:
     std::vector<std::pair<std::string, std::string>> saved_env;
 };
 
+// Every screen, and the heaviest moment.
+const Scene kScenes[] = {
+    {room_RECOMPENSA_DIARIA, 150, false},
+    {room_MENU, 120, false},
+    {room_SELECT_PLAYER, 90, false},
+    {room_SELECT_ENEMIGOS, 90, false},
+    {room_SELECT_BOSS, 90, false},
+    {room_SELECT_CONSUMIBLES, 90, false},
+    {room_NIVEL, 400, false},
+    {room_NIVEL, 300, true},  // the heaviest: the ship lost, eight explosions
+};
+
 TEST_F(BatchedDrawing, EveryScreenLooksTheSameGatheredIntoRunsInFewCalls) {
-    const Scene scenes[] = {
-        {room_RECOMPENSA_DIARIA, 150, false},
-        {room_MENU, 120, false},
-        {room_SELECT_PLAYER, 90, false},
-        {room_SELECT_ENEMIGOS, 90, false},
-        {room_SELECT_BOSS, 90, false},
-        {room_SELECT_CONSUMIBLES, 90, false},
-        {room_NIVEL, 400, false},
-        {room_NIVEL, 300, true},  // the heaviest: the ship lost, eight explosions
-    };
     constexpr int kTolerance = 2;  // rounding of a channel
-    for (const Scene& sc : scenes) {
+    for (const Scene& sc : kScenes) {
         const Picture one_by_one = play(sc.room, sc.frames, false, sc.heavy);
         const Picture runs = play(sc.room, sc.frames, true, sc.heavy);
         ASSERT_EQ(one_by_one.pixels.size(), 720u * 1280u) << sc.room;
@@ -143,19 +145,13 @@ TEST_F(BatchedDrawing, EveryScreenLooksTheSameGatheredIntoRunsInFewCalls) {
     }
 }
 
-// Every pixel the same, in runs or one copy each: the moment with the most stretched sprites (the
-// ship lost: eight explosions and their bursts), the level's opaque backdrops scrolling past the
-// screen's edges and its turned shots and craft, the menus' scaled icons and texts.
+// Every pixel the same on every screen, in runs or one copy each: the moment with the most
+// stretched sprites (the ship lost: eight explosions and their bursts), the level's opaque
+// backdrops scrolling past the screen's edges and its turned shots and craft, the menus' scaled
+// icons and texts.
 TEST_F(BatchedDrawing, SoftwareCopiesGiveExactlySdlsOwnPixels) {
-    const Scene scenes[] = {
-        {room_MENU, 120, false},
-        {room_SELECT_PLAYER, 90, false},
-        {room_SELECT_BOSS, 90, false},
-        {room_NIVEL, 400, false},
-        {room_NIVEL, 300, true},  // the heaviest: the ship lost, eight explosions and their bursts
-    };
     constexpr int kDrawn = 4;  // the last four frames: what is kept from a frame is drawn again
-    for (const Scene& sc : scenes)
+    for (const Scene& sc : kScenes)
         for (bool batching : {true, false}) {
             const Picture sdl = play(sc.room, sc.frames, batching, sc.heavy, false, kDrawn);
             const Picture own = play(sc.room, sc.frames, batching, sc.heavy, true, kDrawn);
