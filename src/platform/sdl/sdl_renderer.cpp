@@ -26,6 +26,12 @@ constexpr int kOpaqueMin = 256 * 256;
 constexpr int kTurnedSide = 400;
 constexpr size_t kTurnsSeen = 4096;
 
+// Copies placed or sized beyond this are left to the renderer as they are.
+constexpr float kFar = 1 << 20;
+bool within(const SDL_FRect& r) {
+    return std::abs(r.x) < kFar && std::abs(r.y) < kFar && r.w > -kFar && r.w < 65536 && r.h > -kFar && r.h < 65536;
+}
+
 // The batch's key of a texture: its silhouette is a texture of its own; flat colour is -1.
 int batch_key(int texture, bool white) { return texture * 2 + (white ? 1 : 0); }
 uint8_t channel(float c) { return uint8_t(std::lround(std::clamp(c, 0.0f, 1.0f) * 255.0f)); }
@@ -300,6 +306,12 @@ size_t SdlRenderer::StretchHash::operator()(const StretchKey& k) const {
 
 void SdlRenderer::soft_copy(int key, SDL_Texture* t, const SDL_Rect& src, const SDL_FRect& dst,
                             SDL_Color mod) {
+    if (!within(dst)) {
+        SDL_SetTextureColorMod(t, mod.r, mod.g, mod.b);
+        SDL_SetTextureAlphaMod(t, mod.a);
+        SDL_RenderCopyF(r_, t, &src, &dst);
+        return;
+    }
     // The renderer cuts the destination to whole pixels toward zero; nothing is drawn when that
     // leaves no pixel.
     const int w = int(dst.w), h = int(dst.h);
@@ -309,7 +321,8 @@ void SdlRenderer::soft_copy(int key, SDL_Texture* t, const SDL_Rect& src, const 
     SDL_GetTextureBlendMode(t, &blend);
     SDL_GetTextureScaleMode(t, &scale);
     const bool blended = blend == SDL_BLENDMODE_BLEND;
-    if ((w != src.w || h != src.h) && blended && scale == SDL_ScaleModeLinear && w * h <= kStretchedMax) {
+    if ((w != src.w || h != src.h) && blended && scale == SDL_ScaleModeLinear &&
+        int64_t(w) * h <= kStretchedMax) {
         // Stretched and blended, its copy is stretched into a w x h scratch surface, unblended and
         // unmodulated, then that is blitted with the tint, alpha and blending: the kept stretch
         // blitted the same way at its own size is the same blit.
@@ -445,7 +458,8 @@ void SdlRenderer::soft_copy_turned(int key, SDL_Texture* t, const SDL_Rect& src,
                                    SDL_Color mod) {
     SDL_BlendMode blend = SDL_BLENDMODE_INVALID;
     SDL_GetTextureBlendMode(t, &blend);
-    const int w = int(dst.w), h = int(dst.h);
+    const bool near = within(dst);
+    const int w = near ? int(dst.w) : 0, h = near ? int(dst.h) : 0;
     // Where the renderer turns nothing it copies (not kept here); its turns reach at most this far
     // from the turning point.
     const bool turns = flip != SDL_FLIP_NONE || int(angle / 360) != angle / 360;
@@ -453,7 +467,8 @@ void SdlRenderer::soft_copy_turned(int key, SDL_Texture* t, const SDL_Rect& src,
     for (double cx : {0.0, double(w)})
         for (double cy : {0.0, double(h)}) reach = std::max(reach, std::hypot(cx - centre.x, cy - centre.y));
     const int side = 2 * (int(std::ceil(reach)) + 4);
-    if (!turns || blend != SDL_BLENDMODE_BLEND || w <= 0 || h <= 0 || side > kTurnedSide) {
+    if (!turns || blend != SDL_BLENDMODE_BLEND || w <= 0 || h <= 0 || side > kTurnedSide ||
+        !(std::abs(centre.x) < kFar && std::abs(centre.y) < kFar)) {
         SDL_SetTextureColorMod(t, mod.r, mod.g, mod.b);
         SDL_SetTextureAlphaMod(t, mod.a);
         SDL_RenderCopyExF(r_, t, &src, &dst, angle, &centre, flip);
