@@ -1,6 +1,8 @@
 // The software renderer draws every screen of the game, and the heaviest moment of the level,
 // the same whether sprites, particles and shapes go out gathered into runs (one geometry call
 // for each run of one texture) or one copy each: the picture within rounding, and the runs few.
+// Its own copies (kept stretches, opaque layers unblended, a run's quads copied directly) give
+// exactly the pixels SDL gives when handed every copy and run as it is.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -32,13 +34,17 @@ struct Picture {
 // Plays a screen from start-up for `frames` frames in a fresh folder and draws the last one;
 // `heavy` then loses the ship in the level (its eight explosions and their bursts) and draws the
 // frame when the most particles fly.
-Picture play(const std::string& room, int frames, bool batching, bool heavy) {
+// `software_copies` off hands every copy and run to SDL as it is; `drawn` frames at the end are
+// drawn (what the renderer keeps from one frame serves the next).
+Picture play(const std::string& room, int frames, bool batching, bool heavy, bool software_copies = true,
+             int drawn = 1) {
     Picture out;
     std::string tmpl = (fs::temp_directory_path() / "zentrix-batch-XXXXXX").string();
     if (!::mkdtemp(tmpl.data())) return out;
     auto renderer = plat::make_software_renderer();
     if (!renderer) return out;
     renderer->set_batching(batching);
+    renderer->set_software_copies(software_copies);
     {
         eng::Assets assets;
         plat::SilentAudioDevice audio;
@@ -52,12 +58,13 @@ Picture play(const std::string& room, int frames, bool batching, bool heavy) {
         set_first_room(room);
         register_rooms(w);
         w.start(room_CARGANDO);
-        for (int i = 1; i < frames; ++i) w.frame(false);
+        const int before = heavy ? frames : frames - drawn + 1;
+        for (int i = 1; i < before; ++i) w.frame(false);
         if (heavy) {
             global.health = 0;
-            for (int i = 0; i < 20; ++i) w.frame(false);
+            for (int i = 0; i < 21 - drawn; ++i) w.frame(false);
         }
-        w.frame(true);
+        for (int i = 0; i < drawn; ++i) w.frame(true);
         out.calls = renderer->last_frame_calls();
         SDL_Surface* s = renderer->read_frame();
         if (s) {
@@ -109,19 +116,21 @@ protected:
     std::vector<std::pair<std::string, std::string>> saved_env;
 };
 
+// Every screen, and the heaviest moment.
+const Scene kScenes[] = {
+    {room_RECOMPENSA_DIARIA, 150, false},
+    {room_MENU, 120, false},
+    {room_SELECT_PLAYER, 90, false},
+    {room_SELECT_ENEMIGOS, 90, false},
+    {room_SELECT_BOSS, 90, false},
+    {room_SELECT_CONSUMIBLES, 90, false},
+    {room_NIVEL, 400, false},
+    {room_NIVEL, 300, true},  // the heaviest: the ship lost, eight explosions
+};
+
 TEST_F(BatchedDrawing, EveryScreenLooksTheSameGatheredIntoRunsInFewCalls) {
-    const Scene scenes[] = {
-        {room_RECOMPENSA_DIARIA, 150, false},
-        {room_MENU, 120, false},
-        {room_SELECT_PLAYER, 90, false},
-        {room_SELECT_ENEMIGOS, 90, false},
-        {room_SELECT_BOSS, 90, false},
-        {room_SELECT_CONSUMIBLES, 90, false},
-        {room_NIVEL, 400, false},
-        {room_NIVEL, 300, true},  // the heaviest: the ship lost, eight explosions
-    };
     constexpr int kTolerance = 2;  // rounding of a channel
-    for (const Scene& sc : scenes) {
+    for (const Scene& sc : kScenes) {
         const Picture one_by_one = play(sc.room, sc.frames, false, sc.heavy);
         const Picture runs = play(sc.room, sc.frames, true, sc.heavy);
         ASSERT_EQ(one_by_one.pixels.size(), 720u * 1280u) << sc.room;
@@ -134,6 +143,25 @@ TEST_F(BatchedDrawing, EveryScreenLooksTheSameGatheredIntoRunsInFewCalls) {
             EXPECT_LE(runs.calls, 100u) << "a few dozen calls, not one per sprite";
         }
     }
+}
+
+// Every pixel the same on every screen, in runs or one copy each: the moment with the most
+// stretched sprites (the ship lost: eight explosions and their bursts), the level's opaque
+// backdrops scrolling past the screen's edges and its turned shots and craft, the menus' scaled
+// icons and texts.
+TEST_F(BatchedDrawing, SoftwareCopiesGiveExactlySdlsOwnPixels) {
+    constexpr int kDrawn = 4;  // the last four frames: what is kept from a frame is drawn again
+    for (const Scene& sc : kScenes)
+        for (bool batching : {true, false}) {
+            const Picture sdl = play(sc.room, sc.frames, batching, sc.heavy, false, kDrawn);
+            const Picture own = play(sc.room, sc.frames, batching, sc.heavy, true, kDrawn);
+            ASSERT_EQ(sdl.pixels.size(), 720u * 1280u) << sc.room;
+            ASSERT_EQ(own.pixels.size(), sdl.pixels.size()) << sc.room;
+            const Difference d = compare(sdl, own, 0);
+            EXPECT_EQ(d.over, 0u) << sc.room << (sc.heavy ? " (heavy)" : "") << (batching ? ", in runs" : ", one by one")
+                                  << ": " << d.over << " pixels differ, a channel by up to " << d.worst;
+            EXPECT_EQ(own.calls, sdl.calls) << sc.room << ": the same calls, drawn another way";
+        }
 }
 
 }  // namespace

@@ -16,6 +16,22 @@ namespace {
 
 void linear(SDL_Texture* t) { SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear); }
 
+// The software renderer keeps stretches of at most this many pixels, and of all of them at most
+// kStretchedPixels (those not drawn in the last frame go first); it looks whether textures of at
+// least kOpaqueMin pixels are opaque (layers, not sprites).
+constexpr int kStretchedMax = 256 * 256;
+constexpr size_t kStretchedPixels = size_t(2) << 20;
+constexpr int kOpaqueMin = 256 * 256;
+// It keeps turned sprites whose turns fit a square of this side.
+constexpr int kTurnedSide = 400;
+constexpr size_t kTurnsSeen = 4096;
+
+// Copies placed or sized beyond this are left to the renderer as they are.
+constexpr float kFar = 1 << 20;
+bool within(const SDL_FRect& r) {
+    return std::abs(r.x) < kFar && std::abs(r.y) < kFar && r.w > -kFar && r.w < 65536 && r.h > -kFar && r.h < 65536;
+}
+
 // The batch's key of a texture: its silhouette is a texture of its own; flat colour is -1.
 int batch_key(int texture, bool white) { return texture * 2 + (white ? 1 : 0); }
 uint8_t channel(float c) { return uint8_t(std::lround(std::clamp(c, 0.0f, 1.0f) * 255.0f)); }
@@ -72,6 +88,7 @@ SdlRenderer::~SdlRenderer() {
     for (const std::string& path : pngs_.finish())
         eng::report("cannot write screenshot " + eng::quoted(path, eng::kPathShown));
     texts_.clear();
+    drop_stretched(true);
     for (Texture& t : textures_) {
         if (t.normal) SDL_DestroyTexture(t.normal);
         if (t.white) SDL_DestroyTexture(t.white);
@@ -200,6 +217,11 @@ void SdlRenderer::set_batching(bool on) {
     batching_ = on;
 }
 
+void SdlRenderer::set_software_copies(bool on) {
+    flush();
+    software_copies_ = on;
+}
+
 void SdlRenderer::flush() {
     if (batch_.batches().empty()) return;
     const std::vector<BatchVertex>& v = batch_.vertices();
@@ -209,6 +231,7 @@ void SdlRenderer::flush() {
             const Texture& tx = textures_[size_t(b.texture / 2)];
             t = (b.texture % 2 && tx.white) ? tx.white : tx.normal;
         }
+        ++calls_;
         verts_.resize(b.count);
         for (uint32_t i = 0; i < b.count; ++i) {
             const BatchVertex& q = v[b.first + i];
@@ -216,8 +239,9 @@ void SdlRenderer::flush() {
                                    SDL_Color{channel(q.r), channel(q.g), channel(q.b), channel(q.a)},
                                    SDL_FPoint{q.u, q.v}};
         }
-        SDL_RenderGeometry(r_, t, verts_.data(), int(b.count), nullptr, 0);
-        ++calls_;
+        // The software renderer: the run's quads as its own copies, the rest (if any) as before.
+        const uint32_t done = owned_surface_ && software_copies_ && t ? soft_copy_quads(b.texture, t, verts_.data(), b.count) : 0;
+        if (done < b.count) SDL_RenderGeometry(r_, t, verts_.data() + done, int(b.count - done), nullptr, 0);
     }
     batch_.clear();
 }
@@ -249,12 +273,20 @@ void SdlRenderer::draw_texture(int texture, int sx, int sy, int sw, int sh, floa
     const SDL_Rect src{sx, sy, sw, sh};
     const SDL_FRect dst{dx, dy, dw, dh};
     if (angle_deg == 0 && !flip_x && !flip_y) {
-        SDL_RenderCopyF(r_, t, &src, &dst);
+        if (owned_surface_ && software_copies_)
+            soft_copy(batch_key(texture, white != nullptr), t, src, dst, SDL_Color{tint.r, tint.g, tint.b, a});
+        else
+            SDL_RenderCopyF(r_, t, &src, &dst);
         return;
     }
     const SDL_FPoint centre{px, py};
     const int flip = (flip_x ? SDL_FLIP_HORIZONTAL : 0) | (flip_y ? SDL_FLIP_VERTICAL : 0);
     // The game turns counter-clockwise on a y-down screen; SDL turns clockwise.
+    if (owned_surface_ && software_copies_) {
+        soft_copy_turned(batch_key(texture, white != nullptr), t, src, dst, -angle_deg, centre,
+                         SDL_RendererFlip(flip), SDL_Color{tint.r, tint.g, tint.b, a});
+        return;
+    }
     SDL_RenderCopyExF(r_, t, &src, &dst, -angle_deg, &centre, SDL_RendererFlip(flip));
 }
 
@@ -274,6 +306,253 @@ void SdlRenderer::draw_triangles(const std::vector<Vertex>& vertices) {
                                SDL_FPoint{0, 0}};
     }
     SDL_RenderGeometry(r_, nullptr, verts_.data(), int(n), nullptr, 0);
+}
+
+// The software renderer's copies (see the header). Each gives the pixels SDL 2's software
+// renderer gives for the same call: what it does is followed step by step, only what it would
+// make and throw away for every copy is kept.
+
+size_t SdlRenderer::StretchHash::operator()(const StretchKey& k) const {
+    size_t h = 1469598103934665603u;
+    for (int v : {k.key, k.sx, k.sy, k.sw, k.sh, k.w, k.h}) h = (h ^ size_t(uint32_t(v))) * 1099511628211u;
+    return h;
+}
+
+void SdlRenderer::soft_copy(int key, SDL_Texture* t, const SDL_Rect& src, const SDL_FRect& dst,
+                            SDL_Color mod) {
+    if (!within(dst)) {
+        SDL_SetTextureColorMod(t, mod.r, mod.g, mod.b);
+        SDL_SetTextureAlphaMod(t, mod.a);
+        SDL_RenderCopyF(r_, t, &src, &dst);
+        return;
+    }
+    // The renderer cuts the destination to whole pixels toward zero; nothing is drawn when that
+    // leaves no pixel.
+    const int w = int(dst.w), h = int(dst.h);
+    if (w <= 0 || h <= 0) return;
+    SDL_BlendMode blend = SDL_BLENDMODE_INVALID;
+    SDL_ScaleMode scale = SDL_ScaleModeNearest;
+    SDL_GetTextureBlendMode(t, &blend);
+    SDL_GetTextureScaleMode(t, &scale);
+    const bool blended = blend == SDL_BLENDMODE_BLEND;
+    if ((w != src.w || h != src.h) && blended && scale == SDL_ScaleModeLinear &&
+        int64_t(w) * h <= kStretchedMax) {
+        // Stretched and blended, its copy is stretched into a w x h scratch surface, unblended and
+        // unmodulated, then that is blitted with the tint, alpha and blending: the kept stretch
+        // blitted the same way at its own size is the same blit.
+        if (SDL_Texture* s = stretched(key, t, src, w, h)) {
+            SDL_SetTextureColorMod(s, mod.r, mod.g, mod.b);
+            SDL_SetTextureAlphaMod(s, mod.a);
+            const SDL_FRect d{dst.x, dst.y, float(w), float(h)};
+            SDL_RenderCopyF(r_, s, nullptr, &d);
+            return;
+        }
+    }
+    SDL_SetTextureColorMod(t, mod.r, mod.g, mod.b);
+    SDL_SetTextureAlphaMod(t, mod.a);
+    int tw = 0, th = 0;
+    SDL_QueryTexture(t, nullptr, nullptr, &tw, &th);
+    // Opaque pixels blended over the screen (whose alpha is always whole) are those pixels.
+    const bool as_is = blended && (mod.r & mod.g & mod.b & mod.a) == 255 && src.x == 0 && src.y == 0 &&
+                       src.w == tw && src.h == th && w == tw && h == th && tw * th >= kOpaqueMin &&
+                       opaque(key, t, tw, th);
+    if (as_is) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
+    SDL_RenderCopyF(r_, t, &src, &dst);
+    if (as_is) SDL_SetTextureBlendMode(t, blend);
+}
+
+uint32_t SdlRenderer::soft_copy_quads(int key, SDL_Texture* t, const SDL_Vertex* v, uint32_t count) {
+    // A run with a texture point outside the texture is refused whole: left to the renderer.
+    for (uint32_t i = 0; i < count; ++i)
+        if (v[i].tex_coord.x < 0 || v[i].tex_coord.y < 0 || v[i].tex_coord.x > 1 || v[i].tex_coord.y > 1)
+            return 0;
+    int tw = 0, th = 0;
+    SDL_QueryTexture(t, nullptr, nullptr, &tw, &th);
+    auto same = [](const SDL_Vertex& a, const SDL_Vertex& b) {
+        return a.position.x == b.position.x && a.position.y == b.position.y && a.tex_coord.x == b.tex_coord.x &&
+               a.tex_coord.y == b.tex_coord.y && std::memcmp(&a.color, &b.color, sizeof a.color) == 0;
+    };
+    auto same_color = [](const SDL_Vertex& a, const SDL_Vertex& b) {
+        return std::memcmp(&a.color, &b.color, sizeof a.color) == 0;
+    };
+    uint32_t i = 0;
+    for (; i + 6 <= count; i += 6) {
+        // A sprite as the batch lays it out: corners top left, top right, bottom right, and
+        // bottom left, as the triangles (0 1 2) and (0 2 3). The renderer finds such a pair to be
+        // one rectangle from its top-left corner (0) to its bottom-right one (2) and copies it.
+        const SDL_Vertex* q = v + i;
+        const SDL_Vertex &tl = q[0], &tr = q[1], &br = q[2], &bl = q[5];
+        const bool rectangle = same(q[3], tl) && same(q[4], br) && tl.position.x < br.position.x &&
+                               tl.position.y < br.position.y && bl.position.x == tl.position.x &&
+                               tr.position.x == br.position.x && tr.position.y == tl.position.y &&
+                               bl.position.y == br.position.y && bl.tex_coord.x == tl.tex_coord.x &&
+                               tr.tex_coord.x == br.tex_coord.x && tr.tex_coord.y == tl.tex_coord.y &&
+                               bl.tex_coord.y == br.tex_coord.y && same_color(tl, tr) && same_color(tl, br) &&
+                               same_color(tl, bl);
+        if (!rectangle) break;
+        // Its source rectangle, worked out from the texture points just as the renderer does.
+        SDL_Rect s;
+        s.x = int(tl.tex_coord.x * float(tw));
+        s.y = int(tl.tex_coord.y * float(th));
+        s.w = int(br.tex_coord.x * float(tw) - float(s.x));
+        s.h = int(br.tex_coord.y * float(th) - float(s.y));
+        if (s.w <= 0 || s.h <= 0) break;
+        const SDL_FRect d{tl.position.x, tl.position.y, br.position.x - tl.position.x, br.position.y - tl.position.y};
+        soft_copy(key, t, s, d, tl.color);
+    }
+    return i;
+}
+
+SDL_Texture* SdlRenderer::stretched(int key, SDL_Texture* t, const SDL_Rect& src, int w, int h) {
+    const StretchKey k{key, src.x, src.y, src.w, src.h, w, h};
+    if (auto it = stretched_.find(k); it != stretched_.end()) {
+        it->second.used = frames_drawn_;
+        return it->second.texture;
+    }
+    SDL_Texture* s = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!s) return nullptr;
+    SDL_SetTextureBlendMode(s, SDL_BLENDMODE_BLEND);
+    // The same stretch the copy makes: unblended, unmodulated, the texture's own filtering.
+    SDL_Texture* keep = SDL_GetRenderTarget(r_);
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(t, 255, 255, 255);
+    SDL_SetTextureAlphaMod(t, 255);
+    const bool drawn = SDL_SetRenderTarget(r_, s) == 0 && SDL_RenderCopy(r_, t, &src, nullptr) == 0;
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderTarget(r_, keep);
+    if (!drawn) {
+        SDL_DestroyTexture(s);
+        return nullptr;
+    }
+    stretched_.emplace(k, Stretched{s, frames_drawn_});
+    stretched_pixels_ += size_t(w) * size_t(h);
+    return s;
+}
+
+bool SdlRenderer::opaque(int key, SDL_Texture* t, int w, int h) {
+    if (key < 0) return false;
+    if (size_t(key) >= opaque_.size()) opaque_.resize(size_t(key) + 1, -1);
+    int8_t& known = opaque_[size_t(key)];
+    if (known >= 0) return known == 1;
+    known = 0;
+    // Its pixels, copied as they are into a scratch target and read back.
+    SDL_Texture* scratch = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!scratch) return false;
+    std::vector<uint32_t> pixels(size_t(w) * size_t(h));
+    SDL_Texture* keep = SDL_GetRenderTarget(r_);
+    SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+    SDL_GetTextureBlendMode(t, &blend);
+    Uint8 r = 255, g = 255, b = 255, a = 255;
+    SDL_GetTextureColorMod(t, &r, &g, &b);
+    SDL_GetTextureAlphaMod(t, &a);
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(t, 255, 255, 255);
+    SDL_SetTextureAlphaMod(t, 255);
+    if (SDL_SetRenderTarget(r_, scratch) == 0 && SDL_RenderCopy(r_, t, nullptr, nullptr) == 0 &&
+        SDL_RenderReadPixels(r_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), w * 4) == 0)
+        known = std::all_of(pixels.begin(), pixels.end(), [](uint32_t p) { return (p >> 24) == 0xFF; }) ? 1 : 0;
+    SDL_SetTextureBlendMode(t, blend);
+    SDL_SetTextureColorMod(t, r, g, b);
+    SDL_SetTextureAlphaMod(t, a);
+    SDL_SetRenderTarget(r_, keep);
+    SDL_DestroyTexture(scratch);
+    return known == 1;
+}
+
+size_t SdlRenderer::TurnHash::operator()(const TurnKey& k) const {
+    size_t h = 1469598103934665603u;
+    for (int v : {k.key, k.sx, k.sy, k.sw, k.sh, k.w, k.h, k.flip}) h = (h ^ size_t(uint32_t(v))) * 1099511628211u;
+    h = (h ^ std::hash<double>()(k.angle)) * 1099511628211u;
+    h = (h ^ std::hash<float>()(k.cx)) * 1099511628211u;
+    return (h ^ std::hash<float>()(k.cy)) * 1099511628211u;
+}
+
+void SdlRenderer::soft_copy_turned(int key, SDL_Texture* t, const SDL_Rect& src, const SDL_FRect& dst,
+                                   double angle, const SDL_FPoint& centre, SDL_RendererFlip flip,
+                                   SDL_Color mod) {
+    SDL_BlendMode blend = SDL_BLENDMODE_INVALID;
+    SDL_GetTextureBlendMode(t, &blend);
+    const bool near = within(dst);
+    const int w = near ? int(dst.w) : 0, h = near ? int(dst.h) : 0;
+    // Where the renderer turns nothing it copies (not kept here); its turns reach at most this far
+    // from the turning point.
+    const bool turns = flip != SDL_FLIP_NONE || int(angle / 360) != angle / 360;
+    double reach = 0;
+    for (double cx : {0.0, double(w)})
+        for (double cy : {0.0, double(h)}) reach = std::max(reach, std::hypot(cx - centre.x, cy - centre.y));
+    const int side = 2 * (int(std::ceil(reach)) + 4);
+    if (!turns || blend != SDL_BLENDMODE_BLEND || w <= 0 || h <= 0 || side > kTurnedSide ||
+        !(std::abs(centre.x) < kFar && std::abs(centre.y) < kFar)) {
+        SDL_SetTextureColorMod(t, mod.r, mod.g, mod.b);
+        SDL_SetTextureAlphaMod(t, mod.a);
+        SDL_RenderCopyExF(r_, t, &src, &dst, angle, &centre, flip);
+        return;
+    }
+    const TurnKey k{key, src.x, src.y, src.w, src.h, w, h, int(flip), angle, centre.x, centre.y};
+    Turned& e = turned_[k];
+    const bool seen = e.used > 0;
+    e.used = frames_drawn_ + 1;
+    if (!e.texture && seen) {
+        // Caught with blending off: the renderer then clears where the turned picture goes, copies
+        // its alpha and adds its colours, which leaves in a cleared target exactly that picture.
+        SDL_Texture* s = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, side, side);
+        if (s) {
+            const int x = side / 2 - int(std::floor(centre.x)), y = side / 2 - int(std::floor(centre.y));
+            SDL_SetTextureBlendMode(s, SDL_BLENDMODE_BLEND);
+            SDL_Texture* keep = SDL_GetRenderTarget(r_);
+            SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
+            SDL_SetTextureColorMod(t, 255, 255, 255);
+            SDL_SetTextureAlphaMod(t, 255);
+            const SDL_FRect at{float(x), float(y), dst.w, dst.h};
+            const bool caught = SDL_SetRenderTarget(r_, s) == 0 &&
+                                SDL_RenderCopyExF(r_, t, &src, &at, angle, &centre, flip) == 0;
+            SDL_SetTextureBlendMode(t, blend);
+            SDL_SetRenderTarget(r_, keep);
+            if (caught) {
+                e.texture = s, e.x = x, e.y = y, e.side = side;
+                stretched_pixels_ += size_t(side) * size_t(side);
+            } else {
+                SDL_DestroyTexture(s);
+            }
+        }
+    }
+    if (!e.texture) {
+        SDL_SetTextureColorMod(t, mod.r, mod.g, mod.b);
+        SDL_SetTextureAlphaMod(t, mod.a);
+        SDL_RenderCopyExF(r_, t, &src, &dst, angle, &centre, flip);
+        return;
+    }
+    // Around the turned picture the target stays clear, and clear pixels blend to nothing.
+    SDL_SetTextureColorMod(e.texture, mod.r, mod.g, mod.b);
+    SDL_SetTextureAlphaMod(e.texture, mod.a);
+    const SDL_FRect d{float(int(dst.x) - e.x), float(int(dst.y) - e.y), float(e.side), float(e.side)};
+    SDL_RenderCopyF(r_, e.texture, nullptr, &d);
+}
+
+void SdlRenderer::drop_stretched(bool all) {
+    for (auto it = turned_.begin(); it != turned_.end();) {
+        if (all || it->second.used < frames_drawn_) {
+            if (it->second.texture) {
+                const size_t side = size_t(it->second.side);
+                stretched_pixels_ -= std::min(stretched_pixels_, side * side);
+                SDL_DestroyTexture(it->second.texture);
+            }
+            it = turned_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = stretched_.begin(); it != stretched_.end();) {
+        if (all || it->second.used < frames_drawn_ - 1) {
+            int w = 0, h = 0;
+            SDL_QueryTexture(it->second.texture, nullptr, nullptr, &w, &h);
+            stretched_pixels_ -= std::min(stretched_pixels_, size_t(w) * size_t(h));
+            SDL_DestroyTexture(it->second.texture);
+            it = stretched_.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 const SdlRenderer::TextEntry* SdlRenderer::text_texture(int font, const std::string& utf8,
@@ -352,6 +631,8 @@ void SdlRenderer::end_frame() {
     } else {
         SDL_RenderFlush(r_);
     }
+    ++frames_drawn_;
+    if (stretched_pixels_ > kStretchedPixels || turned_.size() > kTurnsSeen) drop_stretched(false);
     drawing_ ^= 1;
     finished_any_ = true;
     texts_.end_frame();

@@ -72,6 +72,10 @@ public:
     // Sprites and triangles that follow each other with the same texture go out as one geometry
     // call (on by default); off, each is its own copy, as the renderer once drew.
     void set_batching(bool on);
+    // The software renderer's own copies (on by default; see soft_copy below): the same pixels as
+    // handing every copy and run to SDL as it is, only cheaper. Off, everything goes to SDL as it
+    // is, to compare against.
+    void set_software_copies(bool on);
     // The drawing calls the last finished frame made of the renderer (copies, geometry, texts).
     size_t last_frame_calls() const { return last_frame_calls_; }
     // How many silhouettes have been made so far (each the first time it is drawn).
@@ -123,6 +127,66 @@ private:
     int kept_ = -1;  // the texture id of keep_last_frame()'s copy
 
     std::vector<Texture> textures_;
+
+    // The software renderer's own copies. Its geometry call draws each axis-aligned quad of a run
+    // as a copy of its own, and a copy drawn at another size is stretched into a scratch surface
+    // made, filled and freed for that one copy; it draws an opaque layer blending every pixel.
+    // These give the same pixels cheaper: the quads of a run become those copies directly, a
+    // sprite's stretch is kept for the next copy of that size, and an opaque texture drawn whole
+    // at its size, untinted, is copied without blending.
+    // `key` is the batch's key of the texture (batch_key): its silhouette has its own.
+    struct StretchKey {
+        int key, sx, sy, sw, sh, w, h;
+        bool operator==(const StretchKey& o) const {
+            return key == o.key && sx == o.sx && sy == o.sy && sw == o.sw && sh == o.sh && w == o.w && h == o.h;
+        }
+    };
+    struct StretchHash {
+        size_t operator()(const StretchKey& k) const;
+    };
+    struct Stretched {
+        SDL_Texture* texture = nullptr;
+        long used = 0;  // the frame that drew it last
+    };
+    // One copy of `src` of texture `t` into `dst`, as the renderer's own copy would draw it.
+    void soft_copy(int key, SDL_Texture* t, const SDL_Rect& src, const SDL_FRect& dst, SDL_Color mod);
+    // The quads at the start of a run as copies; returns how many vertices it drew.
+    uint32_t soft_copy_quads(int key, SDL_Texture* t, const SDL_Vertex* v, uint32_t count);
+    // `src` of t stretched to w x h as the renderer stretches a copy; nullptr if it cannot be.
+    SDL_Texture* stretched(int key, SDL_Texture* t, const SDL_Rect& src, int w, int h);
+    // Whether every pixel of t (w x h) is opaque; found out once.
+    bool opaque(int key, SDL_Texture* t, int w, int h);
+    // A turned or flipped copy: the renderer turns the sprite into a scratch surface made for that
+    // one copy and blits that with the tint, alpha and blending. The second time the same turn of
+    // the same sprite is drawn (a shot keeps its heading), that turned picture is kept: caught once
+    // in a cleared target of its own, as the renderer makes it, and blitted the same way after.
+    struct TurnKey {
+        int key, sx, sy, sw, sh, w, h, flip;
+        double angle;
+        float cx, cy;
+        bool operator==(const TurnKey& o) const {
+            return key == o.key && sx == o.sx && sy == o.sy && sw == o.sw && sh == o.sh && w == o.w && h == o.h &&
+                   flip == o.flip && angle == o.angle && cx == o.cx && cy == o.cy;
+        }
+    };
+    struct TurnHash {
+        size_t operator()(const TurnKey& k) const;
+    };
+    struct Turned {
+        SDL_Texture* texture = nullptr;  // nullptr: seen once, not kept yet
+        int x = 0, y = 0, side = 0;      // where the sprite's corner sits in it, and its size
+        long used = 0;
+    };
+    void soft_copy_turned(int key, SDL_Texture* t, const SDL_Rect& src, const SDL_FRect& dst, double angle,
+                          const SDL_FPoint& centre, SDL_RendererFlip flip, SDL_Color mod);
+    std::unordered_map<TurnKey, Turned, TurnHash> turned_;
+    void drop_stretched(bool all);
+    std::unordered_map<StretchKey, Stretched, StretchHash> stretched_;
+    size_t stretched_pixels_ = 0;
+    std::vector<int8_t> opaque_;  // by key: -1 not known yet, 0 no, 1 yes
+    long frames_drawn_ = 0;
+    bool software_copies_ = true;
+
     std::vector<_TTF_Font*> fonts_;
     std::vector<SDL_Vertex> verts_;
     SpriteBatch batch_;
