@@ -7,8 +7,8 @@ For each binary, in turn (A B A B ...: a drift of the machine's speed touches ev
 alike), the game starts in a window on a fresh data folder and the script reads:
 
 - first frame: from the process's start to its first frame on the screen (the game's first
-  SDL_RenderPresent, seen by tools/startup/first_present.c loaded with LD_PRELOAD, so any build
-  of the game is measured the same way, unchanged);
+  SDL_RenderPresent or SDL_UpdateWindowSurface, seen by tools/startup/first_present.c loaded
+  with LD_PRELOAD, so any build of the game is measured the same way, unchanged);
 - start peak: the peak memory of a run of 2 frames (the hourly reward's first screen);
 - with --play FRAMES (900: 15 s): the peak memory of a run where the autoplay bot plays FRAMES
   frames of the level (`--room room_NIVEL --autoplay`).
