@@ -220,10 +220,14 @@ class Worker:
         """A copy of the tracked tree (only what changed since the last run is copied again)
         and a configured build of the tests."""
         files = subprocess.run(["git", "ls-files", "-z"], cwd=ROOT, check=True, capture_output=True).stdout.split(b"\0")
-        for f in files:
-            if not f:
-                continue
-            rel = f.decode()
+        tracked = {f.decode() for f in files if f}
+        # A file the tree no longer has (moved or removed since the last run) goes from the copy
+        # too: the build takes every source it finds.
+        if self.tree.exists():
+            for old in self.tree.rglob("*"):
+                if old.is_file() and old.relative_to(self.tree).as_posix() not in tracked:
+                    old.unlink()
+        for rel in sorted(tracked):
             src, dst = ROOT / rel, self.tree / rel
             if not src.is_file():
                 continue
