@@ -2,6 +2,7 @@
 // letterbox, and the window input built from synthetic SDL events.
 #include <SDL.h>
 #include <SDL_image.h>
+#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -20,10 +21,9 @@
 #include <vector>
 
 #include "platform/sdl/sdl_renderer.h"
-#include "png_image.h"
 #include "platform/sdl/sdl_window.h"
-#include <SDL_mixer.h>
 #include "png_image.h"
+#include "temp_dir.h"
 
 namespace fs = std::filesystem;
 using plat::HAlign;
@@ -35,18 +35,6 @@ namespace {
 // The font the game ships, so that no text test depends on what the machine has installed.
 const std::string kFont = std::string(ZENTRIX_ASSET_DIR) + "/fonts/Play-Bold.ttf";
 const Rgb kBack{10, 20, 30};
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string t = (fs::temp_directory_path() / "zentrix_sdl_XXXXXX").string();
-        path = mkdtemp(t.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
 
 // An 8 x 8 design of cells, each cell 2 x 2 texels (so filtering inside a cell changes nothing):
 // a transparent border around yellow, with the top-left inner cell (1, 1) blue.
@@ -98,7 +86,7 @@ protected:
         }
         return img;
     }
-    TempDir dir;
+    TempDir dir{"zentrix_sdl_"};
     std::unique_ptr<plat::SdlRenderer> r;
 };
 
@@ -833,7 +821,7 @@ TEST(SdlMixerDevice, LoadsPlaysLoopsAndHalts) {
         auto dev = plat::SdlMixerDevice::open(&why);
         ASSERT_NE(dev, nullptr) << why;
         EXPECT_EQ(dev->channels(), 32);
-        TempDir dir;
+        TempDir dir{"zentrix_sdl_"};
         const int beep = dev->load(write_wav(dir.path, 44100), 1.0);
         EXPECT_EQ(beep, 0);
         EXPECT_EQ(dev->load((dir.path / "missing.wav").string(), 1.0), -1);

@@ -19,6 +19,7 @@
 #include "platform/sdl/sdl_renderer.h"
 #include "platform/sdl/sdl_window.h"
 #include "png_image.h"
+#include "temp_dir.h"
 
 namespace fs = std::filesystem;
 using plat::Rgb;
@@ -29,18 +30,6 @@ const Rgb kBack{10, 20, 30};
 const Rgb kWhite{255, 255, 255};
 const Rgb kBlue{0, 0, 255};
 const Rgb kYellow{255, 255, 0};
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string t = (fs::temp_directory_path() / "zentrix_loading_XXXXXX").string();
-        path = mkdtemp(t.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
 
 std::string read_all(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -95,7 +84,7 @@ protected:
         r->draw_texture(tex, 0, 0, 16, 16, 100, 100, 80, 80, 40, 40, angle, false, false, kWhite, 1, white);
     }
     std::vector<std::pair<std::string, std::string>> saved_env;
-    TempDir dir;
+    TempDir dir{"zentrix_loading_"};
     std::unique_ptr<plat::SdlRenderer> r;
 };
 
