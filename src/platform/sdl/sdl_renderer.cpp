@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 #include "engine/message.h"
 #include "platform/sdl/png_check.h"
@@ -140,7 +141,6 @@ int SdlRenderer::load_texture(const std::string& png_path) {
     if (!r_) return -1;
     Texture t;
     if (!check_png(png_path, &t.w, &t.h)) return -1;
-    t.file = png_path;
     // The silhouette is made the first time one is asked for (most sprites never flash).
     t.path = png_path;
     textures_.push_back(t);
@@ -149,9 +149,9 @@ int SdlRenderer::load_texture(const std::string& png_path) {
 
 SDL_Texture* SdlRenderer::normal_of(int texture) {
     Texture& t = textures_[size_t(texture)];
-    if (t.normal || t.file.empty()) return t.normal;
-    const std::string file = std::move(t.file);  // tried once
-    t.file.clear();
+    if (t.normal || t.decode_tried || t.path.empty()) return t.normal;
+    t.decode_tried = true;
+    const std::string& file = t.path;
     SDL_Surface* s = decode_png(file);
     if (s && s->w == t.w && s->h == t.h) t.normal = SDL_CreateTextureFromSurface(r_, s);
     if (s) SDL_FreeSurface(s);
@@ -168,9 +168,9 @@ SDL_Texture* SdlRenderer::normal_of(int texture) {
 
 SDL_Texture* SdlRenderer::silhouette_of(int texture) {
     Texture& t = textures_[size_t(texture)];
-    if (t.white || t.path.empty()) return t.white;
-    const std::string path = std::move(t.path);  // tried once: a file gone since draws plain
-    t.path.clear();
+    if (t.white || t.silhouette_tried || t.path.empty()) return t.white;
+    t.silhouette_tried = true;  // a file gone since draws plain
+    const std::string& path = t.path;
     SDL_Surface* s = decode_png(path);
     if (!s) return nullptr;
     // The same alpha, every colour white. Transparent pixels turn white too, so filtering at the
@@ -312,10 +312,18 @@ void SdlRenderer::draw_triangles(const std::vector<Vertex>& vertices) {
 // renderer gives for the same call: what it does is followed step by step, only what it would
 // make and throw away for every copy is kept.
 
-size_t SdlRenderer::StretchHash::operator()(const StretchKey& k) const {
+namespace {
+// Folds each value into h (FNV-1a over whole values).
+size_t fold(size_t h, size_t v) { return (h ^ v) * 1099511628211u; }
+size_t fold_ints(std::initializer_list<int> values) {
     size_t h = 1469598103934665603u;
-    for (int v : {k.key, k.sx, k.sy, k.sw, k.sh, k.w, k.h}) h = (h ^ size_t(uint32_t(v))) * 1099511628211u;
+    for (int v : values) h = fold(h, size_t(uint32_t(v)));
     return h;
+}
+}  // namespace
+
+size_t SdlRenderer::StretchHash::operator()(const StretchKey& k) const {
+    return fold_ints({k.key, k.sx, k.sy, k.sw, k.sh, k.w, k.h});
 }
 
 void SdlRenderer::soft_copy(int key, SDL_Texture* t, const SDL_Rect& src, const SDL_FRect& dst,
@@ -460,11 +468,10 @@ bool SdlRenderer::opaque(int key, SDL_Texture* t, int w, int h) {
 }
 
 size_t SdlRenderer::TurnHash::operator()(const TurnKey& k) const {
-    size_t h = 1469598103934665603u;
-    for (int v : {k.key, k.sx, k.sy, k.sw, k.sh, k.w, k.h, k.flip}) h = (h ^ size_t(uint32_t(v))) * 1099511628211u;
-    h = (h ^ std::hash<double>()(k.angle)) * 1099511628211u;
-    h = (h ^ std::hash<float>()(k.cx)) * 1099511628211u;
-    return (h ^ std::hash<float>()(k.cy)) * 1099511628211u;
+    size_t h = fold_ints({k.key, k.sx, k.sy, k.sw, k.sh, k.w, k.h, k.flip});
+    h = fold(h, std::hash<double>()(k.angle));
+    h = fold(h, std::hash<float>()(k.cx));
+    return fold(h, std::hash<float>()(k.cy));
 }
 
 void SdlRenderer::soft_copy_turned(int key, SDL_Texture* t, const SDL_Rect& src, const SDL_FRect& dst,

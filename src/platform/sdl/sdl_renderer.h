@@ -96,8 +96,8 @@ private:
         SDL_Texture* normal = nullptr;
         SDL_Texture* white = nullptr;
         int w = 0, h = 0;
-        std::string path;  // where the silhouette is made from, until it is
-        std::string file;  // the picture, until its pixels are decoded
+        std::string path;  // the picture, decoded on its first draw and again for its silhouette
+        bool decode_tried = false, silhouette_tried = false;  // each tried once
     };
     // The texture's pixels on the renderer, decoded on the first call; nullptr when the picture
     // cannot be decoded (it is then reported once and draws nothing).

@@ -458,14 +458,16 @@ bool SdlWindowPlatform::open(const std::string& title, std::string* error, Windo
     SDL_SetWindowMinimumSize(window_, 90, 160);
 
     // An SDL renderer for the window, kept only if it can make the off-screen targets.
+    auto drop_sdl_renderer = [&] {
+        renderer_.reset();
+        SDL_DestroyRenderer(sdl_renderer_);
+        sdl_renderer_ = nullptr;
+    };
     auto make_sdl_renderer = [&](Uint32 flags) {
         sdl_renderer_ = SDL_CreateRenderer(window_, -1, flags);
         if (!sdl_renderer_) return;
         renderer_ = std::make_unique<SdlRenderer>(sdl_renderer_);
-        if (renderer_->ok()) return;
-        renderer_.reset();
-        SDL_DestroyRenderer(sdl_renderer_);
-        sdl_renderer_ = nullptr;
+        if (!renderer_->ok()) drop_sdl_renderer();
     };
     const Uint32 accelerated = SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE;
     bool on_surface = drawing == WindowDrawing::Software;
@@ -477,9 +479,7 @@ bool SdlWindowPlatform::open(const std::string& title, std::string* error, Windo
         if (sdl_renderer_ && prefer_software_drawing(drawing, name, gl)) {
             std::fprintf(stderr, "zentrix: this OpenGL (%s) draws on the processor: the window draws in software"
                                  " (--renderer accelerated keeps OpenGL)\n", gl.c_str());
-            renderer_.reset();
-            SDL_DestroyRenderer(sdl_renderer_);
-            sdl_renderer_ = nullptr;
+            drop_sdl_renderer();
             on_surface = true;
         }
     }
