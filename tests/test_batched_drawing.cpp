@@ -21,6 +21,7 @@
 #include "game/game.h"
 #include "platform/headless/headless.h"
 #include "platform/sdl/sdl_renderer.h"
+#include "hidden_display.h"
 
 namespace {
 
@@ -104,16 +105,7 @@ struct Scene {
 
 class BatchedDrawing : public ::testing::Test {
 protected:
-    void SetUp() override {
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
-            if (const char* v = getenv(name)) saved_env.emplace_back(name, v);
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-    }
-    void TearDown() override {
-        for (const auto& [name, value] : saved_env) setenv(name.c_str(), value.c_str(), 1);
-    }
-    std::vector<std::pair<std::string, std::string>> saved_env;
+    HiddenDisplay hidden_display;  // nothing here may need one
 };
 
 // Every screen, and the heaviest moment.

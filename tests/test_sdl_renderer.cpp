@@ -22,6 +22,7 @@
 
 #include "platform/sdl/sdl_renderer.h"
 #include "platform/sdl/sdl_window.h"
+#include "hidden_display.h"
 #include "png_image.h"
 #include "temp_dir.h"
 
@@ -56,20 +57,14 @@ std::string write_marked_png(const fs::path& dir) {
 
 class SoftwareRenderer : public ::testing::Test {
 protected:
+    HiddenDisplay hidden_display;  // nothing here may need one
     void SetUp() override {
-        // Nothing here may need a display: hide it while the renderer starts.
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
-            if (const char* v = getenv(name)) saved_env.emplace_back(name, v);
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
         r = plat::make_software_renderer();
         ASSERT_NE(r, nullptr) << SDL_GetError();
     }
     void TearDown() override {
         r.reset();
-        for (const auto& [name, value] : saved_env) setenv(name.c_str(), value.c_str(), 1);
     }
-    std::vector<std::pair<std::string, std::string>> saved_env;
     // Draws one frame with `draw` and loads it back from the saved PNG.
     template <class F>
     std::unique_ptr<Image> frame(F&& draw) {

@@ -18,6 +18,7 @@
 #include "engine/assets.h"
 #include "platform/sdl/sdl_renderer.h"
 #include "platform/sdl/sdl_window.h"
+#include "hidden_display.h"
 #include "png_image.h"
 #include "temp_dir.h"
 
@@ -59,17 +60,13 @@ std::string write_marked_png(const fs::path& path) {
 
 class Loading : public ::testing::Test {
 protected:
+    HiddenDisplay hidden_display;  // nothing here may need one
     void SetUp() override {
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
-            if (const char* v = getenv(name)) saved_env.emplace_back(name, v);
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
         r = plat::make_software_renderer();
         ASSERT_NE(r, nullptr) << SDL_GetError();
     }
     void TearDown() override {
         r.reset();
-        for (const auto& [name, value] : saved_env) setenv(name.c_str(), value.c_str(), 1);
     }
     // One frame drawn by `draw`, read back.
     std::unique_ptr<Image> frame(const std::function<void()>& draw) {
@@ -83,7 +80,6 @@ protected:
     void draw(int tex, double angle = 0, bool white = false) {
         r->draw_texture(tex, 0, 0, 16, 16, 100, 100, 80, 80, 40, 40, angle, false, false, kWhite, 1, white);
     }
-    std::vector<std::pair<std::string, std::string>> saved_env;
     TempDir dir{"zentrix_loading_"};
     std::unique_ptr<plat::SdlRenderer> r;
 };
