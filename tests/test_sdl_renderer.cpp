@@ -836,7 +836,9 @@ TEST(SdlMixerDevice, LoadsPlaysLoopsAndHalts) {
         dev->play(0, 7, false);
         EXPECT_FALSE(dev->busy(0));
         EXPECT_FALSE(dev->busy(32));
-        // Held and let go, every channel at once; a held sound still holds its channel.
+        // Held and let go, every channel at once; a held sound still holds its channel. (The
+        // mixer marks a pause with its time: one in SDL's first millisecond would read as none.)
+        while (SDL_GetTicks() == 0) SDL_Delay(1);
         dev->pause_all();
         EXPECT_EQ(Mix_Paused(31), 1);
         EXPECT_TRUE(dev->busy(31));
