@@ -145,7 +145,7 @@ const DamagedCase kDamaged[] = {
     {"a junk line", kWhole + "ZENTRIX\n", 4321, 4, "(1 line unreadable)"},
     {"no second name on this file system: moved aside by the first save",
      "[005]\nglobal.monedas=250\n[021]\nglobal.shop_vida=4\n", 250, 4, "kept as",
-     [](Op op, const std::string& path) { return op == Op::Create && path.find("data.ini.damaged") != std::string::npos ? EPERM : 0; }},
+     [](Op op, const std::string& path) { return op == Op::Link && path.find("data.ini.damaged") != std::string::npos ? EPERM : 0; }},
     {"a whole save", kWhole, 4321, 4, nullptr},
     {"a whole save with comments, blank lines and CRLF", "; kept by hand\r\n\r\n" + kWhole, 4321, 4, nullptr},
 };
@@ -316,7 +316,7 @@ TEST_F(SaveRobust, AFrameOfFiftyCoinsWritesTheFileOnce) {
     EXPECT_EQ(global.monedas - before, 40);
     EXPECT_FALSE(save_pending());
     EXPECT_EQ(log.count(Op::Create), 1) << "one write for the frame";
-    EXPECT_EQ(log.count(Op::Sync), 0) << "no flush to the device during play";
+    EXPECT_EQ(log.count(Op::Sync), 1) << "the new file reaches the device before it replaces the old; its folder waits";
     EXPECT_NE(read_save().find("global.monedas=" + whole(global.monedas) + "\n"), std::string::npos);
     log.clear();
     run(3);

@@ -53,8 +53,28 @@ TEST_F(StorageWatch, ToldOfEachWriteAndMoveOnceTheyAreInPlace) {
     told.clear();
     in_place.clear();
     ASSERT_TRUE(eng::storage::move_aside(file, at("data.ini.unreadable"), nullptr));
-    EXPECT_EQ(told, (std::vector<std::string>{file, at("data.ini.unreadable")}));
-    EXPECT_EQ(in_place, (std::vector<bool>{false, true})) << "the old name is gone when told";
+    EXPECT_EQ(told, (std::vector<std::string>{at("data.ini.unreadable"), file})) << "the new name kept first";
+    EXPECT_EQ(in_place, (std::vector<bool>{true, false})) << "the old name is gone when told";
+}
+
+// A storage that cannot keep the new name (full) must not lose the old one: the file goes back
+// where it was, and the watcher is not told the old name went.
+TEST_F(StorageWatch, AMoveTheWatcherCannotKeepPutsTheFileBack) {
+    const std::string file = at("data.ini");
+    ASSERT_TRUE(eng::storage::write_file_atomic(file, "a=1\n", false, nullptr));
+    told.clear();
+    eng::storage::set_on_change([&](const std::string& p) {
+        told.push_back(p);
+        return p != at("data.ini.unreadable");
+    });
+    std::string why;
+    EXPECT_FALSE(eng::storage::move_aside(file, at("data.ini.unreadable"), &why));
+    EXPECT_NE(why.find("refused"), std::string::npos) << why;
+    EXPECT_EQ(told, (std::vector<std::string>{at("data.ini.unreadable")}));
+    std::ifstream in(file);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "a=1\n") << "back where it was";
+    EXPECT_FALSE(fs::exists(at("data.ini.unreadable")));
 }
 
 TEST_F(StorageWatch, NotToldOfWhatFailed) {

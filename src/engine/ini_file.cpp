@@ -114,10 +114,12 @@ private:
     bool in_section_ = true;  // false after a header that could not be read
 };
 
-storage::ReadStatus IniFile::load(const std::string& path, const Filter& keep, std::string* error) {
+storage::ReadStatus IniFile::load(const std::string& path, const Filter& keep, std::string* error,
+                                  std::size_t max_bytes) {
     clear();
     IniReader reader(*this, keep);
-    const storage::ReadStatus status = storage::read_file(path, [&reader](std::string_view piece) { reader.feed(piece); }, error);
+    const storage::ReadStatus status =
+        storage::read_file(path, [&reader](std::string_view piece) { reader.feed(piece); }, error, max_bytes);
     if (status != storage::ReadStatus::Read) {
         clear();
         return status;
@@ -246,6 +248,11 @@ bool IniFile::names_writable(std::string* error) const {
         }
     }
     return true;
+}
+
+std::optional<std::string> IniFile::text_to_save(std::string* error) const {
+    if (!names_writable(error)) return std::nullopt;
+    return to_text();
 }
 
 bool IniFile::save_atomic(const std::string& path, std::string* error, bool durable) const {

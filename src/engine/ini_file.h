@@ -25,8 +25,10 @@ public:
 
     // Replaces the store with the pairs of the file, read in one pass, whatever bytes it
     // holds (storage::read_file says which files can be read at all). Missing or
-    // Unreadable leave the store empty; `error` gets the reason for Unreadable.
-    storage::ReadStatus load(const std::string& path, const Filter& keep = {}, std::string* error = nullptr);
+    // Unreadable leave the store empty; `error` gets the reason for Unreadable. A file larger
+    // than `max_bytes` (when given) is Unreadable, and none of it is read.
+    storage::ReadStatus load(const std::string& path, const Filter& keep = {}, std::string* error = nullptr,
+                             std::size_t max_bytes = 0);
 
     // The same rules on text in memory.
     void load_text(std::string_view text, const Filter& keep = {});
@@ -68,6 +70,10 @@ public:
 
     // The text save_atomic writes.
     std::string to_text() const;
+
+    // The text save_atomic would write, checked as it checks it: nullopt, with the reason in
+    // `error`, where a name cannot be written. For handing a save to another thread to write.
+    std::optional<std::string> text_to_save(std::string* error) const;
 
     // How many lines of the last load could not be read: dropped for a NUL byte or their
     // length, a '[' line without ']', junk, a pair with an empty key. Comments, blank lines

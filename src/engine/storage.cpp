@@ -1,7 +1,9 @@
 #include "engine/storage.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <condition_variable>
+#include <exception>
 #include <cstring>
 #include <string>
 #include <filesystem>
@@ -137,8 +139,15 @@ public:
             for (int held : fds_) ::close(held);
             fds_.clear();
             closing_ = 0;
+            try {
+                std::thread([this] { run(); }).detach();
+            } catch (const std::exception&) {
+                // No thread to be had (a machine out of processes): let go of it here.
+                lock.unlock();
+                ::close(fd);
+                return;
+            }
             owner_ = ::getpid();
-            std::thread([this] { run(); }).detach();
         }
         // A thread that cannot keep up (a stalled disk) must not pile up open files.
         if (fds_.size() >= kMostHeld) {
@@ -199,7 +208,7 @@ bool changed(const std::string& path) { return !change_watcher() || change_watch
 void set_on_change(std::function<bool(const std::string& path)> watcher) { change_watcher() = std::move(watcher); }
 
 ReadStatus read_file(const std::string& path, const std::function<void(std::string_view)>& chunk,
-                     std::string* error) {
+                     std::string* error, std::size_t max_bytes) {
     auto unreadable = [error](std::string why) {
         if (error) *error = std::move(why);
         return ReadStatus::Unreadable;
@@ -216,6 +225,8 @@ ReadStatus read_file(const std::string& path, const std::function<void(std::stri
         why = std::strerror(EISDIR);
     } else if (!S_ISREG(st.st_mode)) {
         why = "not a regular file";
+    } else if (max_bytes > 0 && std::uintmax_t(st.st_size) > max_bytes) {
+        why = "larger than " + std::to_string(max_bytes) + " bytes";
     }
     if (!why.empty()) {
         ::close(fd);
@@ -224,12 +235,17 @@ ReadStatus read_file(const std::string& path, const std::function<void(std::stri
     static constexpr std::size_t kPiece = 64 * 1024;
     std::string buf(kPiece, '\0');
     ReadStatus status = ReadStatus::Read;
+    std::size_t read = 0;
     for (;;) {
         if (injected(Op::Read, path)) {
             status = unreadable(std::strerror(errno));
             break;
         }
         const ssize_t n = ::read(fd, buf.data(), buf.size());
+        if (n > 0 && max_bytes > 0 && (read += std::size_t(n)) > max_bytes) {
+            status = unreadable("larger than " + std::to_string(max_bytes) + " bytes");  // it grew
+            break;
+        }
         if (n > 0) {
             chunk(std::string_view(buf.data(), static_cast<std::size_t>(n)));
         } else if (n == 0) {
@@ -243,7 +259,13 @@ ReadStatus read_file(const std::string& path, const std::function<void(std::stri
     return status;
 }
 
-bool write_file_atomic(const std::string& path, std::string_view text, bool durable, std::string* error) {
+namespace {
+
+// Replaces the file at `path` with what `fill` writes into the new file (given its descriptor
+// and its name; false with errno set and `step` saying what failed), as write_file_atomic
+// tells.
+bool replace_file(const std::string& path, const std::function<bool(int fd, const std::string& tmp, const char*& step)>& fill,
+                  bool durable, std::string* error) {
     if (path.empty()) return fail(error, "no file name");
 
     // A new name next to the target: same file system, so the rename is all-or-nothing, and
@@ -265,10 +287,12 @@ bool write_file_atomic(const std::string& path, std::string_view text, bool dura
 
     const char* step = nullptr;
     int err = 0;
-    if (!write_all(fd, text.data(), text.size(), tmp)) {
-        step = "write failed";
+    if (!fill(fd, tmp, step)) {
         err = errno;
-    } else if (durable && (injected(Op::Sync, tmp) || ::fsync(fd) != 0)) {
+    } else if (injected(Op::Sync, tmp) || ::fsync(fd) != 0) {
+        // Always, durable or not: a file system that writes a file's blocks late (XFS) can
+        // otherwise take the rename to the device before the text, and a power cut then
+        // leaves an empty file where the save was.
         step = "flush failed";
         err = errno;
     }
@@ -301,6 +325,50 @@ bool write_file_atomic(const std::string& path, std::string_view text, bool dura
     return true;
 }
 
+}  // namespace
+
+bool write_file_atomic(const std::string& path, std::string_view text, bool durable, std::string* error) {
+    return replace_file(
+        path,
+        [text](int fd, const std::string& tmp, const char*& step) {
+            if (write_all(fd, text.data(), text.size(), tmp)) return true;
+            step = "write failed";
+            return false;
+        },
+        durable, error);
+}
+
+bool copy_file_atomic(const std::string& from, const std::string& to, std::string* error) {
+    std::string read_error;
+    return replace_file(
+        to,
+        [&](int fd, const std::string& tmp, const char*& step) {
+            bool written = true;
+            int write_errno = 0;
+            const ReadStatus st = read_file(
+                from,
+                [&](std::string_view piece) {
+                    if (written && !write_all(fd, piece.data(), piece.size(), tmp)) {
+                        written = false;
+                        write_errno = errno;
+                    }
+                },
+                &read_error);
+            if (!written) {
+                step = "write failed";
+                errno = write_errno;
+                return false;
+            }
+            if (st != ReadStatus::Read) {
+                step = "cannot read the file to copy";
+                errno = st == ReadStatus::Missing ? ENOENT : EIO;
+                return false;
+            }
+            return true;
+        },
+        true, error);
+}
+
 bool sync_file(const std::string& path, std::string* error) {
     if (injected(Op::Sync, path)) return fail(error, errno_text("cannot flush", errno));
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -316,7 +384,7 @@ bool keep_second_name(const std::string& from, const std::string& to, std::strin
     // A new name first, renamed over `to`: `to` holds either what it held or the whole file.
     const std::string tmp = temporary_name(to, long(::getpid()), 0);
     ::unlink(tmp.c_str());
-    if (injected(Op::Create, tmp) || ::link(from.c_str(), tmp.c_str()) != 0)
+    if (injected(Op::Link, tmp) || ::link(from.c_str(), tmp.c_str()) != 0)
         return fail(error, errno_text("cannot give it a second name", errno));
     const bool kept = move_aside(tmp, to, error);
     // Gone after a rename; still there when `to` already was a name of the same file (the
@@ -467,20 +535,24 @@ DirLock::Result DirLock::Keeper::keep(std::string* error) const {
 }
 
 bool move_aside(const std::string& from, const std::string& to, std::string* error) {
-    auto rename_once = [&]() {
-        if (injected(Op::Rename, from) != 0 || ::rename(from.c_str(), to.c_str()) != 0) return false;
-        changed(from);
-        changed(to);
-        return true;
-    };
-    if (rename_once()) return true;
-    if (errno == EISDIR || errno == ENOTDIR || errno == ENOTEMPTY || errno == EEXIST) {
+    auto rename_once = [&]() { return injected(Op::Rename, from) == 0 && ::rename(from.c_str(), to.c_str()) == 0; };
+    bool moved = rename_once();
+    if (!moved && (errno == EISDIR || errno == ENOTDIR || errno == ENOTEMPTY || errno == EEXIST)) {
         std::error_code ec;
         std::filesystem::remove_all(to, ec);
         if (ec) return fail(error, "cannot remove " + to + ": " + ec.message());
-        if (rename_once()) return true;
+        moved = rename_once();
     }
-    return fail(error, errno_text("rename failed", errno));
+    if (!moved) return fail(error, errno_text("rename failed", errno));
+    // A machine that keeps a copy of the folder (the browser's storage) keeps the new name
+    // before it lets go of the old one. Refused, the file goes back where it was: the bytes are
+    // never in neither place.
+    if (!changed(to)) {
+        ::rename(to.c_str(), from.c_str());
+        return fail(error, "the storage that keeps a copy refused it (full or turned off)");
+    }
+    changed(from);
+    return true;
 }
 
 }  // namespace eng::storage

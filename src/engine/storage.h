@@ -20,6 +20,7 @@ enum class Op {
     Sync,    // flushing a file or folder to the device
     Close,   // closing a written file
     Rename,  // renaming a file into place or aside
+    Link,    // giving a file a second name
 };
 
 // For tests: when set, each step first asks `fault(op, path)`; a non-zero errno makes the
@@ -41,18 +42,27 @@ void set_on_change(std::function<bool(const std::string& path)> watcher);
 
 // Streams the file at `path` to `chunk` in pieces, start to end, holding at most one piece in
 // memory. Only regular files are read (a symbolic link counts as what it points to): a folder,
-// a pipe or a device is Unreadable, so reading never waits on anything. On Unreadable, `error`
+// a pipe or a device is Unreadable, so reading never waits on anything. With `max_bytes`, a
+// file larger than that is Unreadable too, before any of it is read. On Unreadable, `error`
 // (if given) gets the reason; pieces already handed over stay handed over.
 ReadStatus read_file(const std::string& path, const std::function<void(std::string_view)>& chunk,
-                     std::string* error = nullptr);
+                     std::string* error = nullptr, std::size_t max_bytes = 0);
 
 // Replaces the file at `path` with `text` all at once: the text goes into a new temporary
 // file in the same folder, named temporary_name(path, this process, a count of its writes)
 // so no two writes ever share one, which is then renamed over `path`, so `path` always holds either the old contents
-// or the whole new text. Creates missing parent folders. With `durable`, the file and its
-// folder are flushed to the device before this returns. On failure nothing at `path`
+// or the whole new text. Creates missing parent folders. The new file is always flushed to
+// the device before the rename, so that no file system can take the rename there before the
+// text: after a power cut `path` holds the old contents or the new, never an empty file. With
+// `durable`, the folder is flushed as well before this returns, so the rename itself outlives
+// a power cut. On failure nothing at `path`
 // changes, no temporary file is left and `error` (if given) gets a one-line reason.
 bool write_file_atomic(const std::string& path, std::string_view text, bool durable, std::string* error);
+
+// Replaces the file at `to` with a copy of the file at `from`, read as read_file reads and
+// written as write_file_atomic writes, durably: `to` holds either what it held or the whole
+// copy. For keeping a file's bytes where the file system has no second names.
+bool copy_file_atomic(const std::string& from, const std::string& to, std::string* error);
 
 // Waits until every file that write_file_atomic replaced is let go of (its space given back):
 // that happens on a thread of its own, after the write returns.
@@ -130,7 +140,8 @@ private:
 };
 
 // Renames `from` to `to`, replacing whatever `to` holds: a file, or a folder with all in it
-// (a file cannot be renamed over a folder, nor a folder over a file).
+// (a file cannot be renamed over a folder, nor a folder over a file). Where the change watcher
+// (set_on_change) refuses to keep `to`, the file is renamed back and this fails.
 bool move_aside(const std::string& from, const std::string& to, std::string* error);
 
 }  // namespace eng::storage
