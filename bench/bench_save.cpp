@@ -11,6 +11,7 @@
 
 #include "core/game_state.h"
 #include "core/save.h"
+#include "engine/file_writer.h"
 #include "engine/ini_file.h"
 
 namespace {
@@ -46,22 +47,31 @@ void played_state() {
     global.score_TOP_01 = 3141592.6535;
 }
 
+// The time a save takes on the game's thread: with the argument 1 as the game's runners make it
+// (handed to the writer's thread), with 0 as a test makes it (written there and then, the new
+// file flushed to the device before it replaces the old one).
 void BM_DatosGuardar(benchmark::State& state) {
+    const bool background = state.range(0) == 1;
     ScratchSave scratch;
     if (!scratch.ok()) {
         state.SkipWithError("no scratch folder");
         return;
     }
     played_state();
+    eng::storage::set_background_writes(background);
     for (auto _ : state) {
         global.monedas += 1;  // a coin was picked up
         script_DATOS_GUARDAR();
         save_frame_end();
     }
+    save_flush();
+    save_wait();
+    eng::storage::set_background_writes(false);
     if (!fs::exists(save_path())) state.SkipWithError("the save was not written");
+    state.SetLabel(background ? "on the writer's thread" : "written on the game's thread");
     reset_game_state();
 }
-BENCHMARK(BM_DatosGuardar)->Unit(benchmark::kMicrosecond)->Repetitions(10)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DatosGuardar)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Repetitions(10)->ReportAggregatesOnly(true);
 
 void BM_DatosCargar(benchmark::State& state) {
     ScratchSave scratch;

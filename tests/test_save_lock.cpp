@@ -58,6 +58,17 @@ public:
             if (s == want) return true;
         return false;
     }
+    // The file itself, or the new file that was to take its place (flushed before the rename).
+    bool has_file(const fs::path& p) const {
+        const fs::path want = p.lexically_normal();
+        for (const std::string& s : paths_) {
+            const fs::path got(s);
+            if (got == want || (got.parent_path() == want.parent_path() &&
+                                eng::storage::is_temporary_of(got.filename().string(), want.filename().string())))
+                return true;
+        }
+        return false;
+    }
     std::string all() const {
         std::string out;
         for (const std::string& s : paths_) out += s + "\n";
@@ -220,7 +231,7 @@ TEST_F(SaveLock, SettingsReachTheDeviceWhenTheAppLeavesTheScreenAndWhenTheGameEn
         save_settings();
         SyncLog log;
         end(game);
-        EXPECT_TRUE(log.has(settings_path())) << log.all();
+        EXPECT_TRUE(log.has_file(settings_path())) << log.all();
         EXPECT_TRUE(log.has(dir)) << log.all();
     }
 }

@@ -143,9 +143,9 @@ const DamagedCase kDamaged[] = {
      "(1 line unreadable, 52 of 54 entries missing)"},
     {"entries missing", "[005]\nglobal.monedas=250\n[021]\nglobal.shop_vida=4\n", 250, 4, "(52 of 54 entries missing)"},
     {"a junk line", kWhole + "ZENTRIX\n", 4321, 4, "(1 line unreadable)"},
-    {"no second name on this file system: moved aside by the first save",
+    {"no second name on this file system: a copy is kept",
      "[005]\nglobal.monedas=250\n[021]\nglobal.shop_vida=4\n", 250, 4, "kept as",
-     [](Op op, const std::string& path) { return op == Op::Link && path.find("data.ini.damaged") != std::string::npos ? EPERM : 0; }},
+     [](Op op, const std::string&) { return op == Op::Link ? EPERM : 0; }},
     {"a whole save", kWhole, 4321, 4, nullptr},
     {"a whole save with comments, blank lines and CRLF", "; kept by hand\r\n\r\n" + kWhole, 4321, 4, nullptr},
 };
@@ -177,16 +177,14 @@ TEST_F(SaveRobust, ADamagedSaveIsPlayedAsReadAndItsBytesAreKept) {
         EXPECT_EQ(lines[0].rfind("zentrix: " + save().string() + " is damaged", 0), 0u) << lines[0];
         EXPECT_NE(lines[0].find(c.says), std::string::npos) << lines[0];
         EXPECT_NE(lines[0].find(kept.string()), std::string::npos) << lines[0];
-        if (!c.fault) { EXPECT_EQ(slurp(kept), c.bytes) << "kept at once"; }
+        EXPECT_EQ(slurp(kept), c.bytes) << "kept at once";
         EXPECT_EQ(slurp(save()), c.bytes) << "still there until the first save";
 
         // Started again before any save: kept again, nothing else left in the folder.
         game.reset();
         EXPECT_EQ(lines_of(start_captured()).size(), 1u);
-        if (!c.fault) {
-            EXPECT_EQ(slurp(kept), c.bytes);
-            EXPECT_EQ(listing(dir), (std::vector<std::string>{"data.ini", "data.ini.damaged", "zentrix.lock"}));
-        }
+        EXPECT_EQ(slurp(kept), c.bytes);
+        EXPECT_EQ(listing(dir), (std::vector<std::string>{"data.ini", "data.ini.damaged", "zentrix.lock"}));
 
         // The first save writes what is played and leaves the bytes kept.
         earn_a_coin();

@@ -29,3 +29,7 @@ void end_by_quit_signal() {
     std::signal(sig, SIG_DFL);
     std::raise(sig);
 }
+
+std::function<bool()> give_up_waiting_on_the_disk() {
+    return [before = quit_signal()] { return before == 0 && quit_signal() != 0; };
+}

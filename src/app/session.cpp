@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/quit_signal.h"
 #include "core/save.h"
 #include "core/settings.h"
 #include "game/game.h"
@@ -60,8 +61,13 @@ Session::Session(const SessionConfig& c) : clock_(c.clock), ads_(c.ads) {
     world_->start(room_CARGANDO);
 }
 
-// However the game ends, a change still waiting is written and flushed to the device.
-Session::~Session() { save_flush(); }
+// However the game ends, a change still waiting is written and flushed to the device. On a
+// disk that does not answer the game waits for it, until a signal comes that did not end the
+// run (one that did, sent again, ends the process: see catch_quit_signals).
+Session::~Session() {
+    save_flush();
+    save_wait(give_up_waiting_on_the_disk());
+}
 
 void Session::step(bool render) {
     ++runner_frame_;

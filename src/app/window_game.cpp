@@ -120,8 +120,10 @@ int run_window_game(const WindowOptions& o) {
     } catch (const eng::AssetError& e) {
         std::fprintf(stderr, "zentrix: %s\n", e.what());
         save_flush();
+        save_wait(give_up_waiting_on_the_disk());
         return 2;
     }
     save_flush();  // closed, Back on the menu, a signal or the last of --frames
+    save_wait(give_up_waiting_on_the_disk());
     return 0;
 }

@@ -4,12 +4,16 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <iterator>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
 #include "engine/datetime.h"
+#include "engine/file_writer.h"
 #include "engine/ini_file.h"
 
 namespace {
@@ -85,18 +89,7 @@ static_assert(std::size(kEntries) == 54);
 
 std::string g_path;
 
-// True once a failed save has been reported; cleared by the next save that works.
-bool g_failure_reported = false;
-
-// Where a save file the game could not read whole is still to be put, while it is still at the
-// save path: every save first tries again to put it aside, and fails while it cannot.
-std::string g_keep_aside_to;
-
-// Files save_ini_file wrote without flushing them to the device (other than data.ini, which
-// keeps its own account): save_flush flushes them.
-std::vector<std::string> g_unsynced_files;
-
-// Run by save_flush before anything is written (see set_before_save_flush).
+// Run by save_flush before anything is handed over (see set_before_save_flush).
 std::function<void()> g_before_flush;
 
 // The lock of the data folder, watched so that no save is written once it is not ours.
@@ -106,84 +99,177 @@ std::string g_folder;
 constexpr int kLockCheckFrames = 60;
 int g_frames_since_lock_check = 0;
 
+// Every KeptFile, in the order they were made.
+std::vector<KeptFile*>& kept_files() {
+    static std::vector<KeptFile*> files;
+    return files;
+}
+
+// Whether the data folder is still this game's, for a write about to be made: the lock file is
+// checked (and made again if it was deleted). Runs where the write runs.
+bool folder_still_ours(const eng::storage::DirLock::Keeper& keeper, const std::string& folder, std::string* error) {
+    std::string why;
+    switch (keeper.keep(&why)) {
+        case eng::storage::DirLock::Result::Locked:
+            return true;
+        case eng::storage::DirLock::Result::Busy:
+            if (error) *error = "another game took the data folder " + folder + " (" + why + "): this game no longer saves";
+            return false;
+        default:
+            if (error) *error = "the lock of the data folder cannot be taken again: " + why;
+            return false;
+    }
+}
+
 // The store the saves write from. It only ever holds the saved entries, in file order, so a
 // save is: copy the numbers in, write the text out.
-eng::IniFile& save_store() {
+const eng::IniFile& save_contents() {
     static eng::IniFile store = [] {
         eng::IniFile f;
         for (const SaveEntry& e : kEntries) f.set_number(e.section, e.key, GameState{}.*e.field);
         return f;
     }();
+    for (const SaveEntry& e : kEntries) store.set_number(e.section, e.key, global.*e.field);
     return store;
 }
 
-// One line for a failed save, and no more under the same flag until a save has worked again.
-void report_save(bool saved, const std::string& path, const std::string& reason, bool& failure_reported) {
-    if (saved) {
-        failure_reported = false;
-    } else if (!failure_reported) {
-        failure_reported = true;
-        std::fprintf(stderr, "zentrix: could not save %s: %s\n", path.c_str(), reason.c_str());
-    }
-}
-
-// A change marked and not yet written; the write it waits for must reach the device; the
-// last write is in place but not yet flushed to the device.
-bool g_pending = false;
-bool g_sync_requested = false;
-bool g_unsynced = false;
-
-// Writes the whole state now. On failure the change stays pending, for the next frame.
-void write_save(bool durable) {
-    const bool saved = save_ini_file(
-        []() -> const eng::IniFile& {
-            if (!g_keep_aside_to.empty()) {
-                std::string error;
-                if (!eng::storage::move_aside(g_path, g_keep_aside_to, &error))
-                    throw std::runtime_error("the save it could not read cannot be kept aside: " + error);
-                g_keep_aside_to.clear();
-            }
-            eng::IniFile& store = save_store();
-            for (const SaveEntry& e : kEntries) store.set_number(e.section, e.key, global.*e.field);
-            return store;
-        },
-        g_path, g_failure_reported, durable);
-    if (!saved) return;
-    g_pending = false;
-    g_unsynced = !durable;
-    if (durable) g_sync_requested = false;
+KeptFile& data_file() {
+    static KeptFile file("data.ini", save_contents);
+    return file;
 }
 
 }  // namespace
 
-bool save_ini_file(const eng::IniFile& (*contents)(), const std::string& path, bool& failure_reported,
-                   bool durable) {
-    std::string reason;
-    bool saved = false;
-    try {
-        if (path.empty()) throw std::runtime_error("no save path set");
-        // Never a write into a folder another game may hold.
+// Where a file the game could not read whole is still to be kept, while it is still at the
+// path: set on the game's thread at load, done by the first write that can (on the writer's).
+struct KeptFile::Aside {
+    std::mutex m;
+    std::string to;
+    bool copy = false;
+
+    // True when nothing is left to keep aside, or it was kept now.
+    bool settle(const std::string& path, std::string* error) {
+        std::lock_guard lock(m);
+        if (to.empty()) return true;
         std::string why;
-        switch (g_folder_keeper.keep(&why)) {
-            case eng::storage::DirLock::Result::Locked:
-                break;
-            case eng::storage::DirLock::Result::Busy:
-                throw std::runtime_error("another game took the data folder " + g_folder + " (" + why +
-                                         "): this game no longer saves");
-            default:
-                throw std::runtime_error("the lock of the data folder cannot be taken again: " + why);
+        const bool kept = copy ? eng::storage::keep_second_name(path, to, &why) ||
+                                     eng::storage::copy_file_atomic(path, to, &why)
+                               : eng::storage::move_aside(path, to, &why);
+        if (!kept) {
+            if (error) *error = "what it held cannot be kept as " + to + " yet: " + why;
+            return false;
         }
-        const eng::IniFile& store = contents();
-        saved = store.save_atomic(path, &reason, durable);
+        to.clear();
+        return true;
+    }
+};
+
+KeptFile::KeptFile(const char* name, const eng::IniFile& (*contents)())
+    : name_(name), contents_(contents), aside_(std::make_shared<Aside>()) {
+    kept_files().push_back(this);
+}
+
+std::string KeptFile::path() const {
+    if (g_path.empty()) return {};
+    return std::filesystem::path(g_path).replace_filename(name_).string();
+}
+
+bool KeptFile::pending() const {
+    return dirty_ || eng::storage::write_status(path()).waiting;
+}
+
+void KeptFile::keep_aside_first(std::string to, bool copy) {
+    std::lock_guard lock(aside_->m);
+    aside_->to = std::move(to);
+    aside_->copy = copy;
+}
+
+void KeptFile::reset() {
+    dirty_ = sync_requested_ = owed_durable_ = failure_reported_ = false;
+    keep_aside_first({}, false);
+    seen_ = eng::storage::write_status(path()).finished;  // what an earlier game's writes did is not news
+}
+
+void KeptFile::report(bool saved, const std::string& reason) {
+    if (saved) {
+        failure_reported_ = false;
+    } else if (!failure_reported_) {
+        failure_reported_ = true;
+        std::fprintf(stderr, "zentrix: could not save %s: %s\n", path().c_str(), reason.c_str());
+    }
+}
+
+void KeptFile::hand_over(bool durable) {
+    const std::string where = path();
+    if (where.empty()) return report(false, "no save path set");
+    std::string why;
+    std::optional<std::string> text;
+    try {
+        text = contents_().text_to_save(&why);
     } catch (const std::exception& ex) {
-        reason = ex.what();
+        why = ex.what();  // out of memory: tried again the next frame
     }
-    if (saved && path != g_path) {
-        std::erase(g_unsynced_files, path);
-        if (!durable) g_unsynced_files.push_back(path);
+    if (!text) return report(false, why);
+    dirty_ = sync_requested_ = false;
+    owed_durable_ = owed_durable_ || durable;
+    eng::storage::WriteJob job;
+    job.check = [keeper = g_folder_keeper, folder = g_folder, aside = aside_, where](std::string* error) {
+        return folder_still_ours(keeper, folder, error) && aside->settle(where, error);
+    };
+    job.text = std::move(text);
+    job.durable = durable;
+    eng::storage::submit_write(where, std::move(job));
+}
+
+void KeptFile::observe() {
+    const std::string where = path();
+    if (where.empty()) return;
+    const eng::storage::WriteStatus st = eng::storage::write_status(where);
+    if (st.finished != seen_) {
+        seen_ = st.finished;
+        if (!st.failed) {
+            report(true, {});
+            if (!st.waiting) owed_durable_ = false;
+        } else {
+            report(false, st.reason);
+            // Nothing newer on its way: the next frame tries again, with the state as it is then.
+            if (!st.waiting) {
+                dirty_ = true;
+                sync_requested_ = sync_requested_ || owed_durable_;
+            }
+        }
     }
-    report_save(saved, path, reason, failure_reported);
-    return saved;
+    if (st.waiting && st.waiting_seconds >= kSlowSaveSeconds) {
+        char why[96];
+        std::snprintf(why, sizeof why, "the disk has not taken it for %.0f s", kSlowSaveSeconds);
+        report(false, why);
+    }
+}
+
+void KeptFile::frame_end() {
+    if (dirty_) hand_over(sync_requested_);
+    observe();
+}
+
+void KeptFile::flush() {
+    const std::string where = path();
+    if (where.empty()) return;
+    if (dirty_) {
+        hand_over(true);
+    } else {
+        const eng::storage::WriteStatus st = eng::storage::write_status(where);
+        if (st.waiting || !st.on_device) {
+            // Merged into a write still queued, or after the one under way: it reaches the device.
+            eng::storage::WriteJob job;
+            job.check = [keeper = g_folder_keeper, folder = g_folder](std::string* error) {
+                return folder_still_ours(keeper, folder, error);
+            };
+            job.durable = true;
+            owed_durable_ = true;
+            eng::storage::submit_write(where, std::move(job));
+        }
+    }
+    observe();
 }
 
 std::span<const SaveEntry> save_entries() { return kEntries; }
@@ -211,9 +297,7 @@ void clamp_saved_fields() {
 
 void set_save_path(std::string path) {
     g_path = std::move(path);
-    g_pending = g_sync_requested = g_unsynced = false;  // a new game: nothing of another to write
-    g_unsynced_files.clear();
-    g_failure_reported = false;
+    for (KeptFile* f : kept_files()) f->reset();  // a new game: nothing of another to write
 }
 
 void set_before_save_flush(std::function<void()> settle) { g_before_flush = std::move(settle); }
@@ -248,7 +332,7 @@ std::string unreadable_save_path() { return g_path.empty() ? std::string() : g_p
 std::string damaged_save_path() { return g_path.empty() ? std::string() : g_path + ".damaged"; }
 
 void script_DATOS_CARGAR() {
-    g_keep_aside_to.clear();
+    data_file().keep_aside_first({}, false);
     if (g_path.empty()) return;
     try {
         eng::IniFile file;
@@ -281,14 +365,19 @@ void script_DATOS_CARGAR() {
             if (missing > 0)
                 what += (what.empty() ? "" : ", ") + std::to_string(missing) + " of " +
                         std::to_string(std::size(kEntries)) + " entries missing";
+            // A second name of the same bytes, or a copy where the file system has none; the
+            // file itself stays where it is until a save replaces it.
             std::string error;
-            if (eng::storage::keep_second_name(g_path, damaged_save_path(), &error)) {
+            if (eng::storage::keep_second_name(g_path, damaged_save_path(), &error) ||
+                eng::storage::copy_file_atomic(g_path, damaged_save_path(), &error)) {
                 std::fprintf(stderr, "zentrix: %s is damaged (%s): its bytes are kept as %s, playing what could be read\n",
                              g_path.c_str(), what.c_str(), damaged_save_path().c_str());
             } else {
-                g_keep_aside_to = damaged_save_path();
-                std::fprintf(stderr, "zentrix: %s is damaged (%s): playing what could be read; it is kept as %s when first saved\n",
-                             g_path.c_str(), what.c_str(), damaged_save_path().c_str());
+                data_file().keep_aside_first(damaged_save_path(), true);
+                std::fprintf(stderr,
+                             "zentrix: %s is damaged (%s): playing what could be read; its bytes cannot be kept as %s "
+                             "(%s), so no save writes over it until they can\n",
+                             g_path.c_str(), what.c_str(), damaged_save_path().c_str(), error.c_str());
             }
             return;
         }
@@ -299,7 +388,7 @@ void script_DATOS_CARGAR() {
             std::fprintf(stderr, "zentrix: cannot read %s (%s): kept as %s, starting from the defaults\n",
                          g_path.c_str(), why.c_str(), unreadable_save_path().c_str());
         } else {
-            g_keep_aside_to = unreadable_save_path();
+            data_file().keep_aside_first(unreadable_save_path(), false);
             std::fprintf(stderr, "zentrix: cannot read %s (%s) nor keep it as %s (%s): it is not written over\n",
                          g_path.c_str(), why.c_str(), unreadable_save_path().c_str(), error.c_str());
         }
@@ -308,42 +397,43 @@ void script_DATOS_CARGAR() {
     }
 }
 
-void script_DATOS_GUARDAR() { g_pending = true; }
+void script_DATOS_GUARDAR() { data_file().mark(); }
 
-void save_sync_at_frame_end() { g_sync_requested = true; }
+void save_sync_at_frame_end() { data_file().sync_at_frame_end(); }
 
-bool save_pending() { return g_pending; }
+bool save_pending() { return data_file().pending(); }
 
-bool save_failing() { return g_failure_reported; }
+bool save_failing() {
+    for (const KeptFile* f : kept_files())
+        if (f->failing()) return true;
+    return false;
+}
 
 void save_frame_end() {
     // A lock file deleted under the running game is made again within a second, so no second
-    // game can start beside this one.
-    if (++g_frames_since_lock_check >= kLockCheckFrames) {
+    // game can start beside this one. Where the writes run: making it may wait on the disk.
+    if (++g_frames_since_lock_check >= kLockCheckFrames && !g_path.empty()) {
         g_frames_since_lock_check = 0;
-        g_folder_keeper.keep(nullptr);
+        eng::storage::WriteJob job;
+        job.check = [keeper = g_folder_keeper](std::string*) {
+            keeper.keep(nullptr);
+            return true;
+        };
+        eng::storage::submit_write((std::filesystem::path(g_path).parent_path() / "zentrix.lock").string(), std::move(job));
     }
-    if (g_pending) write_save(g_sync_requested);
+    for (KeptFile* f : kept_files()) f->frame_end();
 }
 
 void save_flush() {
     if (g_path.empty()) return;
     if (g_before_flush) g_before_flush();
-    for (auto it = g_unsynced_files.begin(); it != g_unsynced_files.end();) {
-        std::string reason;
-        if (eng::storage::sync_file(*it, &reason)) {
-            it = g_unsynced_files.erase(it);
-        } else {
-            std::fprintf(stderr, "zentrix: could not save %s: %s\n", it->c_str(), reason.c_str());
-            ++it;
-        }
-    }
-    if (g_pending) {
-        write_save(true);
-    } else if (g_unsynced) {
-        std::string reason;
-        const bool synced = eng::storage::sync_file(g_path, &reason);
-        report_save(synced, g_path, reason, g_failure_reported);
-        if (synced) g_unsynced = g_sync_requested = false;
-    }
+    for (KeptFile* f : kept_files()) f->flush();
+}
+
+bool save_wait(const std::function<bool()>& give_up) {
+    const bool all = eng::storage::wait_for_writes(give_up, [] {
+        std::fprintf(stderr, "zentrix: waiting for the disk to take the save\n");
+    });
+    for (KeptFile* f : kept_files()) f->observe();
+    return all;
 }

@@ -2,6 +2,7 @@
 // "[001]" / "global.player=1". Everything else in GameState lives for one run only.
 #pragma once
 #include <functional>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -59,8 +60,9 @@ eng::storage::DirLock lock_save_folder(const std::string& dir);
 // A file that gives some entries but has lines it cannot read (a NUL byte, junk) or misses
 // some of the 54 entries a file of this game always has is damaged: what could be read is
 // played, and its bytes are kept as damaged_save_path() (a second name of the same file,
-// replacing an older one, or, where the file system has none, moved there by the first save
-// before it writes); one line on stderr says so.
+// replacing an older one, or, where the file system has none, a copy) while data.ini itself
+// stays as it is; one line on stderr says so. Where neither can be made (a full disk), no save
+// writes over data.ini until one can: its bytes and its coins are never in neither place.
 void script_DATOS_CARGAR();
 
 // data.ini.unreadable beside data.ini; empty while the save path is.
@@ -69,46 +71,100 @@ std::string unreadable_save_path();
 // data.ini.damaged beside data.ini; empty while the save path is.
 std::string damaged_save_path();
 
-// Marks the saved state as changed. The frame then ends by writing data.ini once, whole, if
-// anything changed in it (save_frame_end): every saved field and nothing else, replacing the
-// file all at once, so a crash loses at most the frame it happens in. Runs on every coin
-// picked up, every kill, every purchase; a frame with 50 coins writes the file once. A save
-// that fails never stops play: one line goes to stderr, and no more until a save has
-// succeeded again; the change stays marked, so the next frame tries again and the first
-// write that works holds everything.
+// Marks the saved state as changed. The frame then ends by handing data.ini, once, whole, to
+// the writer (engine/file_writer.h) if anything changed in it (save_frame_end): every saved
+// field and nothing else, replacing the file all at once, so a crash loses at most the frame
+// it happens in and a power cut at most the last moments (every write reaches the device
+// before it replaces the old file). Runs on every coin picked up, every kill, every purchase;
+// a frame with 50 coins writes the file once. The writer works on a thread of its own in the
+// game's runners, so the game's thread never waits on the disk; a disk slower than the frames
+// gets the newest state, not every one. A save that fails never stops play: one line goes to
+// stderr, and no more until a save has succeeded again; the change stays marked, so the next
+// frame tries again and the first write that works holds everything. A write that has waited
+// on the disk for kSlowSaveSeconds counts as failing until it lands.
 void script_DATOS_GUARDAR();
 
-// Asks that this frame's write also reach the device (fsync of the file and its folder),
-// for a change that must outlive even a power cut: the end of a run.
+// How long a write may wait on the disk (a frozen or dying one) before the game says it cannot save.
+inline constexpr double kSlowSaveSeconds = 3;
+
+// Asks that this frame's write also reach the device with its folder (so the replace itself
+// outlives a power cut), for a change that must: the end of a run.
 void save_sync_at_frame_end();
 
-// Whether a change waits to be written.
+// Whether a change waits to be written: marked, handed over and not yet in place, or failed.
 bool save_pending();
 
-// Whether the last write of data.ini failed (a full disk, the browser's storage full or turned
-// off): true from a failed write until a write succeeds. The screen tells the player so.
+// Whether the game cannot save: the last write of data.ini or settings.ini failed (a full disk,
+// the browser's storage full or turned off), from then until one succeeds, or a write of one
+// has waited kSlowSaveSeconds or more on the disk. The screen tells the player so.
 bool save_failing();
 
-// The end of every frame (register_rooms makes it the world's frame-end hook): writes a
-// change marked in the frame. Flushed to the device only when asked for in the frame.
+// The end of every frame (register_rooms makes it the world's frame-end hook): hands over the
+// change marked in the frame, of data.ini and of every other KeptFile, and takes note of how
+// the writes handed over before went.
 void save_frame_end();
 
-// Writes a change still waiting and flushes the file and its folder to the device; with
-// nothing waiting, flushes the last write if it has not reached the device yet. For every
-// way the game ends (Back on the menu, the window closed, SIGINT or SIGTERM, the end of
-// --frames, the end of a Session) and for the moment the app is sent to the background.
-// First runs what set_before_save_flush gave, and flushes settings.ini (every file
-// save_ini_file wrote without flushing) as well.
+// Hands over a change still waiting, of every KeptFile, to be written and flushed to the device
+// with its folder; with nothing waiting, has the last write flushed if it has not reached the
+// device yet. Returns at once: for the moment the app is sent to the background and for every
+// way the game ends, where save_wait follows (Back on the menu, the window closed, SIGINT or
+// SIGTERM, the end of --frames, the end of a Session). First runs what set_before_save_flush
+// gave.
 void save_flush();
 
-// What must be settled before the game's state is flushed (the hourly reward's count-up pays
-// what it still owes). One at a time; an empty function clears it.
+// Waits until the writer has written everything handed over (save_flush first), then says on
+// stderr what could not be saved. On a disk that does not answer it waits on, saying so once
+// after a second, until `give_up` (asked about ten times a second) says to stop: what is still
+// waiting is then lost. True when everything was written.
+bool save_wait(const std::function<bool()>& give_up = {});
+
+// What must be settled before the game's state is flushed. One at a time; an empty function
+// clears it.
 void set_before_save_flush(std::function<void()> settle);
 
-// The write both save files share: the store that `contents` fills and returns replaces the
-// file at `path` all at once (a temporary file renamed over it); `durable` flushes it to the
-// device. A failure never stops play: one line goes to stderr, and no more under the same
-// `failure_reported` flag until a write has succeeded again. True when it was written. No
-// write is made while the data folder's lock is not this game's (lock_save_folder).
-bool save_ini_file(const eng::IniFile& (*contents)(), const std::string& path, bool& failure_reported,
-                   bool durable = false);
+// A file of the data folder kept as data.ini is: mark() a change, and the frame's end hands the
+// whole file to the writer; a write that fails is tried again the next frame and told once on
+// stderr, and save_failing() is true until one works; save_flush flushes it. Only the game that
+// holds the data folder's lock writes (lock_save_folder). Made once, for the life of the
+// process (a static); set_save_path starts every one afresh.
+class KeptFile {
+public:
+    // `name`: the file's name in the data folder. `contents`: what the file is to hold, run on
+    // the game's thread when the frame ends.
+    KeptFile(const char* name, const eng::IniFile& (*contents)());
+    KeptFile(const KeptFile&) = delete;
+    KeptFile& operator=(const KeptFile&) = delete;
+
+    // In the folder of save_path(); empty while that is.
+    std::string path() const;
+    void mark() { dirty_ = true; }
+    void sync_at_frame_end() { sync_requested_ = true; }
+    bool pending() const;
+    bool failing() const { return failure_reported_; }
+
+    // What is at the path now is the player's and no write may replace it until it is kept as
+    // `to`: moved there (`copy` false), or given a second name there, or copied there where the
+    // file system has none (`copy` true). Every write tries that first and fails while it
+    // cannot be done.
+    void keep_aside_first(std::string to, bool copy);
+
+    // The runners' part (save_frame_end, save_flush, save_wait, set_save_path).
+    void frame_end();
+    void flush();
+    void observe();
+    void reset();
+
+private:
+    void hand_over(bool durable);
+    void report(bool saved, const std::string& reason);
+
+    const char* name_;
+    const eng::IniFile& (*contents_)();
+    bool dirty_ = false;
+    bool sync_requested_ = false;
+    bool owed_durable_ = false;     // a durable write was handed over and has not landed yet
+    bool failure_reported_ = false;
+    unsigned long seen_ = 0;        // the writer's finished count last looked at
+    struct Aside;
+    std::shared_ptr<Aside> aside_;  // shared with the jobs that run on the writer's thread
+};

@@ -1,5 +1,6 @@
 #include "core/settings.h"
 
+#include <cstdio>
 #include <exception>
 #include <filesystem>
 
@@ -14,7 +15,6 @@ constexpr const char* kSection = "settings";
 constexpr const char* kReduceFlashing = "reduce_flashing";
 constexpr const char* kConsent = "consent";
 constexpr const char* kFlown = "flown";
-bool g_failure_reported = false;
 
 class SettingsConsentStore : public plat::ConsentStore {
 public:
@@ -30,13 +30,34 @@ public:
 };
 }  // namespace
 
-std::string settings_path() {
-    if (save_path().empty()) return {};
-    return std::filesystem::path(save_path()).replace_filename("settings.ini").string();
+namespace {
+// What settings.ini holds, built when the frame ends.
+const eng::IniFile& settings_contents() {
+    static eng::IniFile store;
+    store = eng::IniFile{};
+    store.set_number(kSection, kReduceFlashing, settings.reduce_flashing);
+    // No answer, no line: the form is shown at the next start.
+    if (settings.consent == 0 || settings.consent == 1) store.set_number(kSection, kConsent, settings.consent);
+    if (settings.flown == 1) store.set_number(kSection, kFlown, 1);
+    return store;
+}
+
+KeptFile& settings_file() {
+    static KeptFile file("settings.ini", settings_contents);
+    return file;
+}
+}  // namespace
+
+std::string settings_path() { return settings_file().path(); }
+
+std::string unreadable_settings_path() {
+    const std::string path = settings_path();
+    return path.empty() ? std::string() : path + ".unreadable";
 }
 
 void load_settings() {
     settings = Settings{};
+    settings_file().keep_aside_first({}, false);
     const std::string path = settings_path();
     if (path.empty()) return;
     try {
@@ -44,7 +65,23 @@ void load_settings() {
         const auto ours = [](std::string_view section, std::string_view key) {
             return section == kSection && (key == kReduceFlashing || key == kConsent || key == kFlown);
         };
-        if (file.load(path, ours) != eng::storage::ReadStatus::Read) return;
+        std::string why;
+        const eng::storage::ReadStatus status = file.load(path, ours, &why, kMaxSettingsBytes);
+        if (status == eng::storage::ReadStatus::Unreadable) {
+            // Kept for the player, as data.ini is, and never written over while it is there.
+            std::string error;
+            const std::string aside = unreadable_settings_path();
+            if (eng::storage::move_aside(path, aside, &error)) {
+                std::fprintf(stderr, "zentrix: cannot read %s (%s): kept as %s, the settings start afresh\n",
+                             path.c_str(), why.c_str(), aside.c_str());
+            } else {
+                settings_file().keep_aside_first(aside, false);
+                std::fprintf(stderr, "zentrix: cannot read %s (%s) nor keep it as %s (%s): it is not written over\n",
+                             path.c_str(), why.c_str(), aside.c_str(), error.c_str());
+            }
+            return;
+        }
+        if (status != eng::storage::ReadStatus::Read) return;
         settings.reduce_flashing = file.get_number(kSection, kReduceFlashing) == 1.0 ? 1 : 0;
         const auto consent = file.get_number(kSection, kConsent);
         if (consent == 1.0 || consent == 0.0) settings.consent = *consent;
@@ -54,19 +91,9 @@ void load_settings() {
     }
 }
 
-void save_settings() {
-    save_ini_file(
-        []() -> const eng::IniFile& {
-            static eng::IniFile store;
-            store = eng::IniFile{};
-            store.set_number(kSection, kReduceFlashing, settings.reduce_flashing);
-            // No answer, no line: the form is shown at the next start.
-            if (settings.consent == 0 || settings.consent == 1) store.set_number(kSection, kConsent, settings.consent);
-            if (settings.flown == 1) store.set_number(kSection, kFlown, 1);
-            return store;
-        },
-        settings_path(), g_failure_reported);
-}
+void save_settings() { settings_file().mark(); }
+
+bool settings_pending() { return settings_file().pending(); }
 
 plat::ConsentStore& settings_consent_store() {
     static SettingsConsentStore store;

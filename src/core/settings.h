@@ -2,6 +2,7 @@
 // folder of data.ini, so that data.ini keeps exactly the game's 54 entries:
 // "[settings]" / "reduce_flashing=1" / "consent=1" / "flown=1".
 #pragma once
+#include <cstddef>
 #include <string>
 
 #include "platform/ads_sim.h"
@@ -26,12 +27,26 @@ extern Settings settings;
 // settings.ini beside data.ini; empty while the save path is.
 std::string settings_path();
 
-// Reads settings.ini (start-up). A missing or unreadable file, or any value but 1, is off;
-// a consent other than 0 or 1 is no answer.
+// settings.ini.unreadable beside it; empty while the save path is.
+std::string unreadable_settings_path();
+
+// The most settings.ini may hold: the file the game writes is a few dozen bytes, so anything
+// near this is not the game's and is not read (a huge file would stall every start).
+inline constexpr std::size_t kMaxSettingsBytes = 64 * 1024;
+
+// Reads settings.ini (start-up). A missing file, or any value but 1, is off; a consent other
+// than 0 or 1 is no answer. A file that cannot be read (larger than kMaxSettingsBytes, a
+// folder, no permission) is kept for the player as unreadable_settings_path() and the settings
+// start afresh; if it cannot be put aside, no write replaces it until it can.
 void load_settings();
 
-// Writes settings.ini whole, the way data.ini is written.
+// Marks the settings as changed: settings.ini is written whole when the frame ends, the way
+// data.ini is (KeptFile in core/save.h): tried again every frame until it works, told on
+// stderr and by the cannot-save notice while it fails, flushed by save_flush.
 void save_settings();
+
+// Whether a change of the settings waits to be written.
+bool settings_pending();
 
 // Where the advertising stand-in keeps the consent answer between starts: `consent` of
 // settings.ini, written as soon as the player answers.

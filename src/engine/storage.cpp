@@ -110,6 +110,11 @@ void make_folders(const std::filesystem::path& dir) {
 bool sync_new_folders(std::string* error) {
     auto& parents = new_folder_parents();
     while (!parents.empty()) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(parents.back(), ec)) {  // removed since: nothing to keep
+            parents.pop_back();
+            continue;
+        }
         if (!sync_folder(parents.back(), error)) return false;
         parents.pop_back();
     }
