@@ -17,6 +17,12 @@ protected:
         GameTest::TearDown();
         std::filesystem::remove(err_file());
     }
+    // No game, and an empty data folder: for each case of a table.
+    void fresh_folder() {
+        game.reset();
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+    }
     // One developer coin (the up arrow, on a screen that has started): a change that saves.
     void earn_a_coin() {
         game->tap_key(plat::Key::Up);

@@ -156,9 +156,7 @@ TEST_F(SaveWriter, ADamagedSaveThatCannotBeKeptAsideIsNeverWrittenOver) {
     };
     for (const Case& c : {Case{"a full disk without second names", true}, Case{"a browser's full storage", false}}) {
         SCOPED_TRACE(c.name);
-        game.reset();
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        fresh_folder();
         put(save(), damaged);
         bool full = true;
         const fs::path kept = dir / "data.ini.damaged";
@@ -217,9 +215,7 @@ TEST_F(SaveWriter, ASettingsWriteThatFailsIsTriedAgainToldAndFlushed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        game.reset();
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        fresh_folder();
         start(room_MENU);
         game->step();
         bool full = true;
@@ -269,9 +265,7 @@ TEST_F(SaveWriter, ASettingsFileThatCannotBeReadIsKeptAsideUnread) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        game.reset();
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        fresh_folder();
         c.make(settings_file());
         const auto size = fs::is_directory(settings_file()) ? 0 : fs::file_size(settings_file());
         const std::vector<std::string> lines = printed_by([&] {
