@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -160,7 +161,7 @@ TEST_F(SaveWriter, ADamagedSaveThatCannotBeKeptAsideIsNeverWrittenOver) {
         put(save(), damaged);
         bool full = true;
         const fs::path kept = dir / "data.ini.damaged";
-        Faults faults([&](Op op, const std::string& path) {
+        Faults faults([&](Op op, const std::string&) {
             if (op == Op::Link) return EPERM;  // no second names
             if (c.disk && full && op == Op::Write) return ENOSPC;
             return 0;
@@ -302,6 +303,9 @@ TEST(SaveWriterLimits, WithNoThreadToBeHadTheGameStillSavesAndSaysNothingFalse) 
     if (pid == 0) {
         std::freopen(err.c_str(), "w", stderr);
         std::freopen("/dev/null", "w", stdout);
+        // The leak checker of a sanitized build needs a thread of its own to look.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        ::setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
         // One process for the user: the game itself, and no thread beside it.
         const rlimit one{1, 1};
         if (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0 || ::setrlimit(RLIMIT_NPROC, &one) != 0)
