@@ -4,10 +4,16 @@
 #include <set>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+
 #include "draw_log.h"
 #include "engine/assets.h"
+#include "engine/ini_file.h"
 #include "game/game.h"
 #include "game_fixture.h"
+#include "save_helpers.h"
 #include "screens/recompensa/boton_recompensa.h"
 #include "screens/recompensa/recompensa_diaria.h"
 
@@ -57,6 +63,13 @@ protected:
     }
     int font(const char* name) { return w().assets().font(name).id; }
     int texture(const char* sprite) { return w().assets().sprite(sprite).texture; }
+    // The coins the HUD shows on the reward screen (a game started with pixels).
+    std::string hud_coins() {
+        DrawLog log = drawn(w(), [&] { ctrl()->draw(); });
+        for (const DrawLog::Text& t : log.texts)
+            if (t.x == 55 && t.y == 30) return t.text;
+        return "(none)";
+    }
 };
 
 // --- Amounts ------------------------------------------------------------------------------------
@@ -175,7 +188,28 @@ TEST_F(RewardTest, ReturningAfterSeveralHoursPaysOneRewardOnly) {
 
 // --- The count-up ---------------------------------------------------------------------------------
 
-TEST_F(RewardTest, CoinsCountUp25AFrameThenOneAFrameEachWithASoundAndASave) {
+// The frame that marks a reward taken pays it whole in the same save, so that a game killed at
+// any later frame has it all.
+TEST_F(RewardTest, TheSaveThatMarksARewardTakenHoldsAllItsCoins) {
+    struct Row {
+        double before, coins, pays;
+    };
+    const Row rows[] = {{0, 0, 50}, {4, 320, 500}, {15, 5000, 1600}, {23, 7, 2000}};
+    for (const Row& r : rows) {
+        saved(r.before, {2026, 12, 22}, 18, r.coins);
+        open_at({2026, 12, 23, 10, 30, 0});
+        ASSERT_EQ(ctrl()->Monedas_CNT, r.pays);
+        ASSERT_EQ(ctrl()->Monedas, 0) << "nothing counted yet";
+        EXPECT_TRUE(save_holds("global.recompensa_diaria", r.before + 1)) << read_save();
+        EXPECT_TRUE(save_holds("global.recompensa_diaria_hour", 10));
+        EXPECT_TRUE(save_holds("global.monedas", r.coins + r.pays)) << "after " << r.before << ":\n" << read_save();
+        EXPECT_EQ(global.monedas, r.coins + r.pays);
+    }
+}
+
+// The coins are paid on entry; the HUD counts them up, 25 a frame and then one a frame, each
+// with a sound, as the reward's coins go in.
+TEST_F(RewardTest, TheHudCountsTheCoinsUp25AFrameThenOneAFrameEachWithASound) {
     struct Row {
         double before, amount;
         int frames;
@@ -183,28 +217,56 @@ TEST_F(RewardTest, CoinsCountUp25AFrameThenOneAFrameEachWithASoundAndASave) {
     const Row rows[] = {{0, 50, 26}, {1, 100, 28}, {15, 1600, 88}, {16, 2000, 104}};
     for (const Row& r : rows) {
         saved(r.before, {2026, 12, 22}, 18, 7);
-        open_at({2026, 12, 23, 10, 30, 0});
+        open_at({2026, 12, 23, 10, 30, 0}, true);
         ASSERT_EQ(ctrl()->Monedas_CNT, r.amount);
+        EXPECT_EQ(hud_coins(), "7") << "the entry frame shows the coins before the reward";
         int frames = 0;
         while (ctrl()->Monedas < ctrl()->Monedas_CNT && frames < 500) {
-            const double left = r.amount - ctrl()->Monedas, coins = global.monedas;
+            const double left = r.amount - ctrl()->Monedas;
+            const double step = left > 25 ? 25 : 1;
             const int sounds = sounds_named("snd_monedas");
             game->step();
             ++frames;
-            EXPECT_EQ(global.monedas - coins, left > 25 ? 25 : 1) << left << " left";
-            EXPECT_EQ(ctrl()->Monedas, r.amount - left + (left > 25 ? 25 : 1));
+            EXPECT_EQ(ctrl()->Monedas, r.amount - left + step) << left << " left";
+            EXPECT_EQ(hud_coins(), whole(7 + r.amount - left + step)) << left << " left";
             EXPECT_EQ(sounds_named("snd_monedas"), sounds + 1);
-            EXPECT_TRUE(save_holds("global.monedas", global.monedas)) << "saved at once";
+            EXPECT_EQ(global.monedas, 7 + r.amount) << "paid whole on entry";
             EXPECT_EQ(ctrl()->control, 0);
         }
         EXPECT_EQ(frames, r.frames) << r.amount;
-        EXPECT_EQ(global.monedas, 7 + r.amount);
+        EXPECT_TRUE(save_holds("global.monedas", 7 + r.amount));
         const int sounds = sounds_named("snd_monedas");
         game->step();
         EXPECT_EQ(ctrl()->control, 1);
         EXPECT_EQ(sounds_named("snd_monedas"), sounds) << "silent once counted";
         EXPECT_EQ(global.monedas, 7 + r.amount);
+        EXPECT_EQ(hud_coins(), whole(7 + r.amount));
     }
+}
+
+// The developer's coin keys work on the coins held, the reward's among them; the HUD goes on
+// counting the reward up over what they leave, never below nothing.
+TEST_F(RewardTest, TheCoinKeysDuringTheCountChangeTheCoinsHeldAndTheHudFollows) {
+    saved(14, {2026, 12, 23}, 9, 100);
+    open_at({2026, 12, 23, 10, 30, 0}, true);
+    ASSERT_EQ(ctrl()->Monedas_CNT, 1500);
+    run(4);
+    ASSERT_EQ(hud_coins(), "200");
+    game->tap_key(Key::Down);
+    game->step();
+    EXPECT_EQ(global.monedas, 1610);
+    EXPECT_TRUE(save_holds("global.monedas", 1610));
+    EXPECT_EQ(hud_coins(), "235") << "100 + 125 counted + 10";
+    game->tap_key(Key::Left);
+    game->step();
+    EXPECT_EQ(global.monedas, 0);
+    EXPECT_TRUE(save_holds("global.monedas", 0));
+    EXPECT_EQ(hud_coins(), "0");
+    while (ctrl()->control == 0) {
+        game->step();
+        ASSERT_EQ(hud_coins(), "0");
+    }
+    EXPECT_EQ(global.monedas, 0);
 }
 
 TEST_F(RewardTest, ThePromptCannotBeUsedWhileCoinsAreCounting) {
@@ -234,9 +296,9 @@ TEST_F(RewardTest, ThePromptCannotBeUsedWhileCoinsAreCounting) {
     EXPECT_EQ(w().room(), room_MENU);
 }
 
-// Whatever ends the screen during the count first pays what is still to be counted, and saves:
-// the fifteenth reward (1500) left at frame 20 is paid whole.
-TEST_F(RewardTest, WhateverEndsTheScreenDuringTheCountPaysTheRestAndSaves) {
+// Whatever ends the screen during the count leaves the reward paid once, whole, and saved: the
+// fifteenth reward (1500) left at frame 20. The app sent away ends the count.
+TEST_F(RewardTest, WhateverEndsTheScreenDuringTheCountLeavesTheRewardPaidOnce) {
     struct Row {
         const char* name;
         std::function<void(std::unique_ptr<Session>& game)> end;
@@ -260,7 +322,7 @@ TEST_F(RewardTest, WhateverEndsTheScreenDuringTheCountPaysTheRestAndSaves) {
         open_at({2026, 12, 23, 10, 30, 0});
         ASSERT_EQ(ctrl()->Monedas_CNT, 1500);
         run(19);  // to frame 20
-        ASSERT_LT(global.monedas, 100 + 1500) << "still counting";
+        ASSERT_LT(ctrl()->Monedas, ctrl()->Monedas_CNT) << "still counting";
         r.end(game);
         EXPECT_TRUE(save_holds("global.monedas", 100 + 1500)) << read_save();
         EXPECT_TRUE(save_holds("global.recompensa_diaria", 15));
@@ -284,10 +346,79 @@ TEST_F(RewardTest, WhateverEndsTheScreenDuringTheCountPaysTheRestAndSaves) {
     }
 }
 
+// The real game killed (SIGKILL) in frame 10 of the sixteenth reward's count (1600 coins, 88
+// frames): the save holds every coin of it with the reward marked taken, and the next start in
+// that hour pays nothing more. The game is held in frame 10 by a state dump written into a pipe
+// that nobody reads: once the pipe is full, the frame's save is on the disk and the game waits.
+TEST(RewardKilled, AGameKilledDuringTheCountKeepsTheWholeRewardAndIsNotPaidAgain) {
+    using namespace save_test;
+    ScratchDir scratch("zentrix-reward-kill");
+    const std::filesystem::path data = scratch.path() / "data", pipe = scratch.path() / "frame10.json";
+    std::filesystem::create_directories(data);
+    put(data / "data.ini", whole_save("[005]\nglobal.monedas=5000\n[011]\nglobal.recompensa_diaria=15\n"
+                                      "[012]\nglobal.recompensa_diaria_dia=22\n[013]\nglobal.recompensa_diaria_mes=12\n"
+                                      "[014]\nglobal.recompensa_diaria_ano=2026\n[015]\nglobal.recompensa_diaria_hour=18\n"));
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const int room = ::fcntl(reader, F_SETPIPE_SZ, 4096);
+    ASSERT_GT(room, 0);
+
+    const pid_t pid = spawn_game({"--headless", "--frames", "1000", "--data-dir", data.string(), "--clock",
+                                  "2026-12-23 10:30:00", "--dump-at", "10:" + pipe.string()},
+                                 (scratch.path() / "first.err").string());
+    ASSERT_GT(pid, 0);
+    bool held = false, ended = false;
+    for (int i = 0; i < 300000 && !held && !ended; ++i) {  // a bound that only stops a hang
+        int waiting = 0;
+        held = ::ioctl(reader, FIONREAD, &waiting) == 0 && waiting >= room;
+        int status = 0;
+        ended = !held && ::waitpid(pid, &status, WNOHANG) == pid;
+        if (!held && !ended) ::usleep(100);
+    }
+    if (!ended) {
+        ::kill(pid, SIGKILL);
+        const int status = wait_game(pid, 30);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    }
+    ::close(reader);
+    ASSERT_TRUE(held) << "the game did not stop in frame 10: " << slurp(scratch.path() / "first.err");
+
+    auto saved_number = [&](const char* section, const char* key) {
+        eng::IniFile file;
+        file.load_text(slurp(data / "data.ini"));
+        return file.get_number(section, key).value_or(-1);
+    };
+    EXPECT_EQ(saved_number("005", "global.monedas"), 5000 + 1600);
+    EXPECT_EQ(saved_number("011", "global.recompensa_diaria"), 16);
+    EXPECT_EQ(saved_number("012", "global.recompensa_diaria_dia"), 23);
+    EXPECT_EQ(saved_number("015", "global.recompensa_diaria_hour"), 10);
+
+    const std::filesystem::path dump = scratch.path() / "next.json";
+    const pid_t next = spawn_game({"--headless", "--frames", "300", "--data-dir", data.string(), "--clock",
+                                   "2026-12-23 10:31:00", "--dump-state", dump.string()},
+                                  (scratch.path() / "next.err").string());
+    ASSERT_GT(next, 0);
+    const int status = wait_game(next, 60);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << slurp(scratch.path() / "next.err");
+    const nlohmann::json state = nlohmann::json::parse(slurp(dump));
+    EXPECT_EQ(state["room"], room_RECOMPENSA_DIARIA);
+    bool seen = false;
+    for (const auto& e : state["entities"])
+        if (e["kind"] == "RECOMPENSA_DIARIA") {
+            seen = true;
+            EXPECT_EQ(e["vars"]["Monedas_CNT"], 0) << "nothing due";
+        }
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(state["global"]["monedas"], 5000 + 1600);
+    EXPECT_EQ(saved_number("005", "global.monedas"), 5000 + 1600) << "paid once";
+    EXPECT_EQ(saved_number("011", "global.recompensa_diaria"), 16);
+}
+
 // --- The full hour --------------------------------------------------------------------------------
 
 TEST_F(RewardTest, AnOpenScreenRestartsThroughTheFullHourAndPaysOnceAtOneSecondPast) {
-    // The sixteenth reward (1600) counts up from 10:59:59; the full hour ends the count, paying the rest.
+    // The sixteenth reward (1600) counts up from 10:59:59; the full hour ends the count.
     saved(15, {2026, 12, 23}, 9, 0);
     open_at({2026, 12, 23, 10, 59, 59});
     ASSERT_EQ(ctrl()->Monedas_CNT, 1600);
@@ -321,7 +452,7 @@ TEST_F(RewardTest, AnOpenScreenRestartsThroughTheFullHourAndPaysOnceAtOneSecondP
     }
     EXPECT_EQ(restarts, 61);
     EXPECT_EQ(global.recompensa_diaria, 17) << "paid exactly once";
-    EXPECT_EQ(coins_cut, 1600) << "the restart pays what was still to be counted";
+    EXPECT_EQ(coins_cut, 1600) << "the reward cut short is kept whole";
     EXPECT_EQ(global.monedas, 1600 + 2000);
 }
 

@@ -1,5 +1,7 @@
 #include "core/frame_services.h"
 
+#include <algorithm>
+
 #include "core/save.h"
 #include "core/settings.h"
 #include "engine/assets.h"
@@ -57,7 +59,7 @@ void script_background(World& w) {
     stars.image = &w.assets().sprite("spr_bg_estrellas");
 }
 
-void script_DRAW_INTERFACE(Entity& self, double Index_Coins) {
+void script_DRAW_INTERFACE(Entity& self, double Index_Coins, double coins_to_come) {
     World& w = self.world();
     eng::Draw& d = w.draw();
     // x from the camera's left edge, y on the screen: in screen space both hold.
@@ -68,7 +70,7 @@ void script_DRAW_INTERFACE(Entity& self, double Index_Coins) {
     d.set_halign(eng::HAlign::Left);
     d.set_valign(eng::VAlign::Middle);
     d.sprite(w.assets().sprite("spr_Monedas"), Index_Coins, 30, 30);
-    d.text(55, 30, whole(global.monedas));
+    d.text(55, 30, whole(std::max(0.0, global.monedas - coins_to_come)));
     d.sprite(w.assets().sprite("spr_SHOP_VIDA"), Index_Coins, 30, 75, 0.65, 0.65);
     d.text(55, 75, "x" + whole(global.health));
     d.sprite(w.assets().sprite("spr_SHOP_SHIELD"), Index_Coins, 30, 120, 0.65, 0.65);

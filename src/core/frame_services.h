@@ -8,7 +8,9 @@ void script_control(Entity& self);
 // The backdrop and star layers for the current bg_control.
 void script_background(World& w);
 // The HUD: coins, hits, shields, and the score when the caller is the level director.
-void script_DRAW_INTERFACE(Entity& self, double Index_Coins);
+// `coins_to_come`: coins already paid that a count-up on the screen has still to show; the
+// counter shows that many fewer (never below 0).
+void script_DRAW_INTERFACE(Entity& self, double Index_Coins, double coins_to_come = 0);
 
 // What tiempo runs on every frame a finger is held on the screen, after the colour cycles: the
 // game's wiring (game/rooms.cpp) sets the advertising trigger here, so that the frame services

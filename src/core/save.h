@@ -118,7 +118,8 @@ void save_flush();
 // waiting is then lost. True when everything was written.
 bool save_wait(const std::function<bool()>& give_up = {});
 
-// What must be settled before the game's state is flushed. One at a time; an empty function
+// What a screen settles before the game's state is flushed (the hourly reward ends its
+// count-up, so a player coming back sees the whole amount). One at a time; an empty function
 // clears it.
 void set_before_save_flush(std::function<void()> settle);
 

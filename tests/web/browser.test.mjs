@@ -203,8 +203,13 @@ describe('ZENTRIX in a phone\'s browser', () => {
     // The count-up is over once the screen says so.
     s = await until('the reward counted out', s => first(s, 'RECOMPENSA_DIARIA')?.vars.control === 1);
     const reward = first(s, 'RECOMPENSA_DIARIA');
-    const samples = await page.evaluate(() => window.__coinSamples.slice());
-    const coins = samples.filter(x => x.room === 'room_RECOMPENSA_DIARIA').map(x => x.coins);
+    const samples = (await page.evaluate(() => window.__coinSamples.slice()))
+      .filter(x => x.room === 'room_RECOMPENSA_DIARIA' && x.owed !== null);
+    // The reward is paid whole as the screen opens; the HUD counts it up (what it shows: the
+    // coins held less those of the reward still to count).
+    for (const x of samples)
+      assert.equal(x.coins, x.owed, `expected the whole reward held from the start, frame ${x.frame}: ${JSON.stringify(x)}`);
+    const coins = samples.map(x => x.coins - (x.owed - x.counted));
     const seen = [...new Set(coins)];
     assert.ok(seen.length >= 4,
               `expected the coins to take several values while counting up, sampled every 50 ms; saw ${seen.join(', ')}`);
@@ -507,7 +512,7 @@ describe('ZENTRIX in a phone\'s browser', () => {
     const compare = (s, how) => {
       // A new hour during the test pays a new reward on the way in: that is no loss.
       const reward = first(s, 'RECOMPENSA_DIARIA');
-      const paid = reward ? reward.vars.Monedas : 0;
+      const paid = reward ? reward.vars.Monedas_CNT : 0;
       for (const field of ['shop_vida', 'shop_power', 'shop_speed', 'shop_iman', 'player', 'player_desbloqueo'])
         assert.equal(s.global[field], before.global[field], `${how}: ${field} was ${before.global[field]}; ${brief(s)}`);
       assert.equal(s.global.monedas - paid, before.global.monedas,

@@ -161,7 +161,7 @@ describe('ZENTRIX in a phone\'s browser: saves, consent and touch feedback', () 
     await p.page.waitForFunction(() => window.zentrix && window.zentrix.ready === true, null, {timeout: 60000});
     s = await p.until('the game started again', s => s.frame >= 1 && s.room !== 'room_CARGANDO');
     const reward = first(s, 'RECOMPENSA_DIARIA');
-    assert.equal(s.global.monedas - (reward ? reward.vars.Monedas : 0), 1000, `after the reload; ${brief(s)}`);
+    assert.equal(s.global.monedas - (reward ? reward.vars.Monedas_CNT : 0), 1000, `after the reload; ${brief(s)}`);
     await p.close();
   });
 

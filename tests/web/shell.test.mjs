@@ -346,7 +346,7 @@ describe('ZENTRIX as an app on a phone', () => {
       }
       assert.equal(await noteShown(b, 'zx-elsewhere'), false, 'the second tab still says the game is elsewhere');
       let s = await until(b, 'the second tab\'s game', s => s.frame >= 1 && s.room !== 'room_CARGANDO');
-      const paid = first(s, 'RECOMPENSA_DIARIA')?.vars.Monedas || 0;  // a new hour's reward
+      const paid = first(s, 'RECOMPENSA_DIARIA')?.vars.Monedas_CNT || 0;  // a new hour's reward
       assert.equal(s.global.monedas - paid, had + 1000, `the second tab lost the first tab's coins; ${brief(s)}`);
 
       // The second tab's own coins stay stored, whatever the first tab does on its way out.
@@ -419,7 +419,7 @@ describe('ZENTRIX as an app on a phone', () => {
     await waitReady(a);
     await b.waitForSelector('#zx-moved', {state: 'visible', timeout: 30000});
     s = await until(a, 'the game back in the first tab', s => s.frame >= 1 && s.room !== 'room_CARGANDO');
-    const paid = first(s, 'RECOMPENSA_DIARIA')?.vars.Monedas || 0;
+    const paid = first(s, 'RECOMPENSA_DIARIA')?.vars.Monedas_CNT || 0;
     assert.equal(s.global.monedas - paid, had + 1000, `the first tab came back without the second's coins; ${brief(s)}`);
     await a.close();
     await b.close();

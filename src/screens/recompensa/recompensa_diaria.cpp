@@ -59,26 +59,20 @@ void RECOMPENSA_DIARIA::create() {
         store_reward_moment(now, now.hour);
         global.recompensa_diaria += 1;
         Monedas_CNT = reward_paid(global.recompensa_diaria);
+        // Paid in the change that marks it taken: a game killed during the count keeps it all.
+        global.monedas += Monedas_CNT;
         script_DATOS_GUARDAR();
     }
-    set_before_save_flush([this] { pay_the_rest(); });
+    set_before_save_flush([this] { end_the_count(); });
     for (int k = 1; k <= 16; ++k) {
         const int column = (k - 1) % 4, row = (k - 1) / 4;
         w.create_kind(kSlots[k - 1].kind, 90 + 180 * column, 330 + 210 * row, -500);
     }
 }
 
-RECOMPENSA_DIARIA::~RECOMPENSA_DIARIA() {
-    pay_the_rest();
-    set_before_save_flush({});
-}
+RECOMPENSA_DIARIA::~RECOMPENSA_DIARIA() { set_before_save_flush({}); }
 
-void RECOMPENSA_DIARIA::pay_the_rest() {
-    if (Monedas >= Monedas_CNT) return;
-    global.monedas += Monedas_CNT - Monedas;
-    Monedas = Monedas_CNT;
-    script_DATOS_GUARDAR();
-}
+void RECOMPENSA_DIARIA::end_the_count() { Monedas = Monedas_CNT; }
 
 void RECOMPENSA_DIARIA::timer(int i) {
     if (i != kBlink) return;
@@ -92,10 +86,7 @@ void RECOMPENSA_DIARIA::step() {
     Index_Coins += 0.5;
     if (Monedas < Monedas_CNT) {
         play_sfx(w, "snd_monedas");
-        const double coins = Monedas_CNT > Monedas + 25 ? 25 : 1;
-        Monedas += coins;
-        global.monedas += coins;
-        script_DATOS_GUARDAR();
+        Monedas += Monedas_CNT > Monedas + 25 ? 25 : 1;
     } else {
         control = 1;
     }
@@ -112,7 +103,7 @@ void RECOMPENSA_DIARIA::draw() {
     d.set_alpha(0.75);
     d.rectangle(0, 240, w.room_width(), w.room_height() - 200, false);
     d.set_alpha(1);
-    script_DRAW_INTERFACE(*this, Index_Coins);
+    script_DRAW_INTERFACE(*this, Index_Coins, Monedas_CNT - Monedas);
     const double centre = w.room_width() / 2.0;
     d.set_halign(eng::HAlign::Center);
     d.set_valign(eng::VAlign::Middle);

@@ -1,6 +1,7 @@
-// The hourly reward screen: its controller pays at most one reward a visit, counting the coins
-// up, and leads on to the menu; sixteen slots show the rewards collected, the next one with its
-// countdown and the ones still locked, and restart the screen when a new hour begins.
+// The hourly reward screen: its controller pays at most one reward a visit, whole, in the save
+// that marks it taken, counts its coins up on the HUD and leads on to the menu; sixteen slots
+// show the rewards collected, the next one with its countdown and the ones still locked, and
+// restart the screen when a new hour begins.
 #pragma once
 #include <span>
 #include <string>
@@ -11,15 +12,15 @@
 struct RECOMPENSA_DIARIA : Entity {
     static constexpr const char* Kind = "RECOMPENSA_DIARIA";
     enum Timer { kBlink = 0 };  // flips control_visible every 0.25 s
-    double Monedas = 0;          // coins counted up so far
-    double Monedas_CNT = 0;      // coins to pay on this visit
-    double control = 0;          // 0 while paying, 1 when the player may go on
+    double Monedas = 0;          // coins of the reward the HUD shows so far
+    double Monedas_CNT = 0;      // coins paid on this visit
+    double control = 0;          // 0 while counting, 1 when the player may go on
     double control_visible = 0;  // blink phase of the prompt
     double Index_Coins = 0;
-    // Whatever ends the screen (Back, F1, the full hour's restart, the game ending, the app
-    // sent away) first pays what is still to be counted, and saves.
+    // The app sent away (the save flushed) ends the count: coming back, the HUD shows the
+    // coins whole.
     ~RECOMPENSA_DIARIA() override;
-    void pay_the_rest();
+    void end_the_count();
     void create() override;
     void timer(int i) override;
     void step() override;
