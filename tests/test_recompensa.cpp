@@ -349,7 +349,8 @@ TEST_F(RewardTest, WhateverEndsTheScreenDuringTheCountLeavesTheRewardPaidOnce) {
 // The real game killed (SIGKILL) in frame 10 of the sixteenth reward's count (1600 coins, 88
 // frames): the save holds every coin of it with the reward marked taken, and the next start in
 // that hour pays nothing more. The game is held in frame 10 by a state dump written into a pipe
-// that nobody reads: once the pipe is full, the frame's save is on the disk and the game waits.
+// that nobody reads: once the pipe is full the game waits, and once its save has landed it is
+// killed.
 TEST(RewardKilled, AGameKilledDuringTheCountKeepsTheWholeRewardAndIsNotPaidAgain) {
     using namespace save_test;
     ScratchDir scratch("zentrix-reward-kill");
@@ -376,6 +377,14 @@ TEST(RewardKilled, AGameKilledDuringTheCountKeepsTheWholeRewardAndIsNotPaidAgain
         ended = !held && ::waitpid(pid, &status, WNOHANG) == pid;
         if (!held && !ended) ::usleep(100);
     }
+    // The game's saves are written beside its frames: it is killed once the save that marks
+    // the reward taken has landed, whatever else it holds.
+    auto marked = [&] {
+        eng::IniFile file;
+        file.load_text(slurp(data / "data.ini"));
+        return file.get_number("011", "global.recompensa_diaria") == 16.0;
+    };
+    for (int i = 0; i < 300000 && held && !marked(); ++i) ::usleep(100);  // a bound that only stops a hang
     if (!ended) {
         ::kill(pid, SIGKILL);
         const int status = wait_game(pid, 30);

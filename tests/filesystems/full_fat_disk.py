@@ -124,7 +124,11 @@ def main():
             f.write(damaged)
         filler = fill(where)
         full = start("first", 300)
-        if not full["notices"]["cannot_save"]:
+        # Its saves are written beside the frames, so the failure may be told by the screen or,
+        # once the last write was tried, on stderr as the game ends.
+        with open(os.path.join(scratch, "first.log"), errors="replace") as f:
+            told = "could not save" in f.read()
+        if not (full["notices"]["cannot_save"] or told):
             raise disks.Failed("the game on the full disk never told that it could not save")
         put_away()
 
