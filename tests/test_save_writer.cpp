@@ -145,6 +145,33 @@ TEST_F(SaveWriter, TheWaitForAFrozenDiskAtTheEndCanBeGivenUp) {
     EXPECT_TRUE(has_line(read_save(), "global.monedas=1"));
 }
 
+// The end of a game hands the state over once more and waits: a write that failed on its way
+// is told, not hidden behind the flush that follows it.
+TEST_F(SaveWriter, AWriteThatFailsOnItsWayIsToldAtTheEnd) {
+    start(room_MENU);
+    game->step();
+    earn_a_coin();
+    eng::storage::set_background_writes(true);
+    std::atomic<bool> writing{false};
+    Faults full([&](Op op, const std::string&) {
+        if (op != Op::Write) return 0;
+        writing = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // slow to say so
+        return ENOSPC;
+    });
+    const std::vector<std::string> lines = printed_by([&] {
+        earn_a_coin();
+        const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!writing && std::chrono::steady_clock::now() < guard) std::this_thread::yield();
+        save_flush();  // while the write is under way
+        save_wait();
+    });
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("could not save " + save().string() + ": write failed"), std::string::npos) << lines[0];
+    EXPECT_TRUE(save_failing());
+    EXPECT_TRUE(has_line(read_save(), "global.monedas=1")) << "the old save stands";
+}
+
 // A damaged save whose bytes cannot be kept aside (no second names, as on a FAT disk, and no
 // room for a copy, or a browser's storage that refuses the copy) is never written over: the
 // coins it holds and its bytes stay in data.ini until a copy can be made, and the message says

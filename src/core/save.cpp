@@ -254,20 +254,21 @@ void KeptFile::frame_end() {
 void KeptFile::flush() {
     const std::string where = path();
     if (where.empty()) return;
-    if (dirty_) {
+    observe();  // a write seen to have failed marks the state again
+    const eng::storage::WriteStatus st = eng::storage::write_status(where);
+    if (dirty_ || st.waiting) {
+        // The whole state, durably: in place of a write still queued, or after the one under
+        // way, so that its own result is the one that counts.
         hand_over(true);
-    } else {
-        const eng::storage::WriteStatus st = eng::storage::write_status(where);
-        if (st.waiting || !st.on_device) {
-            // Merged into a write still queued, or after the one under way: it reaches the device.
-            eng::storage::WriteJob job;
-            job.check = [keeper = g_folder_keeper, folder = g_folder](std::string* error) {
-                return folder_still_ours(keeper, folder, error);
-            };
-            job.durable = true;
-            owed_durable_ = true;
-            eng::storage::submit_write(where, std::move(job));
-        }
+    } else if (!st.on_device) {
+        // The last write landed and only its folder is left to flush.
+        eng::storage::WriteJob job;
+        job.check = [keeper = g_folder_keeper, folder = g_folder](std::string* error) {
+            return folder_still_ours(keeper, folder, error);
+        };
+        job.durable = true;
+        owed_durable_ = true;
+        eng::storage::submit_write(where, std::move(job));
     }
     observe();
 }
