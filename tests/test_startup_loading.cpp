@@ -238,6 +238,9 @@ TEST(SdlMixerMusic, TheMusicStreamsOnItsChannel) {
         EXPECT_TRUE(dev->busy(3));
         EXPECT_TRUE(dev->busy(7));
 
+        // The mixer marks a held channel with SDL's clock in milliseconds, and a mark of 0 reads
+        // as not held: in SDL's first millisecond a hold would not be seen. Let it pass.
+        while (SDL_GetTicks() == 0) SDL_Delay(1);
         dev->pause_all();
         EXPECT_EQ(Mix_PausedMusic(), 1);
         EXPECT_EQ(Mix_Paused(7), 1);
