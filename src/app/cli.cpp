@@ -84,7 +84,6 @@ struct FileId {
 };
 
 FileId file_id(const std::string& path) {
-    namespace fs = std::filesystem;
     FileId id;
     struct stat st;
     if (::stat(path.c_str(), &st) == 0) {
@@ -93,16 +92,7 @@ FileId file_id(const std::string& path) {
         id.ino = st.st_ino;
         return id;
     }
-    std::error_code ec;
-    fs::path p = fs::absolute(path, ec);
-    // A link to a file not made yet names the file it would make.
-    for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(p, ec)); ++hops) {
-        const fs::path target = fs::read_symlink(p, ec);
-        if (ec) break;
-        p = target.is_absolute() ? target : p.parent_path() / target;
-    }
-    const fs::path resolved = fs::weakly_canonical(p, ec);
-    id.where = ec ? p.lexically_normal() : resolved;
+    id.where = landing_path(path);
     return id;
 }
 
@@ -110,15 +100,18 @@ FileId file_id(const std::string& path) {
 // its screenshot in the working folder; empty when every one can be written. Checked before the
 // first frame: nothing of the game has run, nothing is saved. Files are told apart as files, not
 // by how their paths are spelled: a link to the save file is the save file, and one file given
-// for two outputs is refused.
+// for two outputs is refused. No output is one of the game's own files in its data folder
+// (game_file_at), whether that file is there yet or comes at start-up (a damaged save's copy).
 std::string outputs_problem(const std::vector<Output>& outputs, const std::string& data_dir,
                             bool script_taps_space) {
     std::vector<FileId> ids;
     for (const Output& o : outputs) {
         const std::string where = o.option + " " + quoted_path(o.path);
         const FileId id = file_id(o.path);
-        for (const char* kept : {"data.ini", "settings.ini"})
-            if (id == file_id(data_dir + "/" + kept)) return where + ": that is the save file " + kept;
+        if (const std::string kept = game_file_at(o.path, data_dir); !kept.empty())
+            return where + (kept == "data.ini" || kept == "settings.ini" ? ": that is the save file "
+                                                                          : ": that is the game's own file ") +
+                   kept;
         for (size_t i = 0; i < ids.size(); ++i)
             if (ids[i] == id) return where + ": the same file as " + outputs[i].option + " " + quoted_path(outputs[i].path);
         ids.push_back(id);
