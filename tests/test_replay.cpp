@@ -2,9 +2,12 @@
 // its frame and named, and a damaged record is refused in one line.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <regex>
 #include <string>
@@ -168,6 +171,80 @@ TEST_F(Replay, ADamagedRecordExitsTwoWithOneLine) {
     EXPECT_EQ(run("--replay " + (dir / "missing.replay").string()), 2);
     EXPECT_EQ(run("--replay " + path + " --seed 4"), 2);
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+// A run that is refused leaves the record it was given as it was: another game holding the data
+// folder, a missing assets folder or an unknown screen stop the run before its first frame, and
+// a record made earlier (a valid file) keeps every byte. Nothing is left beside it either.
+TEST_F(Replay, ARefusedRunLeavesTheRecordItWasGivenAsItWas) {
+    const std::string path = record(kSweep, "--room room_NIVEL --frames 1500 --seed 3");
+    const std::string kept = slurp(path);
+    ASSERT_GT(kept.size(), 10000u);
+    const fs::path data = dir / "data";
+    fs::create_directories(data);
+    const std::string args = "--headless --frames 60 --data-dir " + data.string() + " --record " + path;
+    const struct {
+        const char* what;
+        std::string args, env;
+        bool lock;
+    } cases[] = {
+        {"another game on the folder", args, "", true},
+        {"no assets", args, "ZENTRIX_ASSETS=" + (dir / "no_assets").string() + " ", false},
+        {"an unknown screen", args + " --room room_NOWHERE", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int held = -1;
+        if (c.lock) {
+            held = ::open((data / "zentrix.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+            ASSERT_GE(held, 0);
+            ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+        }
+        const auto before = snapshot(dir);
+        EXPECT_EQ(run(c.args, c.env), 2);
+        if (held >= 0) ::close(held);
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_TRUE(slurp(path) == kept) << "the record is now " << fs::file_size(path) << " bytes";
+        EXPECT_TRUE(snapshot(dir) == before) << "the folder changed";
+    }
+}
+
+// The record goes into place when the run ends: while the run goes, the file named holds what it
+// held before, and a run stopped by a signal still ends with its whole record there, which
+// replays. Through a link, the file linked to gets it and the link stays.
+TEST_F(Replay, TheRecordGoesIntoPlaceWhenTheRunEnds) {
+    std::ofstream(dir / "old.replay") << "an older record\n";
+    fs::permissions(dir / "old.replay", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink("old.replay", dir / "run.replay");
+    std::ofstream(dir / "in.txt") << "30 down 360 1000\n400 move 200 1000\n800 move 520 1000\n";
+    const fs::path err_path = dir / "err.txt";
+    const pid_t pid = save_test::spawn_game({"--headless", "--room", "room_NIVEL", "--frames", "200000", "--seed", "4",
+                                             "--data-dir", (dir / "data").string(), "--input", (dir / "in.txt").string(),
+                                             "--record", (dir / "run.replay").string()},
+                                            err_path.string());
+    ASSERT_GT(pid, 0);
+    // Once the game has saved, it plays.
+    for (int i = 0; i < 20000 && !fs::exists(dir / "data" / "data.ini"); ++i) ::usleep(1000);
+    ASSERT_TRUE(fs::exists(dir / "data" / "data.ini")) << slurp(err_path);
+    ::usleep(100 * 1000);
+    EXPECT_TRUE(slurp(dir / "old.replay") == "an older record\n") << "the record is in place only at the end";
+    ::kill(pid, SIGTERM);
+    const int status = save_test::wait_game(pid, 60);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status << ": " << slurp(err_path);
+    EXPECT_TRUE(fs::is_symlink(dir / "run.replay"));
+    EXPECT_EQ(fs::status(dir / "old.replay").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read) << "it keeps its permissions";
+    const std::string text = slurp(dir / "old.replay");
+    EXPECT_EQ(text.rfind("zentrix-replay 1\n", 0), 0u) << text.substr(0, 40);
+    EXPECT_TRUE(std::regex_search(text, std::regex("\nend [0-9]+ stopped\n$")));
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"data", "err.txt", "in.txt", "old.replay", "run.replay"}));
+    EXPECT_EQ(run("--replay " + (dir / "run.replay").string()), 0) << err;
+    // A device is written straight, never replaced.
+    EXPECT_EQ(run("--headless --frames 60 " + d() + " --record /dev/null"), 0) << err;
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
 // Whatever bytes a save file holds, the record holds them: UTF-8 as a plain JSON string (the

@@ -69,6 +69,9 @@ int fail(const std::string& why) {
 // A file the runner writes, with the option that names it.
 struct Output {
     std::string option, path;
+    // Written beside it first and renamed into place at the end (the record): its folder must
+    // take a new file too.
+    bool renamed_into_place = false;
 };
 
 // Which file a path names: the device and inode of a file that is there, else the path it would
@@ -116,6 +119,11 @@ std::string outputs_problem(const std::vector<Output>& outputs, const std::strin
             if (ids[i] == id) return where + ": the same file as " + outputs[i].option + " " + quoted_path(outputs[i].path);
         ids.push_back(id);
         if (std::string why = output_problem(o.path); !why.empty()) return "cannot write " + where + ": " + why;
+        struct stat st;
+        const std::filesystem::path at = landing_path(o.path);
+        if (o.renamed_into_place && (::stat(at.c_str(), &st) != 0 || S_ISREG(st.st_mode)))
+            if (std::string why = folder_problem(at.parent_path().string()); !why.empty())
+                return "cannot write " + where + ": its folder " + why;
     }
     if (script_taps_space)
         if (std::string why = folder_problem("."); !why.empty())
@@ -237,7 +245,7 @@ int zentrix_main(int argc, char** argv) {
             return fail("--renderer wants auto, accelerated or software, got " + eng::quoted(renderer_text));
         // The window's one output is checked as the runner's are, before any window opens.
         if (!record_path.empty())
-            if (std::string problem = outputs_problem({{"--record", record_path}}, data_dir, false); !problem.empty())
+            if (std::string problem = outputs_problem({{"--record", record_path, true}}, data_dir, false); !problem.empty())
                 return fail(problem);
         WindowOptions w;
         w.data_dir = data_dir;
@@ -280,7 +288,7 @@ int zentrix_main(int argc, char** argv) {
             outputs.push_back({option, f.path});
         }
     if (!dump_path.empty()) outputs.push_back({"--dump-state", dump_path});
-    if (!record_path.empty()) outputs.push_back({"--record", record_path});
+    if (!record_path.empty()) outputs.push_back({"--record", record_path, true});
     why = outputs_problem(outputs, data_dir, script.taps(plat::Key::Space));
     if (!why.empty()) return fail(why);
 

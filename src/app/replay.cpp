@@ -8,11 +8,15 @@
 #include <filesystem>
 #include <sstream>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <string_view>
 #include <unordered_map>
 
+#include "app/output_check.h"
 #include "app/quit_signal.h"
 #include "app/session.h"
 #include "core/game_state.h"
@@ -152,12 +156,39 @@ StateDigest digest_state(eng::World& w, bool paused) {
 // ---------------------------------------------------------------------------------------------
 // Recording
 
+Recorder::~Recorder() {
+    if (temporary_.empty()) return;
+    out_.close();
+    ::unlink(temporary_.c_str());  // never finished: the file named keeps what it held
+}
+
 bool Recorder::open(const std::string& path, const ReplaySetup& s, std::string* error) {
-    out_.open(path, std::ios::binary | std::ios::trunc);
-    if (!out_) {
-        if (error) *error = "cannot write replay " + path;
+    auto fail = [&](const std::string& why) {
+        if (error) *error = "cannot write replay " + eng::quoted(path, eng::kPathShown) + ": " + why;
         return false;
+    };
+    target_ = landing_path(path).string();
+    struct stat st;
+    const bool there = ::stat(target_.c_str(), &st) == 0;
+    if (there && !S_ISREG(st.st_mode)) {
+        out_.open(target_, std::ios::binary);  // a device or a pipe: nothing there to keep
+    } else {
+        if (there) mode_ = int(st.st_mode & 07777);
+        // A name of its own: this process's, with a count of the tries.
+        for (unsigned long n = 1; temporary_.empty() && n <= 100; ++n) {
+            const std::string name = eng::storage::temporary_name(target_, long(::getpid()), n);
+            const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                ::close(fd);
+                temporary_ = name;
+            } else if (errno != EEXIST) {
+                return fail(std::strerror(errno));
+            }
+        }
+        if (temporary_.empty()) return fail("no free name for its temporary file");
+        out_.open(temporary_, std::ios::binary | std::ios::trunc);
     }
+    if (!out_) return fail("it cannot be opened");
     out_ << kReplayVersion << "\n"
          << "seed " << s.seed << "\n"
          << "clock " << datetime_text(s.clock) << "\n"
@@ -228,7 +259,16 @@ bool Recorder::finish(long last_frame, eng::World& w, bool paused) {
     if (last_frame > 0 && last_digest_ != last_frame) digest(last_frame, w, paused);
     out_ << "end " << last_frame << " " << (w.ended() ? "ended" : "stopped") << "\n";
     out_.close();
-    return bool(out_);
+    if (!out_) return false;
+    if (temporary_.empty()) return true;
+    // On the device before it takes the old record's place, with the old record's permissions.
+    const int fd = ::open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
+    bool ok = fd >= 0 && (mode_ < 0 || ::fchmod(fd, mode_t(mode_)) == 0) && ::fsync(fd) == 0;
+    if (fd >= 0) ::close(fd);
+    ok = ok && ::rename(temporary_.c_str(), target_.c_str()) == 0;
+    if (!ok) return false;  // the destructor takes the temporary file away
+    temporary_.clear();
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
