@@ -1,6 +1,10 @@
 // The command line as players and scripts use it: exit codes, dumps and the save file.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +13,7 @@
 #include <string>
 #include <vector>
 #include <map>
+#include <thread>
 
 #include "cli_fixture.h"
 #include "png_image.h"
@@ -401,4 +406,33 @@ TEST_F(Cli, AutoplayPlaysTheSameRunTwiceAndDumpsItsRuns) {
     EXPECT_EQ(r["score"], j["global"]["score"]);
     EXPECT_EQ(r["ronda"], j["global"]["ronda"]);
     EXPECT_FALSE(r["ended"].get<bool>());
+}
+
+// A game started to ignore the terminal's hang-up (nohup) goes on when the terminal closes; it
+// still stops, saved, on SIGTERM.
+TEST_F(Cli, AGameStartedToIgnoreTheHangUpGoesOnThroughIt) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::signal(SIGHUP, SIG_IGN);
+        std::freopen((dir / "err").c_str(), "w", stderr);
+        ::execl(ZENTRIX_BINARY, ZENTRIX_BINARY, "--headless", "--frames", "1000000000", "--room", "room_NIVEL",
+                "--data-dir", dir.c_str(), "--dump-state", (dir / "end.json").c_str(), nullptr);
+        std::_Exit(127);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    auto waited = [&](int s) { return std::chrono::steady_clock::now() - start > std::chrono::seconds(s); };
+    int status = 0;
+    // Once it has saved, it plays.
+    while (!fs::exists(dir / "data.ini") && !waited(60) && ::waitpid(pid, &status, WNOHANG) == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ::kill(pid, SIGHUP);
+    // Given time to stop, it does not: a caught hang-up would end it within a frame.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "it ended on the hang-up";
+    ::kill(pid, SIGTERM);
+    while (::waitpid(pid, &status, WNOHANG) == 0 && !waited(120)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (waited(120)) ::kill(pid, SIGKILL), ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status << ": " << slurp(dir / "err");
+    EXPECT_TRUE(fs::exists(dir / "end.json")) << "stopped at the end of a frame, with its dump";
 }

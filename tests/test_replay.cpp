@@ -440,8 +440,8 @@ TEST_F(Replay, ASignalEndsAReplayAndTakesItsFolder) {
     ASSERT_FALSE(digest.empty());
     text = std::regex_replace(text, std::regex("end 120 stopped\n"), digest + "end 1000000000 stopped\n");
     std::ofstream(dir / "long.replay", std::ios::binary) << text;
-    for (int sig : {SIGINT, SIGTERM}) {
-        SCOPED_TRACE(sig);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
         const fs::path tmp = dir / ("tmp" + std::to_string(sig));
         fs::create_directories(tmp);
         const pid_t pid = ::fork();

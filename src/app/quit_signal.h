@@ -1,7 +1,9 @@
-// SIGINT and SIGTERM ask the game to stop at the end of the frame, so that it saves first.
+// SIGINT, SIGTERM and SIGHUP (the terminal closed) ask the game to stop at the end of the frame,
+// so that it saves first.
 #pragma once
 
-// Catches SIGINT and SIGTERM from now on. A second one ends the game at once.
+// Catches SIGINT, SIGTERM and SIGHUP from now on, but for one the process was started to ignore
+// (nohup, a background job), which stays ignored. A second one ends the game at once.
 void catch_quit_signals();
 
 // The signal that asked the game to stop, or 0.

@@ -128,6 +128,6 @@ bool read_replay_text(const std::string& text, const std::string& name, ReplayRe
 
 // Plays a record headless in a temporary data folder; 0 when it matches, 1 at the first
 // difference (named on stderr), 2 when the file cannot be read. A file is read only when it is
-// a regular file within ReplayLimits. A SIGINT or SIGTERM stops the replay at the end of the
-// frame; the temporary folder goes with it.
+// a regular file within ReplayLimits. A SIGINT, SIGTERM or SIGHUP stops the replay at the end
+// of the frame; the temporary folder goes with it.
 int run_replay(const std::string& path);
