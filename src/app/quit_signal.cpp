@@ -27,6 +27,13 @@ void catch_quit_signals() {
     }
 }
 
+void stop_catching_quit_signals() {
+    for (int sig : kQuitSignals) {
+        struct sigaction now {};
+        if (sigaction(sig, nullptr, &now) == 0 && now.sa_handler == on_quit_signal) std::signal(sig, SIG_DFL);
+    }
+}
+
 int quit_signal() { return g_signal; }
 
 void end_by_quit_signal() {
