@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <regex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -39,6 +40,33 @@ protected:
                   0)
             << err;
         return path;
+    }
+    // A record that goes on for 190 days (its last digest again at the last frame): a replay of
+    // it plays until it is stopped.
+    std::string long_record() {
+        const std::string path = record("10 down 360 1100\n", "--room room_NIVEL --frames 120 --seed 3");
+        std::string text = slurp(path);
+        std::smatch m;
+        std::string digest;
+        if (std::regex_search(text, m, std::regex("\n120 state [^\n]+\n(120 global [^\n]+\n)*120 entities [^\n]+\n"))) {
+            std::istringstream lines(m.str().substr(1));
+            for (std::string line; std::getline(lines, line);) digest += "1000000000" + line.substr(3) + "\n";
+        }
+        EXPECT_FALSE(digest.empty());
+        text = std::regex_replace(text, std::regex("end 120 stopped\n"), digest + "end 1000000000 stopped\n");
+        std::ofstream(dir / "long.replay", std::ios::binary) << text;
+        return (dir / "long.replay").string();
+    }
+    // Starts a replay of `path` with `tmp` as its temporary folder, stderr into dir/err.
+    pid_t start_replay(const std::string& path, const fs::path& tmp) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::setenv("TMPDIR", tmp.c_str(), 1);
+            std::freopen((dir / "err").c_str(), "w", stderr);
+            ::execl(ZENTRIX_BINARY, ZENTRIX_BINARY, "--replay", path.c_str(), nullptr);
+            std::_Exit(127);
+        }
+        return pid;
     }
     // Writes a copy of a record with one text replaced and returns the copy's path.
     std::string changed(const std::string& path, const std::string& from, const std::string& to) {
@@ -428,30 +456,13 @@ TEST(ReplayReader, WhatARecordMayMakeItHoldIsBounded) {
 
 // A signal ends a replay at once, however long its record, and the temporary folder goes with it.
 TEST_F(Replay, ASignalEndsAReplayAndTakesItsFolder) {
-    const std::string path = record("10 down 360 1100\n", "--room room_NIVEL --frames 120 --seed 3");
-    std::string text = slurp(path);
-    // The same record, made to go on for 190 days: the last digest again at the last frame.
-    std::smatch m;
-    std::string digest;
-    if (std::regex_search(text, m, std::regex("\n120 state [^\n]+\n(120 global [^\n]+\n)*120 entities [^\n]+\n"))) {
-        std::istringstream lines(m.str().substr(1));
-        for (std::string line; std::getline(lines, line);) digest += "1000000000" + line.substr(3) + "\n";
-    }
-    ASSERT_FALSE(digest.empty());
-    text = std::regex_replace(text, std::regex("end 120 stopped\n"), digest + "end 1000000000 stopped\n");
-    std::ofstream(dir / "long.replay", std::ios::binary) << text;
+    const std::string path = long_record();
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(strsignal(sig));
         const fs::path tmp = dir / ("tmp" + std::to_string(sig));
         fs::create_directories(tmp);
-        const pid_t pid = ::fork();
+        const pid_t pid = start_replay(path, tmp);
         ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::setenv("TMPDIR", tmp.c_str(), 1);
-            std::freopen((dir / "err").c_str(), "w", stderr);
-            ::execl(ZENTRIX_BINARY, ZENTRIX_BINARY, "--replay", (dir / "long.replay").c_str(), nullptr);
-            std::_Exit(127);
-        }
         // Once its folder is there, the replay is playing.
         auto waited = std::chrono::steady_clock::now();
         auto hang_guard = [&] { return std::chrono::steady_clock::now() - waited > std::chrono::seconds(120); };
@@ -473,6 +484,69 @@ TEST_F(Replay, ASignalEndsAReplayAndTakesItsFolder) {
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "ends as the signal asked: " << status;
         EXPECT_TRUE(fs::is_empty(tmp)) << "the temporary folder is left behind";
     }
+}
+
+// A replay killed outright (SIGKILL) leaves its temporary folder; the next replay takes it away,
+// but never the folder of a replay still playing, nor anything a folder's name only points to,
+// nor another user's. A folder left with no owner's mark, as an older game made them, goes once
+// it has not changed for an hour (the mark is made in the instant after the folder).
+TEST_F(Replay, TheNextReplayTakesAwayTheFoldersOfKilledOnes) {
+    const std::string path = long_record();
+    const std::string short_path = record("10 down 360 1100\n", "--room room_NIVEL --frames 120 --seed 3");
+    const fs::path tmp = dir / "tmp";
+    fs::create_directories(tmp);
+    auto entries = [&] {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(tmp)) names.insert(e.path().filename().string());
+        return names;
+    };
+    // Starts a long replay and waits until its folder is there and it plays; returns the folder.
+    auto playing = [&](pid_t& pid) {
+        const auto before = entries();
+        pid = start_replay(path, tmp);
+        const auto start = std::chrono::steady_clock::now();
+        std::string made;
+        while (made.empty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+            for (const std::string& name : entries())
+                if (!before.count(name)) made = name;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // into its frames
+        return made;
+    };
+    pid_t killed = -1, running = -1;
+    const std::string killed_folder = playing(killed);
+    ASSERT_FALSE(killed_folder.empty()) << slurp(dir / "err");
+    ::kill(killed, SIGKILL);
+    int status = 0;
+    ::waitpid(killed, &status, 0);
+    const std::string running_folder = playing(running);
+    ASSERT_FALSE(running_folder.empty()) << slurp(dir / "err");
+    // Others that are not a killed replay's.
+    fs::create_directories(dir / "outside");
+    std::ofstream(dir / "outside" / "keep.txt") << "someone's file\n";
+    fs::create_directory_symlink(dir / "outside", tmp / "zentrix-replay-link");
+    fs::create_directories(tmp / "zentrix-replay-old");
+    std::ofstream(tmp / "zentrix-replay-old" / "data.ini") << "[005]\nglobal.monedas=5\n";
+    fs::last_write_time(tmp / "zentrix-replay-old", fs::file_time_type::clock::now() - std::chrono::hours(2));
+    fs::create_directories(tmp / "zentrix-replay-new");  // just made, its mark to come
+    fs::create_directories(tmp / "zentrix-replay-theirs");
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown((tmp / "zentrix-replay-theirs").c_str(), 12345, 12345), 0);
+    }
+
+    const pid_t next = start_replay(short_path, tmp);
+    ASSERT_GT(next, 0);
+    EXPECT_EQ(save_test::wait_game(next, 60), 0) << slurp(dir / "err");
+    std::set<std::string> want = {running_folder, "zentrix-replay-link", "zentrix-replay-new", "zentrix-replay-theirs"};
+    EXPECT_EQ(entries(), want) << "the killed replay's folder (" << killed_folder << ") goes, and only it";
+    EXPECT_EQ(slurp(dir / "outside" / "keep.txt"), "someone's file\n");
+    EXPECT_EQ(::waitpid(running, &status, WNOHANG), 0) << "the replay still playing goes on";
+    ::kill(running, SIGTERM);
+    EXPECT_TRUE(WIFSIGNALED(save_test::wait_game(running, 60)));
+    want.erase(running_folder);
+    EXPECT_EQ(entries(), want);
 }
 
 // A touch anywhere within 100000 pixels of the screen's corner is taken, recorded and played

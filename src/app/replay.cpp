@@ -9,10 +9,12 @@
 #include <sstream>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <ctime>
 #include <string_view>
 #include <unordered_map>
 
@@ -534,6 +536,71 @@ int differs(long frame, const std::string& what) {
 
 }  // namespace
 
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kFolderPrefix = "zentrix-replay-";
+constexpr const char* kOwnerMark = "owner.lock";  // held (flock) by the replay using the folder
+
+// Takes away the temporary folders of replays that were killed outright: each folder of this
+// user named zentrix-replay-* in `tmp` whose owner's mark can be locked, so its replay is gone
+// (a lock goes with its process, however it ends). A folder without the mark goes once it has not
+// changed for an hour: one of an older game, or one killed in the instant between making the
+// folder and its mark. Links and other users' folders are left alone.
+void remove_abandoned_folders(const fs::path& tmp) {
+    std::error_code ec;
+    for (fs::directory_iterator it(tmp, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(kFolderPrefix, 0) != 0) continue;
+        struct stat st;
+        if (::lstat(it->path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        const int mark = ::open((it->path() / kOwnerMark).c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        bool gone = false;
+        if (mark >= 0) {
+            gone = ::flock(mark, LOCK_EX | LOCK_NB) == 0;
+        } else if (errno == ENOENT) {
+            gone = std::time(nullptr) - st.st_mtime > 3600;
+        }
+        std::error_code removed;
+        if (gone) fs::remove_all(it->path(), removed);  // still holding the mark: no one takes it meanwhile
+        if (mark >= 0) ::close(mark);
+    }
+}
+
+// A replay's temporary folder, its owner's mark held while it lives, with the data folder inside
+// it; removed with everything in it at the end.
+class ReplayFolder {
+public:
+    bool make() {
+        std::error_code ec;
+        const fs::path tmp = fs::temp_directory_path(ec);
+        if (ec) return false;
+        remove_abandoned_folders(tmp);
+        std::string made = (tmp / (std::string(kFolderPrefix) + "XXXXXX")).string();
+        if (!::mkdtemp(made.data())) return false;
+        path_ = made;
+        // The mark is made under another name, locked, and only then given its own, so that no
+        // other replay ever finds it unlocked while this one lives.
+        const fs::path making = path_ / (std::string(kOwnerMark) + ".new");
+        mark_ = ::open(making.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        return mark_ >= 0 && ::flock(mark_, LOCK_EX | LOCK_NB) == 0 &&
+               ::rename(making.c_str(), (path_ / kOwnerMark).c_str()) == 0 && fs::create_directory(data(), ec);
+    }
+    ~ReplayFolder() {
+        std::error_code ec;
+        if (!path_.empty()) fs::remove_all(path_, ec);
+        if (mark_ >= 0) ::close(mark_);
+    }
+    std::string data() const { return (path_ / "data").string(); }
+
+private:
+    fs::path path_;
+    int mark_ = -1;
+};
+
+}  // namespace
+
 int run_replay(const std::string& path) {
     ReplayRecord r;
     std::string error, text, why;
@@ -549,16 +616,12 @@ int run_replay(const std::string& path) {
     }
     std::string().swap(text);
     // A fresh copy of the recorded save, never the player's own.
-    std::error_code ec;
-    std::string folder = (std::filesystem::temp_directory_path(ec) / "zentrix-replay-XXXXXX").string();
-    if (ec || !mkdtemp(folder.data())) {
+    ReplayFolder temporary;
+    if (!temporary.make()) {
         std::fprintf(stderr, "zentrix: cannot make a temporary data folder\n");
         return 2;
     }
-    struct RemoveFolder {
-        std::string path;
-        ~RemoveFolder() { std::error_code e; std::filesystem::remove_all(path, e); }
-    } remove_folder{folder};
+    const std::string folder = temporary.data();
     for (auto& [name, bytes] : r.setup.files) std::ofstream(folder + "/" + name, std::ios::binary) << bytes;
 
     SessionConfig config;
