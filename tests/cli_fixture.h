@@ -7,20 +7,21 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
+
+#include "temp_dir.h"
 
 namespace fs = std::filesystem;
 
 class Cli : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("zentrix_cli_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        folder_.emplace("zentrix_cli_");
+        dir = folder_->path;
     }
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override { folder_.reset(); }
     // Runs the game; returns its exit code, with stderr in err. `env` goes before the command.
     int run(const std::string& args, const std::string& env = "") {
         const std::string cmd = env + std::string(ZENTRIX_BINARY) + " " + args + " 2>" + (dir / "err").string() +
@@ -48,5 +49,8 @@ protected:
     std::string d() const { return "--data-dir " + dir.string(); }
     fs::path dir;
     std::string err;
+
+private:
+    std::optional<TempDir> folder_;
 };
 

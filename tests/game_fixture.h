@@ -5,24 +5,23 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
 #include "app/session.h"
 #include "core/game.h"
+#include "temp_dir.h"
 
 class GameTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("zentrix_test_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
+        folder_.emplace("zentrix_test_");
+        dir = folder_->path;
     }
     void TearDown() override {
         game.reset();
-        std::filesystem::remove_all(dir);
+        folder_.reset();
     }
     // Starts the game; with a room, start-up leads there instead of the hourly reward.
     void start(const std::string& room = "", bool pixels = false, uint64_t seed = 1,
@@ -64,5 +63,10 @@ protected:
     }
 
     std::filesystem::path dir;
+
+private:
+    std::optional<TempDir> folder_;  // goes after the game that saves into it
+
+protected:
     std::unique_ptr<Session> game;
 };

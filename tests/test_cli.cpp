@@ -1,6 +1,10 @@
 // The command line as players and scripts use it: exit codes, dumps and the save file.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +13,7 @@
 #include <string>
 #include <vector>
 #include <map>
+#include <thread>
 
 #include "cli_fixture.h"
 #include "png_image.h"
@@ -204,6 +209,68 @@ TEST_F(Cli, OutputsAreToldApartAsFilesInTheWindowToo) {
     EXPECT_EQ(run(run60 + d() + " --dump-state " + D + "/a.json --dump-at 30:" + D + "/sub/a.json"), 0) << err;
 }
 
+// No output lands on a file the game keeps in its data folder, whether it is there at the check
+// or comes only later: a damaged save is kept as data.ini.damaged, a second name of data.ini made
+// at start-up, so a dump written there would be written into the save. Each is refused by its
+// name in the data folder (links followed) and, where it is there, as the same file.
+TEST_F(Cli, NoOutputLandsOnAFileTheGameKeepsInItsDataFolder) {
+    const std::string D = dir.string();
+    const fs::path data = dir / "data";
+    const std::string damaged = "[005]\nglobal.monedas=77\nZENTRIX\n";  // a junk line: kept aside at start-up
+    // Made afresh for each case, so that one that gets through spoils no other.
+    auto arrange = [&] {
+        for (const char* made : {"data", "other", "data_link", "to_damaged", "unreadable_link", "to_lock"})
+            fs::remove_all(dir / made);
+        fs::create_directories(data);
+        fs::create_directories(dir / "other");
+        std::ofstream(data / "data.ini") << damaged;
+        std::ofstream(data / "data.ini.unreadable") << "an older unreadable save\n";
+        fs::create_directory_symlink(data, dir / "data_link");
+        fs::create_symlink(data / "data.ini.damaged", dir / "to_damaged");  // not there yet
+        fs::create_hard_link(data / "data.ini.unreadable", dir / "unreadable_link");
+        fs::create_symlink("data/zentrix.lock", dir / "to_lock");
+    };
+    const std::string headless = "--headless --room room_NIVEL --frames 60 --data-dir " + data.string() + " ";
+    const std::string window = "--frames 5 --data-dir " + data.string() + " ";  // checked before it opens
+    const std::string P = data.string() + "/";
+    const struct {
+        std::string args, name;
+    } cases[] = {
+        {headless + "--dump-state " + P + "data.ini.damaged", "data.ini.damaged"},
+        {window + "--record " + P + "data.ini.damaged", "data.ini.damaged"},
+        {headless + "--screenshot-at 5:" + P + "data.ini.damaged", "data.ini.damaged"},
+        {headless + "--dump-at 5:" + D + "/to_damaged", "data.ini.damaged"},
+        {headless + "--record " + D + "/data_link/data.ini.damaged", "data.ini.damaged"},
+        {headless + "--dump-state " + P + "data.ini.unreadable", "data.ini.unreadable"},
+        {headless + "--dump-state " + D + "/unreadable_link", "data.ini.unreadable"},
+        {headless + "--dump-state " + P + "settings.ini.unreadable", "settings.ini.unreadable"},
+        {headless + "--dump-state " + D + "/to_lock", "zentrix.lock"},
+        {headless + "--record " + P + "../data/zentrix.lock", "zentrix.lock"},
+        {headless + "--dump-state " + P + "data.ini.4242.7.tmp", "data.ini.4242.7.tmp"},
+        {headless + "--screenshot-at 5:" + P + "settings.ini.1.20.tmp", "settings.ini.1.20.tmp"},
+        {headless + "--dump-at 5:" + P + "data.ini.damaged.3.4.tmp", "data.ini.damaged.3.4.tmp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        arrange();
+        const auto before = snapshot(dir);
+        EXPECT_EQ(run(c.args, "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "), 2);
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_NE(err.find("': that is the game's own file " + c.name + "\n"), std::string::npos) << err;
+        EXPECT_TRUE(snapshot(dir) == before) << "the folder changed";
+    }
+    // Names that only look alike, and the same names in another folder, are taken; the damaged
+    // save is still kept aside as it was.
+    const std::string alike[] = {P + "data.ini.bak", P + "data.ini.1.tmp", P + "data.ini.x.2.tmp",
+                                 D + "/other/data.ini.damaged", D + "/other/zentrix.lock"};
+    for (const std::string& path : alike) {
+        arrange();
+        EXPECT_EQ(run(headless + "--dump-state " + path), 0) << path << ": " << err;
+        EXPECT_TRUE(fs::is_regular_file(path)) << path;
+        EXPECT_EQ(slurp(data / "data.ini.damaged"), damaged) << path;
+    }
+}
+
 TEST_F(Cli, AnUnknownScreenListsTheScreensThereAre) {
     EXPECT_EQ(run("--headless --frames 5 " + d() + " --room room_NOWHERE"), 2);
     for (const char* room : {"room_MENU", "room_NIVEL", "room_RECOMPENSA_DIARIA"})
@@ -339,4 +406,33 @@ TEST_F(Cli, AutoplayPlaysTheSameRunTwiceAndDumpsItsRuns) {
     EXPECT_EQ(r["score"], j["global"]["score"]);
     EXPECT_EQ(r["ronda"], j["global"]["ronda"]);
     EXPECT_FALSE(r["ended"].get<bool>());
+}
+
+// A game started to ignore the terminal's hang-up (nohup) goes on when the terminal closes; it
+// still stops, saved, on SIGTERM.
+TEST_F(Cli, AGameStartedToIgnoreTheHangUpGoesOnThroughIt) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::signal(SIGHUP, SIG_IGN);
+        std::freopen((dir / "err").c_str(), "w", stderr);
+        ::execl(ZENTRIX_BINARY, ZENTRIX_BINARY, "--headless", "--frames", "1000000000", "--room", "room_NIVEL",
+                "--data-dir", dir.c_str(), "--dump-state", (dir / "end.json").c_str(), nullptr);
+        std::_Exit(127);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    auto waited = [&](int s) { return std::chrono::steady_clock::now() - start > std::chrono::seconds(s); };
+    int status = 0;
+    // Once it has saved, it plays.
+    while (!fs::exists(dir / "data.ini") && !waited(60) && ::waitpid(pid, &status, WNOHANG) == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ::kill(pid, SIGHUP);
+    // Given time to stop, it does not: a caught hang-up would end it within a frame.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "it ended on the hang-up";
+    ::kill(pid, SIGTERM);
+    while (::waitpid(pid, &status, WNOHANG) == 0 && !waited(120)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (waited(120)) ::kill(pid, SIGKILL), ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status << ": " << slurp(dir / "err");
+    EXPECT_TRUE(fs::exists(dir / "end.json")) << "stopped at the end of a frame, with its dump";
 }

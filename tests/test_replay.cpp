@@ -2,11 +2,15 @@
 // its frame and named, and a damaged record is refused in one line.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <regex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -36,6 +40,33 @@ protected:
                   0)
             << err;
         return path;
+    }
+    // A record that goes on for 190 days (its last digest again at the last frame): a replay of
+    // it plays until it is stopped.
+    std::string long_record() {
+        const std::string path = record("10 down 360 1100\n", "--room room_NIVEL --frames 120 --seed 3");
+        std::string text = slurp(path);
+        std::smatch m;
+        std::string digest;
+        if (std::regex_search(text, m, std::regex("\n120 state [^\n]+\n(120 global [^\n]+\n)*120 entities [^\n]+\n"))) {
+            std::istringstream lines(m.str().substr(1));
+            for (std::string line; std::getline(lines, line);) digest += "1000000000" + line.substr(3) + "\n";
+        }
+        EXPECT_FALSE(digest.empty());
+        text = std::regex_replace(text, std::regex("end 120 stopped\n"), digest + "end 1000000000 stopped\n");
+        std::ofstream(dir / "long.replay", std::ios::binary) << text;
+        return (dir / "long.replay").string();
+    }
+    // Starts a replay of `path` with `tmp` as its temporary folder, stderr into dir/err.
+    pid_t start_replay(const std::string& path, const fs::path& tmp) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::setenv("TMPDIR", tmp.c_str(), 1);
+            std::freopen((dir / "err").c_str(), "w", stderr);
+            ::execl(ZENTRIX_BINARY, ZENTRIX_BINARY, "--replay", path.c_str(), nullptr);
+            std::_Exit(127);
+        }
+        return pid;
     }
     // Writes a copy of a record with one text replaced and returns the copy's path.
     std::string changed(const std::string& path, const std::string& from, const std::string& to) {
@@ -168,6 +199,80 @@ TEST_F(Replay, ADamagedRecordExitsTwoWithOneLine) {
     EXPECT_EQ(run("--replay " + (dir / "missing.replay").string()), 2);
     EXPECT_EQ(run("--replay " + path + " --seed 4"), 2);
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+// A run that is refused leaves the record it was given as it was: another game holding the data
+// folder, a missing assets folder or an unknown screen stop the run before its first frame, and
+// a record made earlier (a valid file) keeps every byte. Nothing is left beside it either.
+TEST_F(Replay, ARefusedRunLeavesTheRecordItWasGivenAsItWas) {
+    const std::string path = record(kSweep, "--room room_NIVEL --frames 1500 --seed 3");
+    const std::string kept = slurp(path);
+    ASSERT_GT(kept.size(), 10000u);
+    const fs::path data = dir / "data";
+    fs::create_directories(data);
+    const std::string args = "--headless --frames 60 --data-dir " + data.string() + " --record " + path;
+    const struct {
+        const char* what;
+        std::string args, env;
+        bool lock;
+    } cases[] = {
+        {"another game on the folder", args, "", true},
+        {"no assets", args, "ZENTRIX_ASSETS=" + (dir / "no_assets").string() + " ", false},
+        {"an unknown screen", args + " --room room_NOWHERE", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int held = -1;
+        if (c.lock) {
+            held = ::open((data / "zentrix.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+            ASSERT_GE(held, 0);
+            ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+        }
+        const auto before = snapshot(dir);
+        EXPECT_EQ(run(c.args, c.env), 2);
+        if (held >= 0) ::close(held);
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_TRUE(slurp(path) == kept) << "the record is now " << fs::file_size(path) << " bytes";
+        EXPECT_TRUE(snapshot(dir) == before) << "the folder changed";
+    }
+}
+
+// The record goes into place when the run ends: while the run goes, the file named holds what it
+// held before, and a run stopped by a signal still ends with its whole record there, which
+// replays. Through a link, the file linked to gets it and the link stays.
+TEST_F(Replay, TheRecordGoesIntoPlaceWhenTheRunEnds) {
+    std::ofstream(dir / "old.replay") << "an older record\n";
+    fs::permissions(dir / "old.replay", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink("old.replay", dir / "run.replay");
+    std::ofstream(dir / "in.txt") << "30 down 360 1000\n400 move 200 1000\n800 move 520 1000\n";
+    const fs::path err_path = dir / "err.txt";
+    const pid_t pid = save_test::spawn_game({"--headless", "--room", "room_NIVEL", "--frames", "200000", "--seed", "4",
+                                             "--data-dir", (dir / "data").string(), "--input", (dir / "in.txt").string(),
+                                             "--record", (dir / "run.replay").string()},
+                                            err_path.string());
+    ASSERT_GT(pid, 0);
+    // Once the game has saved, it plays.
+    for (int i = 0; i < 20000 && !fs::exists(dir / "data" / "data.ini"); ++i) ::usleep(1000);
+    ASSERT_TRUE(fs::exists(dir / "data" / "data.ini")) << slurp(err_path);
+    ::usleep(100 * 1000);
+    EXPECT_TRUE(slurp(dir / "old.replay") == "an older record\n") << "the record is in place only at the end";
+    ::kill(pid, SIGTERM);
+    const int status = save_test::wait_game(pid, 60);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status << ": " << slurp(err_path);
+    EXPECT_TRUE(fs::is_symlink(dir / "run.replay"));
+    EXPECT_EQ(fs::status(dir / "old.replay").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read) << "it keeps its permissions";
+    const std::string text = slurp(dir / "old.replay");
+    EXPECT_EQ(text.rfind("zentrix-replay 1\n", 0), 0u) << text.substr(0, 40);
+    EXPECT_TRUE(std::regex_search(text, std::regex("\nend [0-9]+ stopped\n$")));
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"data", "err.txt", "in.txt", "old.replay", "run.replay"}));
+    EXPECT_EQ(run("--replay " + (dir / "run.replay").string()), 0) << err;
+    // A device is written straight, never replaced.
+    EXPECT_EQ(run("--headless --frames 60 " + d() + " --record /dev/null"), 0) << err;
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
 // Whatever bytes a save file holds, the record holds them: UTF-8 as a plain JSON string (the
@@ -351,30 +456,13 @@ TEST(ReplayReader, WhatARecordMayMakeItHoldIsBounded) {
 
 // A signal ends a replay at once, however long its record, and the temporary folder goes with it.
 TEST_F(Replay, ASignalEndsAReplayAndTakesItsFolder) {
-    const std::string path = record("10 down 360 1100\n", "--room room_NIVEL --frames 120 --seed 3");
-    std::string text = slurp(path);
-    // The same record, made to go on for 190 days: the last digest again at the last frame.
-    std::smatch m;
-    std::string digest;
-    if (std::regex_search(text, m, std::regex("\n120 state [^\n]+\n(120 global [^\n]+\n)*120 entities [^\n]+\n"))) {
-        std::istringstream lines(m.str().substr(1));
-        for (std::string line; std::getline(lines, line);) digest += "1000000000" + line.substr(3) + "\n";
-    }
-    ASSERT_FALSE(digest.empty());
-    text = std::regex_replace(text, std::regex("end 120 stopped\n"), digest + "end 1000000000 stopped\n");
-    std::ofstream(dir / "long.replay", std::ios::binary) << text;
-    for (int sig : {SIGINT, SIGTERM}) {
-        SCOPED_TRACE(sig);
+    const std::string path = long_record();
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
         const fs::path tmp = dir / ("tmp" + std::to_string(sig));
         fs::create_directories(tmp);
-        const pid_t pid = ::fork();
+        const pid_t pid = start_replay(path, tmp);
         ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::setenv("TMPDIR", tmp.c_str(), 1);
-            std::freopen((dir / "err").c_str(), "w", stderr);
-            ::execl(ZENTRIX_BINARY, ZENTRIX_BINARY, "--replay", (dir / "long.replay").c_str(), nullptr);
-            std::_Exit(127);
-        }
         // Once its folder is there, the replay is playing.
         auto waited = std::chrono::steady_clock::now();
         auto hang_guard = [&] { return std::chrono::steady_clock::now() - waited > std::chrono::seconds(120); };
@@ -396,6 +484,69 @@ TEST_F(Replay, ASignalEndsAReplayAndTakesItsFolder) {
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "ends as the signal asked: " << status;
         EXPECT_TRUE(fs::is_empty(tmp)) << "the temporary folder is left behind";
     }
+}
+
+// A replay killed outright (SIGKILL) leaves its temporary folder; the next replay takes it away,
+// but never the folder of a replay still playing, nor anything a folder's name only points to,
+// nor another user's. A folder left with no owner's mark, as an older game made them, goes once
+// it has not changed for an hour (the mark is made in the instant after the folder).
+TEST_F(Replay, TheNextReplayTakesAwayTheFoldersOfKilledOnes) {
+    const std::string path = long_record();
+    const std::string short_path = record("10 down 360 1100\n", "--room room_NIVEL --frames 120 --seed 3");
+    const fs::path tmp = dir / "tmp";
+    fs::create_directories(tmp);
+    auto entries = [&] {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(tmp)) names.insert(e.path().filename().string());
+        return names;
+    };
+    // Starts a long replay and waits until its folder is there and it plays; returns the folder.
+    auto playing = [&](pid_t& pid) {
+        const auto before = entries();
+        pid = start_replay(path, tmp);
+        const auto start = std::chrono::steady_clock::now();
+        std::string made;
+        while (made.empty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+            for (const std::string& name : entries())
+                if (!before.count(name)) made = name;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // into its frames
+        return made;
+    };
+    pid_t killed = -1, running = -1;
+    const std::string killed_folder = playing(killed);
+    ASSERT_FALSE(killed_folder.empty()) << slurp(dir / "err");
+    ::kill(killed, SIGKILL);
+    int status = 0;
+    ::waitpid(killed, &status, 0);
+    const std::string running_folder = playing(running);
+    ASSERT_FALSE(running_folder.empty()) << slurp(dir / "err");
+    // Others that are not a killed replay's.
+    fs::create_directories(dir / "outside");
+    std::ofstream(dir / "outside" / "keep.txt") << "someone's file\n";
+    fs::create_directory_symlink(dir / "outside", tmp / "zentrix-replay-link");
+    fs::create_directories(tmp / "zentrix-replay-old");
+    std::ofstream(tmp / "zentrix-replay-old" / "data.ini") << "[005]\nglobal.monedas=5\n";
+    fs::last_write_time(tmp / "zentrix-replay-old", fs::file_time_type::clock::now() - std::chrono::hours(2));
+    fs::create_directories(tmp / "zentrix-replay-new");  // just made, its mark to come
+    fs::create_directories(tmp / "zentrix-replay-theirs");
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown((tmp / "zentrix-replay-theirs").c_str(), 12345, 12345), 0);
+    }
+
+    const pid_t next = start_replay(short_path, tmp);
+    ASSERT_GT(next, 0);
+    EXPECT_EQ(save_test::wait_game(next, 60), 0) << slurp(dir / "err");
+    std::set<std::string> want = {running_folder, "zentrix-replay-link", "zentrix-replay-new", "zentrix-replay-theirs"};
+    EXPECT_EQ(entries(), want) << "the killed replay's folder (" << killed_folder << ") goes, and only it";
+    EXPECT_EQ(slurp(dir / "outside" / "keep.txt"), "someone's file\n");
+    EXPECT_EQ(::waitpid(running, &status, WNOHANG), 0) << "the replay still playing goes on";
+    ::kill(running, SIGTERM);
+    EXPECT_TRUE(WIFSIGNALED(save_test::wait_game(running, 60)));
+    want.erase(running_folder);
+    EXPECT_EQ(entries(), want);
 }
 
 // A touch anywhere within 100000 pixels of the screen's corner is taken, recorded and played

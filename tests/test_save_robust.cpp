@@ -379,12 +379,12 @@ std::string sweep_script(long until) {
 const char* kUpgraded = "[021]\nglobal.shop_vida=15\n[022]\nglobal.shop_iman=15\n[023]\nglobal.shop_power=16\n"
                         "[024]\nglobal.shop_speed=15\n";
 
-// SIGINT and SIGTERM end the headless game at the end of a frame: the save and the state dump
-// are written, then the game ends by the signal.
-TEST_F(SaveRobust, SigintAndSigtermEndTheGameWithItsStateSaved) {
+// SIGINT, SIGTERM and SIGHUP (the terminal closed) end the headless game at the end of a frame:
+// the save and the state dump are written, then the game ends by the signal.
+TEST_F(SaveRobust, QuitSignalsEndTheGameWithItsStateSaved) {
     put(dir / "in.txt", sweep_script(200000));
-    for (int sig : {SIGINT, SIGTERM}) {
-        SCOPED_TRACE(sig == SIGINT ? "SIGINT" : "SIGTERM");
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
         write_save(whole_save(kUpgraded));
         fs::remove(dir / "end.json");
         const fs::path err = dir / "err.txt";

@@ -5,6 +5,12 @@
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +19,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/assets.h"
@@ -201,6 +208,107 @@ TEST_F(Loading, APictureBrokenSinceLoadDrawsNothingAndIsToldOnce) {
     EXPECT_NE(err.find("broken.png"), std::string::npos) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_EQ(r->textures_decoded(), 0u);
+}
+
+// Runs `open`, which may open `pipe`, and says whether it came back by itself: a guard gives the
+// pipe a writer after 30 s (a hang guard only), so an open that waits on it returns, and false.
+bool came_back_without_waiting(const fs::path& pipe, const std::function<void()>& open) {
+    std::atomic<bool> done{false}, rescued{false};
+    std::thread guard([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        while (!done) {
+            rescued = true;
+            const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) ::close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    open();
+    done = true;
+    guard.join();
+    return !rescued;
+}
+
+void make_pipe(const fs::path& p) {
+    fs::remove(p);
+    ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0) << p;
+}
+
+// No file the game reads waits on a pipe put in its place: a picture swapped for one while the
+// game runs (it is decoded when first drawn, its flash later) draws nothing and is told once; a
+// picture, a font or the asset manifest that is one at load is refused there.
+TEST_F(Loading, NoPictureFontOrManifestWaitsOnAPipe) {
+    const fs::path png = dir.path / "swapped.png";
+    const int tex = r->load_texture(write_marked_png(png));
+    const int flashed = r->load_texture(write_marked_png(dir.path / "flashed.png"));
+    ASSERT_GE(tex, 0);
+    ASSERT_GE(flashed, 0);
+    frame([&] { draw(flashed); });  // decoded, its flash not yet
+    make_pipe(png);
+    make_pipe(dir.path / "flashed.png");
+    testing::internal::CaptureStderr();
+    std::unique_ptr<Image> img;
+    EXPECT_TRUE(came_back_without_waiting(png, [&] {
+        for (int time = 0; time < 3; ++time) img = frame([&] { draw(tex); });
+    })) << "drawing waited on the pipe";
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_NE(img->s, nullptr);
+    EXPECT_EQ(img->at(115, 115), kBack);
+    EXPECT_EQ(err, "zentrix: cannot read image '" + png.string() + "': not a regular file\n");
+    EXPECT_TRUE(came_back_without_waiting(dir.path / "flashed.png", [&] { img = frame([&] { draw(flashed, 0, true); }); }))
+        << "the flash waited on the pipe";
+    EXPECT_EQ(img->at(115, 115), kBlue) << "the flash draws the picture plain";
+
+    const fs::path at_load = dir.path / "pipe.png", font = dir.path / "pipe.ttf";
+    make_pipe(at_load);
+    make_pipe(font);
+    int got = 0;
+    EXPECT_TRUE(came_back_without_waiting(at_load, [&] { got = r->load_texture(at_load.string()); }))
+        << "loading a picture waited on the pipe";
+    EXPECT_LT(got, 0);
+    EXPECT_TRUE(came_back_without_waiting(font, [&] { got = r->load_font(font.string(), 20); }))
+        << "loading a font waited on the pipe";
+    EXPECT_LT(got, 0);
+    const fs::path assets = dir.path / "assets";
+    fs::create_directories(assets);
+    make_pipe(assets / "manifest.json");
+    std::string refused;
+    EXPECT_TRUE(came_back_without_waiting(assets / "manifest.json", [&] {
+        try {
+            eng::Assets().load(assets.string(), r.get(), nullptr);
+        } catch (const eng::AssetError& e) {
+            refused = e.what();
+        }
+    })) << "reading the manifest waited on the pipe";
+    EXPECT_EQ(refused.rfind("unreadable asset manifest: ", 0), 0u) << refused;
+}
+
+// A sound file, short or streamed, that is a pipe is refused at load without waiting on it.
+TEST(SdlMixerMusic, ASoundThatIsAPipeIsRefusedWithoutWaiting) {
+    const char* old = getenv("SDL_AUDIODRIVER");
+    const std::string keep = old ? old : "";
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const bool started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (old) setenv("SDL_AUDIODRIVER", keep.c_str(), 1); else unsetenv("SDL_AUDIODRIVER");
+    if (!started) GTEST_SKIP() << "no dummy audio: " << SDL_GetError();
+    {
+        std::string why;
+        auto dev = plat::SdlMixerDevice::open(&why);
+        ASSERT_NE(dev, nullptr) << why;
+        TempDir dir("zentrix_sound_");
+        const fs::path pipe = dir.path / "sound.ogg";
+        make_pipe(pipe);
+        for (const double seconds : {0.5, 32.0}) {
+            SCOPED_TRACE(seconds);
+            int got = 0;
+            EXPECT_TRUE(came_back_without_waiting(pipe, [&] { got = dev->load(pipe.string(), seconds); }))
+                << "loading the sound waited on the pipe";
+            EXPECT_EQ(got, -1);
+        }
+        EXPECT_GE(dev->load(std::string(ZENTRIX_ASSET_DIR) + "/sounds/snd_musica_menu.ogg", 32), 0);
+    }
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 // The music (a sound of ten seconds or more) plays on the mixer's music stream, from its file,

@@ -69,6 +69,9 @@ int fail(const std::string& why) {
 // A file the runner writes, with the option that names it.
 struct Output {
     std::string option, path;
+    // Written beside it first and renamed into place at the end (the record): its folder must
+    // take a new file too.
+    bool renamed_into_place = false;
 };
 
 // Which file a path names: the device and inode of a file that is there, else the path it would
@@ -84,7 +87,6 @@ struct FileId {
 };
 
 FileId file_id(const std::string& path) {
-    namespace fs = std::filesystem;
     FileId id;
     struct stat st;
     if (::stat(path.c_str(), &st) == 0) {
@@ -93,16 +95,7 @@ FileId file_id(const std::string& path) {
         id.ino = st.st_ino;
         return id;
     }
-    std::error_code ec;
-    fs::path p = fs::absolute(path, ec);
-    // A link to a file not made yet names the file it would make.
-    for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(p, ec)); ++hops) {
-        const fs::path target = fs::read_symlink(p, ec);
-        if (ec) break;
-        p = target.is_absolute() ? target : p.parent_path() / target;
-    }
-    const fs::path resolved = fs::weakly_canonical(p, ec);
-    id.where = ec ? p.lexically_normal() : resolved;
+    id.where = landing_path(path);
     return id;
 }
 
@@ -110,19 +103,27 @@ FileId file_id(const std::string& path) {
 // its screenshot in the working folder; empty when every one can be written. Checked before the
 // first frame: nothing of the game has run, nothing is saved. Files are told apart as files, not
 // by how their paths are spelled: a link to the save file is the save file, and one file given
-// for two outputs is refused.
+// for two outputs is refused. No output is one of the game's own files in its data folder
+// (game_file_at), whether that file is there yet or comes at start-up (a damaged save's copy).
 std::string outputs_problem(const std::vector<Output>& outputs, const std::string& data_dir,
                             bool script_taps_space) {
     std::vector<FileId> ids;
     for (const Output& o : outputs) {
         const std::string where = o.option + " " + quoted_path(o.path);
         const FileId id = file_id(o.path);
-        for (const char* kept : {"data.ini", "settings.ini"})
-            if (id == file_id(data_dir + "/" + kept)) return where + ": that is the save file " + kept;
+        if (const std::string kept = game_file_at(o.path, data_dir); !kept.empty())
+            return where + (kept == "data.ini" || kept == "settings.ini" ? ": that is the save file "
+                                                                          : ": that is the game's own file ") +
+                   kept;
         for (size_t i = 0; i < ids.size(); ++i)
             if (ids[i] == id) return where + ": the same file as " + outputs[i].option + " " + quoted_path(outputs[i].path);
         ids.push_back(id);
         if (std::string why = output_problem(o.path); !why.empty()) return "cannot write " + where + ": " + why;
+        struct stat st;
+        const std::filesystem::path at = landing_path(o.path);
+        if (o.renamed_into_place && (::stat(at.c_str(), &st) != 0 || S_ISREG(st.st_mode)))
+            if (std::string why = folder_problem(at.parent_path().string()); !why.empty())
+                return "cannot write " + where + ": its folder " + why;
     }
     if (script_taps_space)
         if (std::string why = folder_problem("."); !why.empty())
@@ -244,7 +245,7 @@ int zentrix_main(int argc, char** argv) {
             return fail("--renderer wants auto, accelerated or software, got " + eng::quoted(renderer_text));
         // The window's one output is checked as the runner's are, before any window opens.
         if (!record_path.empty())
-            if (std::string problem = outputs_problem({{"--record", record_path}}, data_dir, false); !problem.empty())
+            if (std::string problem = outputs_problem({{"--record", record_path, true}}, data_dir, false); !problem.empty())
                 return fail(problem);
         WindowOptions w;
         w.data_dir = data_dir;
@@ -287,7 +288,7 @@ int zentrix_main(int argc, char** argv) {
             outputs.push_back({option, f.path});
         }
     if (!dump_path.empty()) outputs.push_back({"--dump-state", dump_path});
-    if (!record_path.empty()) outputs.push_back({"--record", record_path});
+    if (!record_path.empty()) outputs.push_back({"--record", record_path, true});
     why = outputs_problem(outputs, data_dir, script.taps(plat::Key::Space));
     if (!why.empty()) return fail(why);
 

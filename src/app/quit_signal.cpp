@@ -6,6 +6,8 @@
 
 namespace {
 
+constexpr int kQuitSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 volatile std::sig_atomic_t g_signal = 0;
 
 void on_quit_signal(int sig) { g_signal = sig; }
@@ -17,8 +19,19 @@ void catch_quit_signals() {
     sa.sa_handler = on_quit_signal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART | SA_RESETHAND;  // a second signal is not caught: it ends the game
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
+    for (int sig : kQuitSignals) {
+        // One the game was started to ignore (nohup, a background job) stays ignored.
+        struct sigaction old {};
+        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        sigaction(sig, &sa, nullptr);
+    }
+}
+
+void stop_catching_quit_signals() {
+    for (int sig : kQuitSignals) {
+        struct sigaction now {};
+        if (sigaction(sig, nullptr, &now) == 0 && now.sa_handler == on_quit_signal) std::signal(sig, SIG_DFL);
+    }
 }
 
 int quit_signal() { return g_signal; }

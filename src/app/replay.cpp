@@ -8,11 +8,17 @@
 #include <filesystem>
 #include <sstream>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstring>
+#include <ctime>
 #include <string_view>
 #include <unordered_map>
 
+#include "app/output_check.h"
 #include "app/quit_signal.h"
 #include "app/session.h"
 #include "core/game_state.h"
@@ -152,12 +158,39 @@ StateDigest digest_state(eng::World& w, bool paused) {
 // ---------------------------------------------------------------------------------------------
 // Recording
 
+Recorder::~Recorder() {
+    if (temporary_.empty()) return;
+    out_.close();
+    ::unlink(temporary_.c_str());  // never finished: the file named keeps what it held
+}
+
 bool Recorder::open(const std::string& path, const ReplaySetup& s, std::string* error) {
-    out_.open(path, std::ios::binary | std::ios::trunc);
-    if (!out_) {
-        if (error) *error = "cannot write replay " + path;
+    auto fail = [&](const std::string& why) {
+        if (error) *error = "cannot write replay " + eng::quoted(path, eng::kPathShown) + ": " + why;
         return false;
+    };
+    target_ = landing_path(path).string();
+    struct stat st;
+    const bool there = ::stat(target_.c_str(), &st) == 0;
+    if (there && !S_ISREG(st.st_mode)) {
+        out_.open(target_, std::ios::binary);  // a device or a pipe: nothing there to keep
+    } else {
+        if (there) mode_ = int(st.st_mode & 07777);
+        // A name of its own: this process's, with a count of the tries.
+        for (unsigned long n = 1; temporary_.empty() && n <= 100; ++n) {
+            const std::string name = eng::storage::temporary_name(target_, long(::getpid()), n);
+            const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                ::close(fd);
+                temporary_ = name;
+            } else if (errno != EEXIST) {
+                return fail(std::strerror(errno));
+            }
+        }
+        if (temporary_.empty()) return fail("no free name for its temporary file");
+        out_.open(temporary_, std::ios::binary | std::ios::trunc);
     }
+    if (!out_) return fail("it cannot be opened");
     out_ << kReplayVersion << "\n"
          << "seed " << s.seed << "\n"
          << "clock " << datetime_text(s.clock) << "\n"
@@ -228,7 +261,16 @@ bool Recorder::finish(long last_frame, eng::World& w, bool paused) {
     if (last_frame > 0 && last_digest_ != last_frame) digest(last_frame, w, paused);
     out_ << "end " << last_frame << " " << (w.ended() ? "ended" : "stopped") << "\n";
     out_.close();
-    return bool(out_);
+    if (!out_) return false;
+    if (temporary_.empty()) return true;
+    // On the device before it takes the old record's place, with the old record's permissions.
+    const int fd = ::open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
+    bool ok = fd >= 0 && (mode_ < 0 || ::fchmod(fd, mode_t(mode_)) == 0) && ::fsync(fd) == 0;
+    if (fd >= 0) ::close(fd);
+    ok = ok && ::rename(temporary_.c_str(), target_.c_str()) == 0;
+    if (!ok) return false;  // the destructor takes the temporary file away
+    temporary_.clear();
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -494,6 +536,71 @@ int differs(long frame, const std::string& what) {
 
 }  // namespace
 
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kFolderPrefix = "zentrix-replay-";
+constexpr const char* kOwnerMark = "owner.lock";  // held (flock) by the replay using the folder
+
+// Takes away the temporary folders of replays that were killed outright: each folder of this
+// user named zentrix-replay-* in `tmp` whose owner's mark can be locked, so its replay is gone
+// (a lock goes with its process, however it ends). A folder without the mark goes once it has not
+// changed for an hour: one of an older game, or one killed in the instant between making the
+// folder and its mark. Links and other users' folders are left alone.
+void remove_abandoned_folders(const fs::path& tmp) {
+    std::error_code ec;
+    for (fs::directory_iterator it(tmp, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(kFolderPrefix, 0) != 0) continue;
+        struct stat st;
+        if (::lstat(it->path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        const int mark = ::open((it->path() / kOwnerMark).c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        bool gone = false;
+        if (mark >= 0) {
+            gone = ::flock(mark, LOCK_EX | LOCK_NB) == 0;
+        } else if (errno == ENOENT) {
+            gone = std::time(nullptr) - st.st_mtime > 3600;
+        }
+        std::error_code removed;
+        if (gone) fs::remove_all(it->path(), removed);  // still holding the mark: no one takes it meanwhile
+        if (mark >= 0) ::close(mark);
+    }
+}
+
+// A replay's temporary folder, its owner's mark held while it lives, with the data folder inside
+// it; removed with everything in it at the end.
+class ReplayFolder {
+public:
+    bool make() {
+        std::error_code ec;
+        const fs::path tmp = fs::temp_directory_path(ec);
+        if (ec) return false;
+        remove_abandoned_folders(tmp);
+        std::string made = (tmp / (std::string(kFolderPrefix) + "XXXXXX")).string();
+        if (!::mkdtemp(made.data())) return false;
+        path_ = made;
+        // The mark is made under another name, locked, and only then given its own, so that no
+        // other replay ever finds it unlocked while this one lives.
+        const fs::path making = path_ / (std::string(kOwnerMark) + ".new");
+        mark_ = ::open(making.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        return mark_ >= 0 && ::flock(mark_, LOCK_EX | LOCK_NB) == 0 &&
+               ::rename(making.c_str(), (path_ / kOwnerMark).c_str()) == 0 && fs::create_directory(data(), ec);
+    }
+    ~ReplayFolder() {
+        std::error_code ec;
+        if (!path_.empty()) fs::remove_all(path_, ec);
+        if (mark_ >= 0) ::close(mark_);
+    }
+    std::string data() const { return (path_ / "data").string(); }
+
+private:
+    fs::path path_;
+    int mark_ = -1;
+};
+
+}  // namespace
+
 int run_replay(const std::string& path) {
     ReplayRecord r;
     std::string error, text, why;
@@ -509,16 +616,12 @@ int run_replay(const std::string& path) {
     }
     std::string().swap(text);
     // A fresh copy of the recorded save, never the player's own.
-    std::error_code ec;
-    std::string folder = (std::filesystem::temp_directory_path(ec) / "zentrix-replay-XXXXXX").string();
-    if (ec || !mkdtemp(folder.data())) {
+    ReplayFolder temporary;
+    if (!temporary.make()) {
         std::fprintf(stderr, "zentrix: cannot make a temporary data folder\n");
         return 2;
     }
-    struct RemoveFolder {
-        std::string path;
-        ~RemoveFolder() { std::error_code e; std::filesystem::remove_all(path, e); }
-    } remove_folder{folder};
+    const std::string folder = temporary.data();
     for (auto& [name, bytes] : r.setup.files) std::ofstream(folder + "/" + name, std::ios::binary) << bytes;
 
     SessionConfig config;

@@ -57,18 +57,33 @@ StateDigest digest_state(eng::World& w, bool paused);
 
 // Writes a record as the run goes. Per runner frame F: begin_frame(F, the clock the game is
 // about to see), input(F, the raw input), then end_frame(F, ...) after the frame ran.
+//
+// The record goes into a temporary file beside the one named (temporary_name of it, links
+// followed, so a link keeps pointing at the record), which finish() renames into place. Until
+// then the file named keeps what it held: a run refused at start-up, or one that fails before
+// its end, leaves it as it was and takes the temporary file away. Only a file that is no regular
+// file (a device, a pipe) is written straight.
 class Recorder {
 public:
+    Recorder() = default;
+    ~Recorder();
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
     // Returns false (with a reason) when the file cannot be written.
     bool open(const std::string& path, const ReplaySetup& setup, std::string* error);
     void begin_frame(long frame, const plat::DateTime& now);
     void input(long frame, const plat::InputFrame& raw);
     void end_frame(long frame, eng::World& w, bool paused);
-    // The run stopped after `last_frame` runner frames; `ended` when the game ended it.
+    // The run stopped after `last_frame` runner frames; `ended` when the game ended it. Puts the
+    // record in place; false when it could not be written whole (the file named then keeps what
+    // it held).
     bool finish(long last_frame, eng::World& w, bool paused);
 
 private:
     std::ofstream out_;
+    std::string target_;     // where the record goes, links followed
+    std::string temporary_;  // where it is written until finish(); empty when written straight
+    int mode_ = -1;          // the permissions of the file it replaces, or -1 for a new one
     plat::SetClock shadow_{{}};  // the clock a replay will see
     bool down_ = false;
     float x_ = 0, y_ = 0;
@@ -113,6 +128,6 @@ bool read_replay_text(const std::string& text, const std::string& name, ReplayRe
 
 // Plays a record headless in a temporary data folder; 0 when it matches, 1 at the first
 // difference (named on stderr), 2 when the file cannot be read. A file is read only when it is
-// a regular file within ReplayLimits. A SIGINT or SIGTERM stops the replay at the end of the
-// frame; the temporary folder goes with it.
+// a regular file within ReplayLimits. A SIGINT, SIGTERM or SIGHUP stops the replay at the end
+// of the frame; the temporary folder goes with it.
 int run_replay(const std::string& path);

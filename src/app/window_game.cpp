@@ -28,8 +28,12 @@ int run_window_game(const WindowOptions& o) {
         folder_lock = lock_save_folder(o.data_dir);
     } catch (const SaveFolderInUse& e) {
         std::fprintf(stderr, "zentrix: %s\n", e.what());
-        // A player sees it too; a scripted run (--frames) never waits on a click.
-        if (o.frames < 0) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "ZENTRIX", e.what(), nullptr);
+        // A player sees it too; a scripted run (--frames) never waits on a click. Nothing runs
+        // yet that needs saving, so a quit signal ends the box at once (and one that came
+        // already, before it, shows none).
+        stop_catching_quit_signals();
+        if (o.frames < 0 && !quit_signal())
+            SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "ZENTRIX", e.what(), nullptr);
         return 2;
     }
     plat::SdlWindowPlatform platform;

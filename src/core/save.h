@@ -107,8 +107,8 @@ void save_frame_end();
 // Hands over a change still waiting, of every KeptFile, to be written and flushed to the device
 // with its folder; with nothing waiting, has the last write flushed if it has not reached the
 // device yet. Returns at once: for the moment the app is sent to the background and for every
-// way the game ends, where save_wait follows (Back on the menu, the window closed, SIGINT or
-// SIGTERM, the end of --frames, the end of a Session). First runs what set_before_save_flush
+// way the game ends, where save_wait follows (Back on the menu, the window closed, SIGINT,
+// SIGTERM or SIGHUP, the end of --frames, the end of a Session). First runs what set_before_save_flush
 // gave.
 void save_flush();
 

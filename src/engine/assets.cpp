@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
+#include <string_view>
 
+#include "engine/storage.h"
 #include "platform/platform.h"
 
 namespace eng {
@@ -52,11 +53,16 @@ std::string need_file(const std::filesystem::path& dir, const json& entry, const
 
 void Assets::load(const std::string& dir_name, plat::Renderer* renderer, plat::AudioDevice* audio) {
     const std::filesystem::path dir(dir_name);
-    std::ifstream in(dir / "manifest.json");
-    if (!in) throw AssetError("missing asset manifest: " + (dir / "manifest.json").string());
+    const std::string manifest = (dir / "manifest.json").string();
+    // Read as the save is: a regular file only, never waited on.
+    std::string text, why;
+    const auto status = storage::read_file(manifest, [&](std::string_view piece) { text.append(piece); }, &why);
+    if (status == storage::ReadStatus::Missing) throw AssetError("missing asset manifest: " + manifest);
+    if (status == storage::ReadStatus::Unreadable)
+        throw AssetError("unreadable asset manifest: " + manifest + ": " + why);
     json m;
     try {
-        in >> m;
+        m = json::parse(text);
     } catch (const json::exception& e) {
         throw AssetError(std::string("unreadable asset manifest: ") + e.what());
     }

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <vector>
 
+#include "platform/sdl/game_file.h"
 #include "platform/sdl/quiet_stderr.h"
 
 namespace plat {
@@ -25,14 +25,13 @@ uint32_t be32(const uint8_t* p) {
 }  // namespace
 
 bool check_png(const std::string& path, int* w, int* h) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    SDL_RWops* in = open_game_file(path);
     if (!in) return false;
-    const std::streamoff size = in.tellg();
-    if (size < 0) return false;
-    std::vector<uint8_t> b;
-    b.resize(static_cast<size_t>(size));
-    in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(b.data()), std::streamsize(b.size()))) return false;
+    const Sint64 size = SDL_RWsize(in);
+    std::vector<uint8_t> b(size > 0 ? size_t(size) : 0);
+    const bool read = size >= 0 && SDL_RWread(in, b.data(), 1, b.size()) == b.size();
+    SDL_RWclose(in);
+    if (!read) return false;
     static const uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
     if (b.size() < 8 || std::memcmp(b.data(), kSignature, 8) != 0) return false;
     size_t at = 8;
@@ -65,13 +64,18 @@ bool check_png(const std::string& path, int* w, int* h) {
     return false;  // no IEND: the file ends early
 }
 
-SDL_Surface* decode_png(const std::string& path) {
+SDL_Surface* decode_png(const std::string& path, std::string* why) {
+    SDL_RWops* in = open_game_file(path, why);
+    if (!in) return nullptr;
     SDL_Surface* loaded = nullptr;
     {
         QuietStderr quiet;  // a damaged file: the image decoder's own lines stay out of ours
-        loaded = IMG_Load(path.c_str());
+        loaded = IMG_Load_RW(in, 1);
     }
-    if (!loaded) return nullptr;
+    if (!loaded) {
+        if (why) *why = "not a picture it can decode";
+        return nullptr;
+    }
     SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
     SDL_FreeSurface(loaded);
     return s;

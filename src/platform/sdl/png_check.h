@@ -9,10 +9,12 @@
 namespace plat {
 
 // Reads a PNG file through: the signature, an IHDR chunk first, every chunk whole with its CRC
-// right, at least one IDAT, up to IEND. True, with the picture's size, when all is well.
+// right, at least one IDAT, up to IEND. True, with the picture's size, when all is well. Only a
+// regular file is read, never waited on (open_game_file).
 bool check_png(const std::string& path, int* w, int* h);
 
-// Decodes a picture into a new ARGB8888 surface (the caller frees it), nullptr when it cannot.
-SDL_Surface* decode_png(const std::string& path);
+// Decodes a picture into a new ARGB8888 surface (the caller frees it), nullptr when it cannot,
+// with the reason in `why` (if given). Only a regular file is read, never waited on.
+SDL_Surface* decode_png(const std::string& path, std::string* why = nullptr);
 
 }  // namespace plat

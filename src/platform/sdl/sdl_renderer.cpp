@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 #include "engine/message.h"
+#include "platform/sdl/game_file.h"
 #include "platform/sdl/png_check.h"
 
 namespace plat {
@@ -152,12 +153,14 @@ SDL_Texture* SdlRenderer::normal_of(int texture) {
     if (t.normal || t.decode_tried || t.path.empty()) return t.normal;
     t.decode_tried = true;
     const std::string& file = t.path;
-    SDL_Surface* s = decode_png(file);
+    std::string why;
+    SDL_Surface* s = decode_png(file, &why);
     if (s && s->w == t.w && s->h == t.h) t.normal = SDL_CreateTextureFromSurface(r_, s);
     if (s) SDL_FreeSurface(s);
     if (!t.normal) {
-        // Sound at load and broken since: the sprite draws nothing, and the player is told once.
-        eng::report("cannot read image " + eng::quoted(file, eng::kPathShown));
+        // Sound at load and broken since (cut, changed, swapped for a pipe): the sprite draws
+        // nothing, and the player is told once.
+        eng::report("cannot read image " + eng::quoted(file, eng::kPathShown) + (why.empty() ? "" : ": " + why));
         return nullptr;
     }
     SDL_SetTextureBlendMode(t.normal, SDL_BLENDMODE_BLEND);
@@ -197,7 +200,8 @@ int SdlRenderer::load_font(const std::string& ttf_path, int pixel_size) {
         if (TTF_Init() != 0) return -1;
         ttf_started_ = true;
     }
-    TTF_Font* f = TTF_OpenFont(ttf_path.c_str(), pixel_size);
+    SDL_RWops* file = open_game_file(ttf_path);
+    TTF_Font* f = file ? TTF_OpenFontRW(file, 1, pixel_size) : nullptr;
     if (!f) return -1;
     fonts_.push_back(f);
     return int(fonts_.size()) - 1;

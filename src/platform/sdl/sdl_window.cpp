@@ -11,6 +11,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/sdl/game_file.h"
 #include "platform/sdl/quiet_stderr.h"
 
 namespace plat {
@@ -42,10 +43,12 @@ SdlMixerDevice::~SdlMixerDevice() {
 
 int SdlMixerDevice::load(const std::string& path, double seconds) {
     Sound s;
+    SDL_RWops* file = open_game_file(path);  // never waits on a pipe; the music reads it as it plays
+    if (!file) return -1;
     if (seconds >= kStreamedSeconds)
-        s.music = Mix_LoadMUS(path.c_str());
+        s.music = Mix_LoadMUS_RW(file, 1);
     else
-        s.chunk = Mix_LoadWAV(path.c_str());
+        s.chunk = Mix_LoadWAV_RW(file, 1);
     if (!s.chunk && !s.music) return -1;
     sounds_.push_back(s);
     return int(sounds_.size()) - 1;
