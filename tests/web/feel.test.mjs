@@ -14,6 +14,7 @@ import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 import {serve} from './serve.mjs';
 import {PHONE, launchBrowser} from './phone.mjs';
+import {fillStorage, freeStorage} from './fill_storage.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const buildDir = path.resolve(process.env.ZENTRIX_WEB_BUILD || path.join(here, '..', '..', 'build-web'));
@@ -119,28 +120,8 @@ describe('ZENTRIX in a phone\'s browser: saves, consent and touch feedback', () 
     assert.equal(s.notices.cannot_save, false, brief(s));
 
     // The storage filled with junk to its last character.
-    const junk = await p.page.evaluate(() => {
-      const keys = [];
-      let size = 1 << 20;
-      while (size >= 1) {
-        const key = `junk/${keys.length}`;
-        try {
-          localStorage.setItem(key, 'x'.repeat(size));
-          keys.push(key);
-        } catch (e) {
-          size = Math.floor(size / 2);
-        }
-      }
-      // The last few characters: grow the last junk value one at a time until refused.
-      const last = keys[keys.length - 1];
-      for (;;) {
-        try { localStorage.setItem(last, localStorage.getItem(last) + 'x'); } catch (e) { break; }
-      }
-      let refused = false;
-      try { localStorage.setItem('junk/probe', 'x'); } catch (e) { refused = true; }
-      return {count: keys.length, refused};
-    });
-    assert.ok(junk.refused && junk.count > 0, `could not fill the storage: ${JSON.stringify(junk)}`);
+    const junk = await p.page.evaluate(fillStorage);
+    assert.ok(junk.refused && junk.keys > 0, `could not fill the storage: ${JSON.stringify(junk)}`);
 
     await p.page.keyboard.press('ArrowRight');  // +1000 coins: a save that needs more room
     s = await p.until('the player told that the game cannot save', s => s.notices.cannot_save === true);
@@ -152,9 +133,7 @@ describe('ZENTRIX in a phone\'s browser: saves, consent and touch feedback', () 
     await p.shot('cannot_save.png');
 
     // Room again: the waiting save lands by itself, no reload, and the notice goes.
-    await p.page.evaluate(() => {
-      for (const key of Object.keys(localStorage)) if (key.startsWith('junk/')) localStorage.removeItem(key);
-    });
+    await p.page.evaluate(freeStorage);
     s = await p.until('the notice gone once a write worked', s => s.notices.cannot_save === false, 30000);
     assert.equal(coinsIn(await p.stored(SAVE_KEY)), 1000, `the waiting save did not land; ${brief(s)}`);
     await p.page.reload();

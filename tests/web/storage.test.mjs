@@ -15,6 +15,7 @@ import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 import {serve} from './serve.mjs';
 import {PHONE, launchBrowser} from './phone.mjs';
+import {fillStorage, freeStorage} from './fill_storage.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const buildDir = path.resolve(process.env.ZENTRIX_WEB_BUILD || path.join(here, '..', '..', 'build-web'));
@@ -43,34 +44,6 @@ function brief(s) {
   const g = s.global || {};
   return `room ${s.room}, page frame ${s.frame}, coins ${g.monedas}, health upgrade ${g.shop_vida}, ` +
          `notices ${JSON.stringify(s.notices)}, calls ${opsOf(s).join(' ')}`;
-}
-
-// In the page: fills its storage with junk keys until not one more character fits. How many
-// junk keys it took, and whether a key of one character was refused at the end.
-function fillStorage() {
-  const keys = [];
-  let size = 1 << 20;
-  while (size >= 1) {
-    const key = `junk/${keys.length}`;
-    try {
-      localStorage.setItem(key, 'x'.repeat(size));
-      keys.push(key);
-    } catch (e) {
-      size = Math.floor(size / 2);
-    }
-  }
-  // The last few characters: the last junk grows one at a time until refused.
-  const last = keys[keys.length - 1];
-  for (;;) {
-    try { localStorage.setItem(last, localStorage.getItem(last) + 'x'); } catch (e) { break; }
-  }
-  let refused = false;
-  try { localStorage.setItem('j', ''); localStorage.removeItem('j'); } catch (e) { refused = true; }
-  return {keys: keys.length, refused};
-}
-
-function freeStorage() {
-  for (const key of Object.keys(localStorage)) if (key.startsWith('junk/')) localStorage.removeItem(key);
 }
 
 describe('ZENTRIX in a phone\'s browser: the storage full loses nothing', () => {
