@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "dummy_audio.h"
 #include "platform/sdl/sdl_renderer.h"
 #include "platform/sdl/sdl_window.h"
 #include "hidden_display.h"
@@ -805,12 +806,7 @@ std::string write_wav(const fs::path& dir, int samples) {
 }
 
 TEST(SdlMixerDevice, LoadsPlaysLoopsAndHalts) {
-    const char* old = getenv("SDL_AUDIODRIVER");
-    const std::string keep = old ? old : "";
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    const bool started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-    if (old) setenv("SDL_AUDIODRIVER", keep.c_str(), 1); else unsetenv("SDL_AUDIODRIVER");
-    if (!started) GTEST_SKIP() << "no dummy audio: " << SDL_GetError();
+    if (!start_dummy_audio()) GTEST_SKIP() << "no dummy audio: " << SDL_GetError();
     {
         std::string why;
         auto dev = plat::SdlMixerDevice::open(&why);

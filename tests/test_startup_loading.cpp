@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "dummy_audio.h"
 #include "engine/assets.h"
 #include "platform/sdl/sdl_renderer.h"
 #include "platform/sdl/sdl_window.h"
@@ -286,12 +287,7 @@ TEST_F(Loading, NoPictureFontOrManifestWaitsOnAPipe) {
 
 // A sound file, short or streamed, that is a pipe is refused at load without waiting on it.
 TEST(SdlMixerMusic, ASoundThatIsAPipeIsRefusedWithoutWaiting) {
-    const char* old = getenv("SDL_AUDIODRIVER");
-    const std::string keep = old ? old : "";
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    const bool started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-    if (old) setenv("SDL_AUDIODRIVER", keep.c_str(), 1); else unsetenv("SDL_AUDIODRIVER");
-    if (!started) GTEST_SKIP() << "no dummy audio: " << SDL_GetError();
+    if (!start_dummy_audio()) GTEST_SKIP() << "no dummy audio: " << SDL_GetError();
     {
         std::string why;
         auto dev = plat::SdlMixerDevice::open(&why);
@@ -315,12 +311,7 @@ TEST(SdlMixerMusic, ASoundThatIsAPipeIsRefusedWithoutWaiting) {
 // on the channel the engine gave it: that channel is busy while it plays, holds and goes on with
 // every other sound, and a sound started on the channel, or another streamed sound, ends it.
 TEST(SdlMixerMusic, TheMusicStreamsOnItsChannel) {
-    const char* old = getenv("SDL_AUDIODRIVER");
-    const std::string keep = old ? old : "";
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    const bool started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-    if (old) setenv("SDL_AUDIODRIVER", keep.c_str(), 1); else unsetenv("SDL_AUDIODRIVER");
-    if (!started) GTEST_SKIP() << "no dummy audio: " << SDL_GetError();
+    if (!start_dummy_audio()) GTEST_SKIP() << "no dummy audio: " << SDL_GetError();
     {
         std::string why;
         auto dev = plat::SdlMixerDevice::open(&why);
