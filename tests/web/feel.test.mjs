@@ -15,6 +15,7 @@ import {fileURLToPath} from 'node:url';
 import {serve} from './serve.mjs';
 import {PHONE, launchBrowser} from './phone.mjs';
 import {fillStorage, freeStorage} from './fill_storage.mjs';
+import {coinsIn, first, opsOf, sleep} from './state.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const buildDir = path.resolve(process.env.ZENTRIX_WEB_BUILD || path.join(here, '..', '..', 'build-web'));
@@ -24,13 +25,6 @@ const SCREEN_W = 720, SCREEN_H = 1280;
 const SAVE_KEY = 'zentrix/save/data.ini', SETTINGS_KEY = 'zentrix/save/settings.ini';
 const ACCEPT = {x: 500, y: 840}, DECLINE = {x: 220, y: 840};  // the consent dialog's buttons
 
-const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
-const first = (s, kind) => s.entities.find(e => e.kind === kind);
-const opsOf = s => (s.ads && s.ads.calls ? s.ads.calls.map(c => c.op) : []);
-const coinsIn = text => {
-  const m = /global\.monedas\s*=\s*"?([0-9.eE+-]+)/.exec(text || '');
-  return m ? Number(m[1]) : null;
-};
 
 function brief(s) {
   if (!s) return 'no game state at all';

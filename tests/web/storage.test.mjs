@@ -16,6 +16,7 @@ import {fileURLToPath} from 'node:url';
 import {serve} from './serve.mjs';
 import {PHONE, launchBrowser} from './phone.mjs';
 import {fillStorage, freeStorage} from './fill_storage.mjs';
+import {coinsIn, first, opsOf, sleep} from './state.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const buildDir = path.resolve(process.env.ZENTRIX_WEB_BUILD || path.join(here, '..', '..', 'build-web'));
@@ -31,13 +32,6 @@ const DECLINE = {x: 220, y: 840};  // the consent dialog's button
 const DAMAGED = '[001]\nglobal.player=1\n[005]\nglobal.monedas=5000\n%%% caf\u00e9 \u00ff not a line of the game\n' +
                 'global.\u0000score=9\n\u0000\u0000\u0000\u0000\u0000\u0000\u0000\u0000\n[021]\nglobal.shop_vida=2\n';
 
-const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
-const first = (s, kind) => s.entities.find(e => e.kind === kind);
-const opsOf = s => (s.ads && s.ads.calls ? s.ads.calls.map(c => c.op) : []);
-const coinsIn = text => {
-  const m = /global\.monedas\s*=\s*"?([0-9.eE+-]+)/.exec(text || '');
-  return m ? Number(m[1]) : null;
-};
 
 function brief(s) {
   if (!s) return 'no game state at all';
