@@ -42,5 +42,9 @@ string(SHA256 version "${summary}")
 string(SUBSTRING ${version} 0 16 ZENTRIX_WEB_VERSION)
 set(ZENTRIX_WEB_FILES "${quoted}")
 configure_file(${WORKER} ${DIR}/sw.js @ONLY)
+# The worker goes out plain: a compressed copy beside it would be of the worker before this one
+# (the page's step compresses what the folder holds before this step writes it), and a server
+# that finds it newer (the folder copied without its times) would send that.
+file(REMOVE ${DIR}/sw.js.br ${DIR}/sw.js.gz)
 list(LENGTH files count)
 message(STATUS "sw.js: ${count} files, version ${ZENTRIX_WEB_VERSION}")

@@ -139,6 +139,15 @@ describe('ZENTRIX as an app on a phone', () => {
     await page.touchscreen.tap(r.left + gx * r.width / SCREEN_W, r.top + gy * r.height / SCREEN_H);
   }
 
+  // A copy of the build in a folder of its own, served by a server of its own.
+  async function ownBuild() {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zentrix-build-'));
+    fs.cpSync(buildDir, dir, {recursive: true, filter: src => !/[\\/](CMakeFiles|include)$/.test(src)});
+    const own = await serve(dir);
+    return {dir, url: `http://127.0.0.1:${own.address().port}/`,
+            close: async () => { await closeServer(own); fs.rmSync(dir, {recursive: true, force: true}); }};
+  }
+
   before(async () => {
     assert.ok(fs.existsSync(path.join(buildDir, 'sw.js')),
               `no service worker in ${buildDir}: build it first (./dev web-build)`);
@@ -198,6 +207,33 @@ describe('ZENTRIX as an app on a phone', () => {
         assert.deepEqual(i.corners, [255, 255, 255, 255], `the maskable ${i.src} leaves its corners clear`);
       else
         assert.ok(i.corners.every(a => a < 40), `${i.src} has no rounded corners: alpha ${i.corners}`);
+    }
+  });
+
+  // A deploy may copy the build's folder without its files' times, each file as new as its
+  // compressed copies: the server then sends whichever copy the browser takes, and each must
+  // be the file the build wrote.
+  test('a copy of the build that lost its files\' times sends each file as the build wrote it', async () => {
+    const build = await ownBuild();
+    try {
+      const names = fs.readdirSync(build.dir, {recursive: true}).filter(n => fs.statSync(path.join(build.dir, n)).isFile());
+      const moment = new Date();
+      for (const n of names) fs.utimesSync(path.join(build.dir, n), moment, moment);
+      let sent = 0;
+      for (const n of names.filter(n => !/\.(br|gz)$/.test(n))) {
+        for (const [coding, suffix] of [['br', '.br'], ['gzip', '.gz']]) {
+          if (!fs.existsSync(path.join(build.dir, n + suffix))) continue;
+          // Node's fetch decodes what it is sent.
+          const r = await fetch(build.url + n, {headers: {'Accept-Encoding': coding}});
+          assert.equal(r.headers.get('content-encoding'), coding, `${n}: the ${coding} copy was not sent`);
+          const body = Buffer.from(await r.arrayBuffer());
+          assert.ok(body.equals(fs.readFileSync(path.join(build.dir, n))), `${n}: its ${coding} copy is another file`);
+          sent++;
+        }
+      }
+      assert.ok(sent >= 4, `only ${sent} compressed copies in the build`);
+    } finally {
+      await build.close();
     }
   });
 
