@@ -1,5 +1,6 @@
 // The browser build as an app on a phone: it can be installed to the home screen, starts and
-// plays with no network after one visit, takes a new build on the next start, keeps one game
+// plays with no network after one visit, takes a new build on the next start (and only a whole
+// one: a server caught half-way through an update changes nothing), keeps one game
 // per save however many tabs are open, asks for portrait from the home screen, and tells a
 // phone held sideways to turn upright (a desktop browser keeps the black bars). Every request
 // goes to 127.0.0.1 only.
@@ -113,11 +114,16 @@ describe('ZENTRIX as an app on a phone', () => {
 
   // The service worker has every file kept and serves this page.
   async function waitOffline(page) {
-    await page.evaluate(async () => {
-      await navigator.serviceWorker.ready;
-      if (!navigator.serviceWorker.controller)
-        await new Promise(resolve => navigator.serviceWorker.addEventListener('controllerchange', resolve, {once: true}));
+    const kept = await page.evaluate(async () => {
+      const limit = new Promise(resolve => setTimeout(resolve, 60000, false));
+      return Promise.race([limit, (async () => {
+        await navigator.serviceWorker.ready;
+        if (!navigator.serviceWorker.controller)
+          await new Promise(resolve => navigator.serviceWorker.addEventListener('controllerchange', resolve, {once: true}));
+        return true;
+      })()]);
     });
+    assert.ok(kept, `the service worker did not keep the build within 60 s; errors so far: ${problems.join(' | ') || 'none'}`);
   }
 
   const noteShown = (page, id) => page.evaluate(id => {
@@ -146,6 +152,80 @@ describe('ZENTRIX as an app on a phone', () => {
     const own = await serve(dir);
     return {dir, url: `http://127.0.0.1:${own.address().port}/`,
             close: async () => { await closeServer(own); fs.rmSync(dir, {recursive: true, force: true}); }};
+  }
+
+  // The next build in `dir`: one file changed, the worker written again by the build's own step.
+  function nextBuild(dir) {
+    const html = path.join(dir, 'index.html');
+    fs.writeFileSync(html, fs.readFileSync(html, 'utf8').replace('<title>', '<meta name="zentrix-build" content="next">\n<title>'));
+    execFileSync('cmake', [`-DDIR=${dir}`, `-DWORKER=${path.join(top, 'src/platform/web/sw.js')}`,
+                           '-P', path.join(top, 'cmake/web_offline.cmake')], {stdio: 'ignore'});
+  }
+  const isNext = page => page.evaluate(() => !!document.querySelector('meta[name=zentrix-build]'));
+
+  // `name` in `dir` as a copy caught half-way leaves it: its first `bytes` only, and its
+  // compressed copies not there yet. The whole file and its copies, to put back.
+  function cut(dir, name, bytes) {
+    const file = path.join(dir, name), whole = {'': fs.readFileSync(file)};
+    for (const suffix of ['.br', '.gz']) {
+      if (!fs.existsSync(file + suffix)) continue;
+      whole[suffix] = fs.readFileSync(file + suffix);
+      fs.rmSync(file + suffix);
+    }
+    fs.writeFileSync(file, whole[''].subarray(0, bytes));
+    return () => {
+      fs.writeFileSync(file, whole['']);
+      for (const [suffix, bytes] of Object.entries(whole)) if (suffix) fs.writeFileSync(file + suffix, bytes);
+    };
+  }
+
+  // A start of the page that looks for a new build: the page once the browser is done
+  // installing whatever build it found. The browser's own account of its workers (the
+  // ServiceWorker domain of the DevTools protocol) says when: a page's registration object
+  // learns of an install only some time after the update that began it has resolved.
+  async function startAndUpdate(context, url) {
+    const page = await open(context, url);
+    const cdp = await context.newCDPSession(page);
+    const versions = new Map();  // version id -> its last status
+    cdp.on('ServiceWorker.workerVersionUpdated', e => { for (const v of e.versions) versions.set(v.versionId, v.status); });
+    await cdp.send('ServiceWorker.enable');
+    await waitReady(page);
+    await page.evaluate(() => navigator.serviceWorker.getRegistration().then(r => r && r.update()))
+      .catch(() => {});
+    const end = Date.now() + 60000;
+    while ([...versions.values()].some(status => status === 'new' || status === 'installing')) {
+      if (Date.now() > end) assert.fail(`the browser was still installing a worker after 60 s: ${[...versions.values()]}`);
+      await sleep(50);
+    }
+    await cdp.detach();
+    return page;
+  }
+
+  const storedCoins = page => page.evaluate(key => localStorage.getItem(key), SAVE).then(coinsIn);
+
+  // 1000 coins more (ArrowRight), and the save holding them: how many the save holds.
+  async function bankCoins(page) {
+    await until(page, 'the reward counted out', s => first(s, 'RECOMPENSA_DIARIA')?.vars.control === 1);
+    if ((await frames(page, 5)).paused) {
+      await tapGame(page, 360, 200);
+      await until(page, 'the game going on after a tap', s => !s.paused);
+    }
+    const had = (await state(page)).global.monedas;
+    await page.keyboard.press('ArrowRight');
+    await until(page, '1000 coins more after ArrowRight', s => s.global.monedas === had + 1000);
+    await frames(page, 30);
+    assert.equal(await storedCoins(page), had + 1000, 'the coins were not saved');
+    return had + 1000;
+  }
+
+  // The game started on the save that holds `coins` (bar a new hour's reward), and the save
+  // still holds them.
+  async function assertSaveKept(page, coins, when) {
+    const s = await until(page, 'the game', s => s.frame >= 1 && s.room !== 'room_CARGANDO');
+    const paid = first(s, 'RECOMPENSA_DIARIA')?.vars.Monedas || 0;
+    assert.equal(s.global.monedas - paid, coins, `${when}: the game started without its saved coins; ${brief(s)}`);
+    const stored = await storedCoins(page);
+    assert.ok(stored === coins || stored === coins + paid, `${when}: the save holds ${stored} coins, not ${coins}`);
   }
 
   before(async () => {
@@ -269,35 +349,22 @@ describe('ZENTRIX as an app on a phone', () => {
   });
 
   test('a new build replaces the old one at the next start, its old cache deleted', {timeout: 240000}, async () => {
-    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zentrix-build-'));
-    fs.cpSync(buildDir, dir, {recursive: true, filter: src => !/[\\/](CMakeFiles|include)$/.test(src)});
-    const own = await serve(dir);
-    const url = `http://127.0.0.1:${own.address().port}/`;
+    const build = await ownBuild();
     try {
       const context = await newContext();
-      let page = await open(context, url);
+      let page = await open(context, build.url);
       await waitReady(page);
       await waitOffline(page);
       const oldCaches = await page.evaluate(() => caches.keys());
       assert.equal(oldCaches.length, 1, `expected one cache of the game's files, got ${oldCaches}`);
       await page.close();
 
-      // The next build: one file changed, the worker written again by the build's own step.
-      const html = path.join(dir, 'index.html');
-      fs.writeFileSync(html, fs.readFileSync(html, 'utf8').replace('<title>', '<meta name="zentrix-build" content="next">\n<title>'));
-      execFileSync('cmake', [`-DDIR=${dir}`, `-DWORKER=${path.join(top, 'src/platform/web/sw.js')}`,
-                             '-P', path.join(top, 'cmake/web_offline.cmake')], {stdio: 'ignore'});
-
+      nextBuild(build.dir);
       // The start that finds the new build may still be the old one; the one after is new.
       let fresh = false, caches = [];
       for (let start = 0; start < 2 && !fresh; start++) {
-        page = await open(context, url);
-        await waitReady(page);
-        await page.evaluate(() => navigator.serviceWorker.getRegistration().then(r => r && r.update()))
-          .catch(() => {});
-        await page.waitForFunction(() => navigator.serviceWorker.getRegistration()
-          .then(r => !r.installing), null, {timeout: 60000});
-        fresh = await page.evaluate(() => !!document.querySelector('meta[name=zentrix-build]'));
+        page = await startAndUpdate(context, build.url);
+        fresh = await isNext(page);
         caches = await page.evaluate(() => caches.keys());
         await page.close();
       }
@@ -305,8 +372,52 @@ describe('ZENTRIX as an app on a phone', () => {
       assert.equal(caches.length, 1, `the old build's cache was kept beside the new one: ${caches}`);
       assert.notEqual(caches[0], oldCaches[0], 'the new build went into the old build\'s cache');
     } finally {
-      await closeServer(own);
-      fs.rmSync(dir, {recursive: true, force: true});
+      await build.close();
+    }
+  });
+
+  // The server is being updated: the new page and worker are out, index.wasm is only part
+  // copied. Starts then go on with the build the worker has, and the save; once the server has
+  // the whole new build, it is taken.
+  test('a deploy caught half-way: the old build plays on with its save, the cut build is not taken, the whole one is',
+       {timeout: 300000}, async () => {
+    const build = await ownBuild();
+    try {
+      const context = await newContext();
+      let page = await open(context, build.url + '?ads=consent=obtained');
+      await waitReady(page);
+      await waitOffline(page);
+      const coins = await bankCoins(page);
+      const oldCaches = await page.evaluate(() => caches.keys());
+      await page.close();
+
+      nextBuild(build.dir);
+      const finish = cut(build.dir, 'index.wasm', 300000);
+      for (let start = 1; start <= 2; start++) {
+        const when = `start ${start} with the deploy half-way`;
+        page = await startAndUpdate(context, build.url);
+        assert.equal(await isNext(page), false, `${when}: the page is the cut build`);
+        await assertSaveKept(page, coins, when);
+        const worker = await page.evaluate(async () => ({
+          waiting: !!(await navigator.serviceWorker.getRegistration()).waiting,
+          caches: await caches.keys(),
+        }));
+        assert.equal(worker.waiting, false, `${when}: the cut build was installed and waits to take over`);
+        assert.deepEqual(worker.caches, oldCaches, `${when}: the caches are not the old build's alone`);
+        await page.close();
+      }
+
+      finish();
+      let fresh = false;
+      for (let start = 0; start < 2 && !fresh; start++) {
+        page = await startAndUpdate(context, build.url);
+        fresh = await isNext(page);
+        if (fresh) await assertSaveKept(page, coins, 'the whole new build');
+        await page.close();
+      }
+      assert.ok(fresh, 'two starts after the whole new build came, the page is still the old one');
+    } finally {
+      await build.close();
     }
   });
 
