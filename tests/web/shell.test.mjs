@@ -1,6 +1,7 @@
 // The browser build as an app on a phone: it can be installed to the home screen, starts and
 // plays with no network after one visit, takes a new build on the next start (and only a whole
-// one: a server caught half-way through an update changes nothing), keeps one game
+// one: a server caught half-way through an update changes nothing), gets over damaged files in
+// its cache and over a cut download with the save kept, keeps one game
 // per save however many tabs are open, asks for portrait from the home screen, and tells a
 // phone held sideways to turn upright (a desktop browser keeps the black bars). Every request
 // goes to 127.0.0.1 only.
@@ -12,6 +13,7 @@
 import {after, before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -63,15 +65,19 @@ describe('ZENTRIX as an app on a phone', () => {
     return context;
   }
 
-  async function open(context, url = base) {
+  // A page of the context at `url`; `allow` matches errors that this page is expected to
+  // report, `prepare(page)` runs before it is opened.
+  async function open(context, url = base, {allow = null, prepare = null} = {}) {
     const page = await context.newPage();
-    page.on('console', m => { if (m.type() === 'error') problems.push(`console error: ${m.text()}`); });
-    page.on('pageerror', e => problems.push(`page error: ${e.message}`));
+    const report = text => { if (!allow || !allow.test(text)) problems.push(text); };
+    page.on('console', m => { if (m.type() === 'error') report(`console error: ${m.text()}`); });
+    page.on('pageerror', e => report(`page error: ${e.message}`));
     // Nothing but this machine's own server.
     await page.route(u => !/^http:\/\/127\.0\.0\.1[:/]/.test(u.href), route => {
       problems.push(`a request off the machine: ${route.request().url()}`);
       return route.abort();
     });
+    if (prepare) await prepare(page);
     await page.goto(url);
     return page;
   }
@@ -419,6 +425,96 @@ describe('ZENTRIX as an app on a phone', () => {
     } finally {
       await build.close();
     }
+  });
+
+  // A first visit while the server has a file cut short: the page asks again, then says what
+  // went wrong, and the rest of the loading (the first package, or the game's code and its
+  // start) covers none of it.
+  for (const {file, bytes, hold} of [
+    {file: 'index.wasm', bytes: 300000, hold: 'first.data'},
+    {file: 'first.data', bytes: 100000},
+  ]) {
+    test(`a first visit that gets a cut ${file} says so, and goes on saying it`, {timeout: 120000}, async () => {
+      const build = await ownBuild();
+      try {
+        const size = fs.statSync(path.join(build.dir, file)).size;
+        cut(build.dir, file, bytes);
+        const words = `${file} came with ${bytes} bytes of ${size}`;
+        const held = [];
+        let asked = 0;
+        const page = await open(await newContext(), build.url, {allow: /could not be loaded/, prepare: async p => {
+          p.on('request', r => { if (new URL(r.url()).pathname === '/' + file) asked++; });
+          // What would come after the failure is held back until the page has said it.
+          if (hold) await p.route(u => u.pathname === '/' + hold, route => { held.push(route); });
+        }});
+        const said = () => page.evaluate(() => document.getElementById('loading').innerText.replace(/\s+/g, ' '));
+        await page.waitForFunction(w => document.getElementById('loading').innerText.includes(w), words, {timeout: 60000})
+          .catch(async () => assert.fail(`the page never said "${words}"; it says "${await said()}"`));
+        const askedThen = asked;
+        assert.ok(askedThen >= 2, `the page gave up on ${file} without asking for it again (${askedThen} requests)`);
+
+        if (hold) {
+          while (!held.length) await sleep(20);
+          for (const route of held) await route.continue();
+          await page.waitForFunction(h => window.ZENTRIX_LOADER.report().packages[h].arrived, hold, {timeout: 60000});
+        } else {
+          await page.waitForFunction(() => window.zentrix && window.zentrix.loading().runtimeAt > 0, null, {timeout: 60000});
+        }
+        await page.evaluate(() => new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r))));
+        const text = await said();
+        assert.ok(text.includes(words), `the words went; the page says "${text}"`);
+        const headline = await page.evaluate(() => document.getElementById('loading-text').textContent);
+        assert.match(headline, /could not be loaded/, `the loading covered what went wrong; the page says "${text}"`);
+        assert.equal(await noteShown(page, 'loading'), true, `the words are not on the screen; the page says "${text}"`);
+        assert.equal(await noteShown(page, 'loading-again'), true, 'no way to try again is offered');
+        assert.equal(await page.evaluate(() => !!(window.zentrix && window.zentrix.ready)), false, 'a game started');
+        assert.equal(asked, askedThen, `the page went on asking for ${file} after it gave up`);
+        if (hold) await shot(page, 'load-failed.png');
+      } finally {
+        await build.close();
+      }
+    });
+  }
+
+  // Files the worker keeps, damaged: each is found at the next start, fetched again and kept
+  // whole again, and the game starts on its save.
+  test('a start whose cache holds a damaged file fetches it again and plays on its save', {timeout: 240000}, async () => {
+    const context = await newContext();
+    let page = await open(context, base + '?ads=consent=obtained');
+    await waitReady(page);
+    await waitOffline(page);
+    const coins = await bankCoins(page);
+    const sha256 = bytes => crypto.createHash('sha256').update(bytes).digest('hex');
+    for (const {file, how, allow} of [
+      {file: 'index.wasm', how: 'cut short'},
+      {file: 'index.wasm', how: 'garbled'},  // its size right, but it does not compile
+      {file: 'index.js', how: 'cut short', allow: /SyntaxError|Unexpected|Invalid or unexpected/},
+      {file: 'first.data', how: 'cut short'},
+    ]) {
+      const when = `${file} ${how} in the cache`;
+      await page.evaluate(async ({file, how}) => {
+        const cache = await caches.open((await caches.keys()).find(k => k.startsWith('zentrix-')));
+        const kept = await cache.match(file);
+        let bytes = new Uint8Array(await kept.arrayBuffer());
+        if (how === 'cut short') bytes = bytes.slice(0, bytes.length >> 1);
+        else bytes.fill(0x5a, 0, 64);
+        await cache.put(file, new Response(bytes, {headers: kept.headers}));
+      }, {file, how});
+      await page.close();
+
+      page = await open(context, base, {allow});
+      await waitReady(page);
+      await assertSaveKept(page, coins, when);
+      const kept = await page.evaluate(async file => {
+        const cache = await caches.open((await caches.keys()).find(k => k.startsWith('zentrix-')));
+        const copy = await cache.match(file);
+        if (!copy) return null;
+        const sum = new Uint8Array(await crypto.subtle.digest('SHA-256', await copy.arrayBuffer()));
+        return Array.from(sum, b => b.toString(16).padStart(2, '0')).join('');
+      }, file);
+      assert.equal(kept, sha256(fs.readFileSync(path.join(buildDir, file))), `${when}: the worker does not keep it whole again`);
+    }
+    await page.close();
   });
 
   // The second tab: Web Locks where the browser has them, the lease in localStorage where not;
