@@ -1,6 +1,7 @@
 # Writes the browser build's service worker (DIR/sw.js) from its source (WORKER): the list of
-# every file the build folder DIR holds for the page, and a version that is a hash over all of
-# them, names and contents. Run as the build's last step, after every file is made:
+# every file the build folder DIR holds for the page, each with its size and SHA-256 as the
+# build wrote it, and a version that is a hash over all of them, names and contents. Run as the
+# build's last step, after every file is made:
 #   cmake -DDIR=build-web -DWORKER=src/platform/web/sw.js -P cmake/web_offline.cmake
 # What the build system keeps in DIR for itself is no file of the page.
 cmake_minimum_required(VERSION 3.20)
@@ -14,7 +15,8 @@ foreach(name IN LISTS found)
      OR name MATCHES "(^|/)\\."
      OR name MATCHES "(^|/)(CMakeCache\\.txt|Makefile|build\\.ninja|compile_commands\\.json|install_manifest\\.txt)$"
      OR name MATCHES "\\.cmake$"
-     # The compressed copies are the server's: the page asks for the plain names.
+     # The compressed copies are the server's: the page asks for the plain names, and the
+     # browser hands the worker the decoded body, which is the plain file's.
      OR name MATCHES "\\.(br|gz)$"
      OR name STREQUAL "sw.js")
     continue()
@@ -25,22 +27,35 @@ list(SORT files)
 if(NOT "index.html" IN_LIST files)
   message(FATAL_ERROR "web_offline.cmake: no index.html in ${DIR}")
 endif()
+# One entry of the worker's list (OUT): the name the page asks for, the bytes and the hash of
+# the file behind it (also in OUT_SUM).
+function(zentrix_web_entry out name file)
+  file(SIZE ${file} size)
+  file(SHA256 ${file} sum)
+  set(${out} "\n  {name: '${name}', bytes: ${size}, sha256: '${sum}'}" PARENT_SCOPE)
+  set(${out}_SUM ${sum} PARENT_SCOPE)
+endfunction()
 # The worker's own source counts too: a changed worker is a new version.
 file(SHA256 ${WORKER} worker_sum)
 set(summary "sw.js ${worker_sum}\n")
-set(quoted "'./'")
+# The page's own address (the folder) is its index.html.
+zentrix_web_entry(listed "./" ${DIR}/index.html)
 foreach(name IN LISTS files)
-  file(SHA256 ${DIR}/${name} sum)
-  string(APPEND summary "${name} ${sum}\n")
   # Names go into the script as plain quoted text: only the characters a built file has.
   if(NOT name MATCHES "^[A-Za-z0-9._/-]+$")
     message(FATAL_ERROR "web_offline.cmake: a build file with an unexpected name: ${name}")
   endif()
-  string(APPEND quoted ", '${name}'")
+  zentrix_web_entry(entry ${name} ${DIR}/${name})
+  string(APPEND summary "${name} ${entry_SUM}\n")
+  string(APPEND listed ",${entry}")
 endforeach()
 string(SHA256 version "${summary}")
 string(SUBSTRING ${version} 0 16 ZENTRIX_WEB_VERSION)
-set(ZENTRIX_WEB_FILES "${quoted}")
+set(ZENTRIX_WEB_FILES "${listed}\n")
 configure_file(${WORKER} ${DIR}/sw.js @ONLY)
+# The worker goes out plain: a compressed copy beside it would be of the worker before this one
+# (the page's step compresses what the folder holds before this step writes it), and a server
+# that finds it newer (the folder copied without its times) would send that.
+file(REMOVE ${DIR}/sw.js.br ${DIR}/sw.js.gz)
 list(LENGTH files count)
 message(STATUS "sw.js: ${count} files, version ${ZENTRIX_WEB_VERSION}")

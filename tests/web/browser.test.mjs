@@ -134,7 +134,12 @@ describe('ZENTRIX in a phone\'s browser', () => {
     try {
       await page.waitForFunction(() => window.zentrix && window.zentrix.ready === true, null, {timeout: 60000});
     } catch (e) {
-      const text = await page.evaluate(() => document.getElementById('message')?.textContent || '').catch(() => '');
+      // A start that failed says why on the loading screen.
+      const text = await page.evaluate(() => {
+        const box = document.getElementById('loading');
+        return box && box.classList.contains('failed') ? box.innerText.replace(/\s+/g, ' ')
+                                                      : document.getElementById('message')?.textContent || '';
+      }).catch(() => '');
       assert.fail(`expected window.zentrix.ready within 60 s; the page says "${text}"; ` +
                   `errors so far: ${problems.join(' | ') || 'none'}`);
     }

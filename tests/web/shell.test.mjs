@@ -1,5 +1,7 @@
 // The browser build as an app on a phone: it can be installed to the home screen, starts and
-// plays with no network after one visit, takes a new build on the next start, keeps one game
+// plays with no network after one visit, takes a new build on the next start (and only a whole
+// one: a server caught half-way through an update changes nothing), gets over damaged files in
+// its cache and over a cut download with the save kept, keeps one game
 // per save however many tabs are open, asks for portrait from the home screen, and tells a
 // phone held sideways to turn upright (a desktop browser keeps the black bars). Every request
 // goes to 127.0.0.1 only.
@@ -11,6 +13,7 @@
 import {after, before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -62,15 +65,19 @@ describe('ZENTRIX as an app on a phone', () => {
     return context;
   }
 
-  async function open(context, url = base) {
+  // A page of the context at `url`; `allow` matches errors that this page is expected to
+  // report, `prepare(page)` runs before it is opened.
+  async function open(context, url = base, {allow = null, prepare = null} = {}) {
     const page = await context.newPage();
-    page.on('console', m => { if (m.type() === 'error') problems.push(`console error: ${m.text()}`); });
-    page.on('pageerror', e => problems.push(`page error: ${e.message}`));
+    const report = text => { if (!allow || !allow.test(text)) problems.push(text); };
+    page.on('console', m => { if (m.type() === 'error') report(`console error: ${m.text()}`); });
+    page.on('pageerror', e => report(`page error: ${e.message}`));
     // Nothing but this machine's own server.
     await page.route(u => !/^http:\/\/127\.0\.0\.1[:/]/.test(u.href), route => {
       problems.push(`a request off the machine: ${route.request().url()}`);
       return route.abort();
     });
+    if (prepare) await prepare(page);
     await page.goto(url);
     return page;
   }
@@ -105,7 +112,12 @@ describe('ZENTRIX as an app on a phone', () => {
     try {
       await page.waitForFunction(() => window.zentrix && window.zentrix.ready === true, null, {timeout: 60000});
     } catch (e) {
-      const text = await page.evaluate(() => document.getElementById('message')?.textContent || '').catch(() => '');
+      // A start that failed says why on the loading screen.
+      const text = await page.evaluate(() => {
+        const box = document.getElementById('loading');
+        return box && box.classList.contains('failed') ? box.innerText.replace(/\s+/g, ' ')
+                                                      : document.getElementById('message')?.textContent || '';
+      }).catch(() => '');
       assert.fail(`expected the game to start within 60 s; the page says "${text}"; ` +
                   `errors so far: ${problems.join(' | ') || 'none'}`);
     }
@@ -113,11 +125,16 @@ describe('ZENTRIX as an app on a phone', () => {
 
   // The service worker has every file kept and serves this page.
   async function waitOffline(page) {
-    await page.evaluate(async () => {
-      await navigator.serviceWorker.ready;
-      if (!navigator.serviceWorker.controller)
-        await new Promise(resolve => navigator.serviceWorker.addEventListener('controllerchange', resolve, {once: true}));
+    const kept = await page.evaluate(async () => {
+      const limit = new Promise(resolve => setTimeout(resolve, 60000, false));
+      return Promise.race([limit, (async () => {
+        await navigator.serviceWorker.ready;
+        if (!navigator.serviceWorker.controller)
+          await new Promise(resolve => navigator.serviceWorker.addEventListener('controllerchange', resolve, {once: true}));
+        return true;
+      })()]);
     });
+    assert.ok(kept, `the service worker did not keep the build within 60 s; errors so far: ${problems.join(' | ') || 'none'}`);
   }
 
   const noteShown = (page, id) => page.evaluate(id => {
@@ -137,6 +154,89 @@ describe('ZENTRIX as an app on a phone', () => {
       return {left: b.left, top: b.top, width: b.width, height: b.height};
     });
     await page.touchscreen.tap(r.left + gx * r.width / SCREEN_W, r.top + gy * r.height / SCREEN_H);
+  }
+
+  // A copy of the build in a folder of its own, served by a server of its own.
+  async function ownBuild() {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zentrix-build-'));
+    fs.cpSync(buildDir, dir, {recursive: true, filter: src => !/[\\/](CMakeFiles|include)$/.test(src)});
+    const own = await serve(dir);
+    return {dir, url: `http://127.0.0.1:${own.address().port}/`,
+            close: async () => { await closeServer(own); fs.rmSync(dir, {recursive: true, force: true}); }};
+  }
+
+  // The next build in `dir`: one file changed, the worker written again by the build's own step.
+  function nextBuild(dir) {
+    const html = path.join(dir, 'index.html');
+    fs.writeFileSync(html, fs.readFileSync(html, 'utf8').replace('<title>', '<meta name="zentrix-build" content="next">\n<title>'));
+    execFileSync('cmake', [`-DDIR=${dir}`, `-DWORKER=${path.join(top, 'src/platform/web/sw.js')}`,
+                           '-P', path.join(top, 'cmake/web_offline.cmake')], {stdio: 'ignore'});
+  }
+  const isNext = page => page.evaluate(() => !!document.querySelector('meta[name=zentrix-build]'));
+
+  // `name` in `dir` as a copy caught half-way leaves it: its first `bytes` only, and its
+  // compressed copies not there yet. The whole file and its copies, to put back.
+  function cut(dir, name, bytes) {
+    const file = path.join(dir, name), whole = {'': fs.readFileSync(file)};
+    for (const suffix of ['.br', '.gz']) {
+      if (!fs.existsSync(file + suffix)) continue;
+      whole[suffix] = fs.readFileSync(file + suffix);
+      fs.rmSync(file + suffix);
+    }
+    fs.writeFileSync(file, whole[''].subarray(0, bytes));
+    return () => {
+      fs.writeFileSync(file, whole['']);
+      for (const [suffix, bytes] of Object.entries(whole)) if (suffix) fs.writeFileSync(file + suffix, bytes);
+    };
+  }
+
+  // A start of the page that looks for a new build: the page once the browser is done
+  // installing whatever build it found. The browser's own account of its workers (the
+  // ServiceWorker domain of the DevTools protocol) says when: a page's registration object
+  // learns of an install only some time after the update that began it has resolved.
+  async function startAndUpdate(context, url) {
+    const page = await open(context, url);
+    const cdp = await context.newCDPSession(page);
+    const versions = new Map();  // version id -> its last status
+    cdp.on('ServiceWorker.workerVersionUpdated', e => { for (const v of e.versions) versions.set(v.versionId, v.status); });
+    await cdp.send('ServiceWorker.enable');
+    await waitReady(page);
+    await page.evaluate(() => navigator.serviceWorker.getRegistration().then(r => r && r.update()))
+      .catch(() => {});
+    const end = Date.now() + 60000;
+    while ([...versions.values()].some(status => status === 'new' || status === 'installing')) {
+      if (Date.now() > end) assert.fail(`the browser was still installing a worker after 60 s: ${[...versions.values()]}`);
+      await sleep(50);
+    }
+    await cdp.detach();
+    return page;
+  }
+
+  const storedCoins = page => page.evaluate(key => localStorage.getItem(key), SAVE).then(coinsIn);
+
+  // 1000 coins more (ArrowRight), and the save holding them: how many the save holds.
+  async function bankCoins(page) {
+    await until(page, 'the reward counted out', s => first(s, 'RECOMPENSA_DIARIA')?.vars.control === 1);
+    if ((await frames(page, 5)).paused) {
+      await tapGame(page, 360, 200);
+      await until(page, 'the game going on after a tap', s => !s.paused);
+    }
+    const had = (await state(page)).global.monedas;
+    await page.keyboard.press('ArrowRight');
+    await until(page, '1000 coins more after ArrowRight', s => s.global.monedas === had + 1000);
+    await frames(page, 30);
+    assert.equal(await storedCoins(page), had + 1000, 'the coins were not saved');
+    return had + 1000;
+  }
+
+  // The game started on the save that holds `coins` (bar a new hour's reward), and the save
+  // still holds them.
+  async function assertSaveKept(page, coins, when) {
+    const s = await until(page, 'the game', s => s.frame >= 1 && s.room !== 'room_CARGANDO');
+    const paid = first(s, 'RECOMPENSA_DIARIA')?.vars.Monedas || 0;
+    assert.equal(s.global.monedas - paid, coins, `${when}: the game started without its saved coins; ${brief(s)}`);
+    const stored = await storedCoins(page);
+    assert.ok(stored === coins || stored === coins + paid, `${when}: the save holds ${stored} coins, not ${coins}`);
   }
 
   before(async () => {
@@ -201,6 +301,33 @@ describe('ZENTRIX as an app on a phone', () => {
     }
   });
 
+  // A deploy may copy the build's folder without its files' times, each file as new as its
+  // compressed copies: the server then sends whichever copy the browser takes, and each must
+  // be the file the build wrote.
+  test('a copy of the build that lost its files\' times sends each file as the build wrote it', async () => {
+    const build = await ownBuild();
+    try {
+      const names = fs.readdirSync(build.dir, {recursive: true}).filter(n => fs.statSync(path.join(build.dir, n)).isFile());
+      const moment = new Date();
+      for (const n of names) fs.utimesSync(path.join(build.dir, n), moment, moment);
+      let sent = 0;
+      for (const n of names.filter(n => !/\.(br|gz)$/.test(n))) {
+        for (const [coding, suffix] of [['br', '.br'], ['gzip', '.gz']]) {
+          if (!fs.existsSync(path.join(build.dir, n + suffix))) continue;
+          // Node's fetch decodes what it is sent.
+          const r = await fetch(build.url + n, {headers: {'Accept-Encoding': coding}});
+          assert.equal(r.headers.get('content-encoding'), coding, `${n}: the ${coding} copy was not sent`);
+          const body = Buffer.from(await r.arrayBuffer());
+          assert.ok(body.equals(fs.readFileSync(path.join(build.dir, n))), `${n}: its ${coding} copy is another file`);
+          sent++;
+        }
+      }
+      assert.ok(sent >= 4, `only ${sent} compressed copies in the build`);
+    } finally {
+      await build.close();
+    }
+  });
+
   test('after one visit the game starts and plays with the server gone', {timeout: 180000}, async () => {
     const own = await serve(buildDir);
     const url = `http://127.0.0.1:${own.address().port}/`;
@@ -233,35 +360,22 @@ describe('ZENTRIX as an app on a phone', () => {
   });
 
   test('a new build replaces the old one at the next start, its old cache deleted', {timeout: 240000}, async () => {
-    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zentrix-build-'));
-    fs.cpSync(buildDir, dir, {recursive: true, filter: src => !/[\\/](CMakeFiles|include)$/.test(src)});
-    const own = await serve(dir);
-    const url = `http://127.0.0.1:${own.address().port}/`;
+    const build = await ownBuild();
     try {
       const context = await newContext();
-      let page = await open(context, url);
+      let page = await open(context, build.url);
       await waitReady(page);
       await waitOffline(page);
       const oldCaches = await page.evaluate(() => caches.keys());
       assert.equal(oldCaches.length, 1, `expected one cache of the game's files, got ${oldCaches}`);
       await page.close();
 
-      // The next build: one file changed, the worker written again by the build's own step.
-      const html = path.join(dir, 'index.html');
-      fs.writeFileSync(html, fs.readFileSync(html, 'utf8').replace('<title>', '<meta name="zentrix-build" content="next">\n<title>'));
-      execFileSync('cmake', [`-DDIR=${dir}`, `-DWORKER=${path.join(top, 'src/platform/web/sw.js')}`,
-                             '-P', path.join(top, 'cmake/web_offline.cmake')], {stdio: 'ignore'});
-
+      nextBuild(build.dir);
       // The start that finds the new build may still be the old one; the one after is new.
       let fresh = false, caches = [];
       for (let start = 0; start < 2 && !fresh; start++) {
-        page = await open(context, url);
-        await waitReady(page);
-        await page.evaluate(() => navigator.serviceWorker.getRegistration().then(r => r && r.update()))
-          .catch(() => {});
-        await page.waitForFunction(() => navigator.serviceWorker.getRegistration()
-          .then(r => !r.installing), null, {timeout: 60000});
-        fresh = await page.evaluate(() => !!document.querySelector('meta[name=zentrix-build]'));
+        page = await startAndUpdate(context, build.url);
+        fresh = await isNext(page);
         caches = await page.evaluate(() => caches.keys());
         await page.close();
       }
@@ -269,9 +383,143 @@ describe('ZENTRIX as an app on a phone', () => {
       assert.equal(caches.length, 1, `the old build's cache was kept beside the new one: ${caches}`);
       assert.notEqual(caches[0], oldCaches[0], 'the new build went into the old build\'s cache');
     } finally {
-      await closeServer(own);
-      fs.rmSync(dir, {recursive: true, force: true});
+      await build.close();
     }
+  });
+
+  // The server is being updated: the new page and worker are out, index.wasm is only part
+  // copied. Starts then go on with the build the worker has, and the save; once the server has
+  // the whole new build, it is taken.
+  test('a deploy caught half-way: the old build plays on with its save, the cut build is not taken, the whole one is',
+       {timeout: 300000}, async () => {
+    const build = await ownBuild();
+    try {
+      const context = await newContext();
+      let page = await open(context, build.url + '?ads=consent=obtained');
+      await waitReady(page);
+      await waitOffline(page);
+      const coins = await bankCoins(page);
+      const oldCaches = await page.evaluate(() => caches.keys());
+      await page.close();
+
+      nextBuild(build.dir);
+      const finish = cut(build.dir, 'index.wasm', 300000);
+      for (let start = 1; start <= 2; start++) {
+        const when = `start ${start} with the deploy half-way`;
+        page = await startAndUpdate(context, build.url);
+        assert.equal(await isNext(page), false, `${when}: the page is the cut build`);
+        await assertSaveKept(page, coins, when);
+        const worker = await page.evaluate(async () => ({
+          waiting: !!(await navigator.serviceWorker.getRegistration()).waiting,
+          caches: await caches.keys(),
+        }));
+        assert.equal(worker.waiting, false, `${when}: the cut build was installed and waits to take over`);
+        assert.deepEqual(worker.caches, oldCaches, `${when}: the caches are not the old build's alone`);
+        await page.close();
+      }
+
+      finish();
+      let fresh = false;
+      for (let start = 0; start < 2 && !fresh; start++) {
+        page = await startAndUpdate(context, build.url);
+        fresh = await isNext(page);
+        if (fresh) await assertSaveKept(page, coins, 'the whole new build');
+        await page.close();
+      }
+      assert.ok(fresh, 'two starts after the whole new build came, the page is still the old one');
+    } finally {
+      await build.close();
+    }
+  });
+
+  // A first visit while the server has a file cut short: the page asks again, then says what
+  // went wrong, and the rest of the loading (the first package, or the game's code and its
+  // start) covers none of it.
+  for (const {file, bytes, hold} of [
+    {file: 'index.wasm', bytes: 300000, hold: 'first.data'},
+    {file: 'first.data', bytes: 100000},
+  ]) {
+    test(`a first visit that gets a cut ${file} says so, and goes on saying it`, {timeout: 120000}, async () => {
+      const build = await ownBuild();
+      try {
+        const size = fs.statSync(path.join(build.dir, file)).size;
+        cut(build.dir, file, bytes);
+        const words = `${file} came with ${bytes} bytes of ${size}`;
+        const held = [];
+        let asked = 0;
+        const page = await open(await newContext(), build.url, {allow: /could not be loaded/, prepare: async p => {
+          p.on('request', r => { if (new URL(r.url()).pathname === '/' + file) asked++; });
+          // What would come after the failure is held back until the page has said it.
+          if (hold) await p.route(u => u.pathname === '/' + hold, route => { held.push(route); });
+        }});
+        const said = () => page.evaluate(() => document.getElementById('loading').innerText.replace(/\s+/g, ' '));
+        await page.waitForFunction(w => document.getElementById('loading').innerText.includes(w), words, {timeout: 60000})
+          .catch(async () => assert.fail(`the page never said "${words}"; it says "${await said()}"`));
+        const askedThen = asked;
+        assert.ok(askedThen >= 2, `the page gave up on ${file} without asking for it again (${askedThen} requests)`);
+
+        if (hold) {
+          while (!held.length) await sleep(20);
+          for (const route of held) await route.continue();
+          await page.waitForFunction(h => window.ZENTRIX_LOADER.report().packages[h].arrived, hold, {timeout: 60000});
+        } else {
+          await page.waitForFunction(() => window.zentrix && window.zentrix.loading().runtimeAt > 0, null, {timeout: 60000});
+        }
+        await page.evaluate(() => new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r))));
+        const text = await said();
+        assert.ok(text.includes(words), `the words went; the page says "${text}"`);
+        const headline = await page.evaluate(() => document.getElementById('loading-text').textContent);
+        assert.match(headline, /could not be loaded/, `the loading covered what went wrong; the page says "${text}"`);
+        assert.equal(await noteShown(page, 'loading'), true, `the words are not on the screen; the page says "${text}"`);
+        assert.equal(await noteShown(page, 'loading-again'), true, 'no way to try again is offered');
+        assert.equal(await page.evaluate(() => !!(window.zentrix && window.zentrix.ready)), false, 'a game started');
+        assert.equal(asked, askedThen, `the page went on asking for ${file} after it gave up`);
+        if (hold) await shot(page, 'load-failed.png');
+      } finally {
+        await build.close();
+      }
+    });
+  }
+
+  // Files the worker keeps, damaged: each is found at the next start, fetched again and kept
+  // whole again, and the game starts on its save.
+  test('a start whose cache holds a damaged file fetches it again and plays on its save', {timeout: 240000}, async () => {
+    const context = await newContext();
+    let page = await open(context, base + '?ads=consent=obtained');
+    await waitReady(page);
+    await waitOffline(page);
+    const coins = await bankCoins(page);
+    const sha256 = bytes => crypto.createHash('sha256').update(bytes).digest('hex');
+    for (const {file, how, allow} of [
+      {file: 'index.wasm', how: 'cut short'},
+      {file: 'index.wasm', how: 'garbled'},  // its size right, but it does not compile
+      {file: 'index.js', how: 'cut short', allow: /SyntaxError|Unexpected|Invalid or unexpected/},
+      {file: 'first.data', how: 'cut short'},
+    ]) {
+      const when = `${file} ${how} in the cache`;
+      await page.evaluate(async ({file, how}) => {
+        const cache = await caches.open((await caches.keys()).find(k => k.startsWith('zentrix-')));
+        const kept = await cache.match(file);
+        let bytes = new Uint8Array(await kept.arrayBuffer());
+        if (how === 'cut short') bytes = bytes.slice(0, bytes.length >> 1);
+        else bytes.fill(0x5a, 0, 64);
+        await cache.put(file, new Response(bytes, {headers: kept.headers}));
+      }, {file, how});
+      await page.close();
+
+      page = await open(context, base, {allow});
+      await waitReady(page);
+      await assertSaveKept(page, coins, when);
+      const kept = await page.evaluate(async file => {
+        const cache = await caches.open((await caches.keys()).find(k => k.startsWith('zentrix-')));
+        const copy = await cache.match(file);
+        if (!copy) return null;
+        const sum = new Uint8Array(await crypto.subtle.digest('SHA-256', await copy.arrayBuffer()));
+        return Array.from(sum, b => b.toString(16).padStart(2, '0')).join('');
+      }, file);
+      assert.equal(kept, sha256(fs.readFileSync(path.join(buildDir, file))), `${when}: the worker does not keep it whole again`);
+    }
+    await page.close();
   });
 
   // The second tab: Web Locks where the browser has them, the lease in localStorage where not;

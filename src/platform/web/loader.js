@@ -4,6 +4,12 @@
 // with every byte received, and hands them to the runtime. After the game's first frame it
 // fetches the other packages one after another in the background; a screen that needs one
 // that has not arrived waits for it behind the same bar (page.js asks waitingFor() each frame).
+//
+// A file that fails its check (not the size this page expects, code the runtime cannot
+// compile, a script that does not run) is said on the console, its copy in the service
+// worker's cache is dropped (that cache only: the save is in the page's storage and stays) and
+// it is fetched again from the network, a few times at most. If no good copy comes, the page
+// says so in words, and nothing the loading does afterwards covers that.
 (function() {
   var config = window.ZENTRIX_PACKAGES;
   var box = document.getElementById('loading');
@@ -16,6 +22,9 @@
   var code = {script: 0, wasm: 0};
   var shown = null;  // the package names the bar stands for, or null while it is hidden
   var failed = false;
+  // A file that fails its check is asked for this many times in all; the third try and those
+  // after it wait a little first (a server being updated may have the whole file by then).
+  var kTries = 3, kRetryMs = 1500;
 
   function show(names) {
     shown = names;
@@ -23,7 +32,7 @@
     draw();
   }
   function draw() {
-    if (!shown) return;
+    if (!shown || failed) return;  // once the page has said what went wrong, that stays
     var got = 0, total = 0;
     shown.forEach(function(n) {
       if (n === 'code') {
@@ -40,28 +49,69 @@
     fill.style.width = (100 * f).toFixed(1) + '%';
     label.textContent = Math.floor(100 * f) + ' %';
   }
-  function fail(message) {
+  // The first thing that went wrong is what the page says, in place of the bar, for good: what
+  // failed, why, what to do (by default: the save is kept, check the connection; index.html)
+  // and a button to try again.
+  var why = document.getElementById('loading-why');
+  var advice = document.getElementById('loading-advice');
+  function fail(what, detail, todo) {
+    console.error('zentrix: ' + what + ': ' + detail);
+    if (failed) return;
     failed = true;
-    label.textContent = message;
+    label.textContent = what;
+    if (why) why.textContent = detail;
+    if (advice && todo) advice.textContent = todo;
     box.classList.add('failed');
-    console.error('zentrix: ' + message);
+    box.setAttribute('role', 'alert');
+  }
+  function cannotLoad(e) { fail('The game could not be loaded', e.message); }
+  var again = document.getElementById('loading-again');
+  if (again) again.addEventListener('click', function() { location.reload(); });
+
+  function later(ms) {
+    return new Promise(function(resolve) { setTimeout(resolve, ms); });
   }
 
-  // The whole of `name`, `expected` bytes, reporting each part received.
-  function fetchBytes(name, expected, received) {
-    return fetch(name).then(function(res) {
-      if (!res.ok) throw new Error(name + ' answered ' + res.status);
+  // Drops the service worker's copies of these files (a start that found one bad), so that they
+  // come from the network next; the worker keeps them again once they come whole. Only the
+  // worker's cache is touched. A page no worker serves has no such copy.
+  function dropCached(names) {
+    var worker = navigator.serviceWorker && navigator.serviceWorker.controller;
+    if (!worker) return Promise.resolve();
+    return new Promise(function(resolve) {
+      var channel = new MessageChannel();
+      channel.port1.onmessage = function() { resolve(); };
+      worker.postMessage({zentrix: 'drop', names: names}, [channel.port2]);
+      // A worker that does not answer: the network is asked all the same.
+      setTimeout(resolve, 5000);
+    });
+  }
+
+  // The whole of `name`, `expected` bytes, reporting each part received; `fresh` passes by the
+  // browser's own cache. What went wrong is said of the file, in words.
+  function fetchBytes(name, expected, received, fresh) {
+    var said = null;
+    var problem = function(text) { said = new Error(text); return said; };
+    return fetch(name, fresh ? {cache: 'reload'} : {}).then(function(res) {
+      if (!res.ok) throw problem(name + ' answered ' + res.status);
       if (!res.body || !res.body.getReader) {
-        return res.arrayBuffer().then(function(b) { received(b.byteLength); return new Uint8Array(b); });
+        return res.arrayBuffer().then(function(b) {
+          if (b.byteLength !== expected) throw problem(name + ' came with ' + b.byteLength + ' bytes of ' + expected);
+          received(b.byteLength);
+          return new Uint8Array(b);
+        });
       }
       var reader = res.body.getReader(), out = new Uint8Array(expected), got = 0;
       function pump() {
         return reader.read().then(function(r) {
           if (r.done) {
-            if (got !== expected) throw new Error(name + ' came with ' + got + ' bytes of ' + expected);
+            if (got !== expected) throw problem(name + ' came with ' + got + ' bytes of ' + expected);
             return out;
           }
-          if (got + r.value.length > expected) throw new Error(name + ' is larger than this page expects');
+          if (got + r.value.length > expected) {
+            reader.cancel().catch(function() {});
+            throw problem(name + ' is larger than this page expects (' + expected + ' bytes)');
+          }
           out.set(r.value, got);
           got += r.value.length;
           received(got);
@@ -69,12 +119,32 @@
         });
       }
       return pump();
+    }).catch(function(e) {
+      if (e === said) throw e;
+      throw new Error(name + ' did not come whole (' + e.message + ')');
     });
+  }
+
+  // Runs `attempt(fresh)` until it gives what `name` should be: a try that fails drops the
+  // worker's copy of `name` and the next comes from the network, kTries in all.
+  function checked(name, attempt) {
+    var tries = 0;
+    function one() {
+      tries++;
+      return attempt(tries > 1).catch(function(e) {
+        if (tries >= kTries) throw e;
+        console.warn('zentrix: ' + e.message + '; fetching it again');
+        return dropCached([name]).then(function() { return later(tries > 1 ? kRetryMs : 0); }).then(one);
+      });
+    }
+    return one();
   }
 
   function fetchPackage(name) {
     var p = packages[name];
-    return fetchBytes(name, p.bytes, function(n) { p.received = n; draw(); }).then(function(bytes) {
+    return checked(name, function(fresh) {
+      return fetchBytes(name, p.bytes, function(n) { p.received = n; draw(); }, fresh);
+    }).then(function(bytes) {
       p.arrived = true;
       return p.files.map(function(f) {
         return {path: f.path, width: f.width || 0, height: f.height || 0,
@@ -84,25 +154,53 @@
   }
 
   show(['code', config.packages[0].name]);
-  var wasm = fetchBytes(config.wasm.name, config.wasm.bytes, function(n) { code.wasm = n; draw(); });
+  // The game's code, compiled as soon as it is here: a copy the runtime cannot compile is no
+  // better than a cut one.
+  var wasm = checked(config.wasm.name, function(fresh) {
+    return fetchBytes(config.wasm.name, config.wasm.bytes, function(n) { code.wasm = n; draw(); }, fresh)
+      .then(function(bytes) {
+        return WebAssembly.compile(bytes).catch(function(e) {
+          throw new Error(config.wasm.name + ' came damaged (' + e.message + ')');
+        });
+      });
+  });
   var first = fetchPackage(config.packages[0].name);
-  wasm.catch(function(e) { fail('the game could not be loaded: ' + e.message); });
-  first.catch(function(e) { fail('the game\'s pictures could not be loaded: ' + e.message); });
+  wasm.catch(cannotLoad);
+  first.catch(cannotLoad);
 
-  // The runtime takes the code fetched here instead of fetching it again.
+  // The runtime takes the code compiled here instead of fetching it again.
   window.Module = {
     instantiateWasm: function(imports, receive) {
-      wasm.then(function(bytes) { return WebAssembly.instantiate(bytes, imports); })
-        .then(function(r) { receive(r.instance, r.module); },
-              function(e) { fail('the game could not start: ' + e.message); });
+      wasm.then(function(module) {
+        return WebAssembly.instantiate(module, imports).then(function(instance) { receive(instance, module); },
+          function(e) { fail('The game could not start', e.message); });
+      }, function() {});  // the code that never came is told above
       return {};
     },
   };
-  var script = document.createElement('script');
-  script.src = config.script.name;
-  script.onload = function() { code.script = config.script.bytes; draw(); };
-  script.onerror = function() { fail('the game could not be loaded: ' + config.script.name); };
-  document.body.appendChild(script);
+  // The game's script; one that came cut does not run (its page part, page.js, sets
+  // window.zentrix as it runs).
+  var scriptTries = 0;
+  function loadScript() {
+    scriptTries++;
+    var script = document.createElement('script');
+    script.src = config.script.name;
+    var retry = function(why) {
+      script.remove();
+      if (scriptTries >= kTries) { cannotLoad(new Error(why)); return; }
+      console.warn('zentrix: ' + why + '; fetching it again');
+      dropCached([config.script.name]).then(function() { return later(scriptTries > 1 ? kRetryMs : 0); })
+        .then(loadScript);
+    };
+    script.onload = function() {
+      if (!window.zentrix) { retry(config.script.name + ' came damaged'); return; }
+      code.script = config.script.bytes;
+      draw();
+    };
+    script.onerror = function() { retry(config.script.name + ' did not come'); };
+    document.body.appendChild(script);
+  }
+  loadScript();
 
   var rest = null;
   window.ZENTRIX_LOADER = {
@@ -127,10 +225,10 @@
       config.packages.slice(1).forEach(function(p) {
         chain = chain.then(function() { return fetchPackage(p.name); }).then(function(files) {
           receive(p.name, files).then(function() { window.ZENTRIX_LOADER.done(p.name); },
-                                      function(e) { fail('the game\'s files could not be read: ' + e); });
+                                      function(e) { fail('The game could not read its files', String(e)); });
         });
       });
-      rest = chain.catch(function(e) { fail('the game\'s pictures could not be loaded: ' + e.message); });
+      rest = chain.catch(cannotLoad);
       return rest;
     },
     // The packages the room needs that are not ready yet.
@@ -139,13 +237,22 @@
       return need.filter(function(n) { return !packages[n].ready; });
     },
     // The bar over the game while a screen waits for these packages; none hides it.
+    // After a failure the bar's place holds what went wrong, shown whenever a screen waits.
     wait: function(names) {
-      if (failed) return;
+      if (failed) {
+        if (names && names.length) box.style.display = 'flex';
+        return;
+      }
       if (!names || !names.length) {
         if (shown) { shown = null; box.style.display = 'none'; }
         return;
       }
       if (!shown || shown.join() !== names.join()) show(names);
+    },
+    // The game could not start (page.js): said as the loading's own failures are, on the screen.
+    fail: function(what, detail, todo) {
+      fail(what, detail, todo);
+      box.style.display = 'flex';
     },
     // For tests and the benchmark.
     report: function() {

@@ -18,12 +18,9 @@
   }
   var ended = false;
 
-  function fail(message) {
-    console.error('zentrix: ' + message);
-    var loading = document.getElementById('loading');
-    if (loading) loading.style.display = 'none';
-    var box = document.getElementById('message');
-    if (box) { box.textContent = message; box.style.display = 'flex'; }
+  // What went wrong is said where the loading said it (loader.js), and stays.
+  function fail(what, detail) {
+    ZENTRIX_LOADER.fail(what, detail, 'Your saved game is kept. Try again.');
   }
 
   // The canvas keeps the game's shape, as large as the page allows: black bars around it.
@@ -38,7 +35,7 @@
   // The game runs a frame only when the room it is about to run has every picture it draws; until
   // then it stands, behind the progress bar of what that room waits for, and a tap on the bar
   // reaches nothing. After the first frame the other packages start to come.
-  var loading = {firstFrameAt: 0, heldFrames: 0, held: '', roomSince: {}, roomRunAt: {}};
+  var loading = {runtimeAt: 0, firstFrameAt: 0, heldFrames: 0, held: '', roomSince: {}, roomRunAt: {}};
   function gate() {
     var room = UTF8ToString(Module._zx_room());
     if (!(room in loading.roomSince)) loading.roomSince[room] = performance.now();
@@ -154,12 +151,13 @@
     },
     // What has arrived: each package's bytes and whether it is ready, pictures drawn before their
     // pixels came (none, when the gate holds every screen that needs them), the refreshes the
-    // gate held the game in, and when (page clock, ms) the first frame ran and each room was
-    // first asked for and first ran.
+    // gate held the game in, and when (page clock, ms) the runtime was ready, the first frame ran
+    // and each room was first asked for and first ran.
     loading: function() {
       var r = ZENTRIX_LOADER.report();
       r.missingDraws = ZX.missingDraws;
       r.missingPictures = Object.keys(ZX.missingPictures);
+      r.runtimeAt = loading.runtimeAt;
       r.firstFrameAt = loading.firstFrameAt;
       r.heldFrames = loading.heldFrames;
       r.held = loading.held;
@@ -176,21 +174,23 @@
       ZX.init(canvas);
       ZX.listen();
     } catch (e) {
-      fail(String(e.message || e));
+      fail('The game could not start', String(e.message || e));
       return;
     }
     window.addEventListener('resize', function() { fit(); ZX.askRedraw(); });
     fit();
     // A phone held sideways pauses the game under the page's note (shell.js).
     ZXShell.watch(function(sideways) { ZX.setAway('sideways', sideways); });
+    loading.runtimeAt = performance.now();
+    // A first package that never came whole is told by the loader already.
     ZENTRIX_LOADER.first.then(function(files) {
       ZX.expect(ZENTRIX_LOADER.files());
-      return ZX.receive(files);
-    }).then(function() {
-      ZENTRIX_LOADER.done(ZENTRIX_PACKAGES.packages[0].name);
-      // The game starts once this tab holds the save (tabs.js).
-      ZXTabs.play(startGame, letGo);
-    }, function(e) { fail('the game\'s files could not be read: ' + e); });
+      return ZX.receive(files).then(function() {
+        ZENTRIX_LOADER.done(ZENTRIX_PACKAGES.packages[0].name);
+        // The game starts once this tab holds the save (tabs.js).
+        ZXTabs.play(startGame, letGo);
+      }, function(e) { fail('The game could not read its files', String(e)); });
+    }, function() {});
   };
 
   // --- the game in this tab, while it holds the save ---
@@ -204,7 +204,7 @@
     var query = new URLSearchParams(location.search), args = [];
     if (query.get('ads')) args.push('--ads-sim', query.get('ads'));
     if (query.has('autoplay')) args.push('--autoplay');
-    if (callMain(args) !== 0) { fail('the game could not start'); return; }
+    if (callMain(args) !== 0) { fail('The game could not start', 'its start-up returned an error'); return; }
     ZX.makeFirst();  // still behind the loading bar
     // A page being closed writes what is pending, only while it still holds the save.
     window.addEventListener('pagehide', function() { if (ZXTabs.holding()) Module._zx_save_now(); });
