@@ -71,7 +71,9 @@ describe('ZENTRIX as an app on a phone', () => {
     const page = await context.newPage();
     const report = text => { if (!allow || !allow.test(text)) problems.push(text); };
     page.on('console', m => { if (m.type() === 'error') report(`console error: ${m.text()}`); });
-    page.on('pageerror', e => report(`page error: ${e.message}`));
+    // The error's kind first: a script cut short fails to parse wherever the cut falls, and
+    // the message then depends on the place (an unexpected end, a try without its catch).
+    page.on('pageerror', e => report(`page error: ${e.name}: ${e.message}`));
     // Nothing but this machine's own server.
     await page.route(u => !/^http:\/\/127\.0\.0\.1[:/]/.test(u.href), route => {
       problems.push(`a request off the machine: ${route.request().url()}`);
@@ -493,7 +495,7 @@ describe('ZENTRIX as an app on a phone', () => {
     for (const {file, how, allow} of [
       {file: 'index.wasm', how: 'cut short'},
       {file: 'index.wasm', how: 'garbled'},  // its size right, but it does not compile
-      {file: 'index.js', how: 'cut short', allow: /SyntaxError|Unexpected|Invalid or unexpected/},
+      {file: 'index.js', how: 'cut short', allow: /SyntaxError/},
       {file: 'first.data', how: 'cut short'},
     ]) {
       const when = `${file} ${how} in the cache`;
