@@ -138,8 +138,11 @@ TEST_F(SaveWriter, TheWaitForAFrozenDiskAtTheEndCanBeGivenUp) {
     earn_a_coin();
     save_flush();
     std::atomic<int> asked{0};
-    EXPECT_FALSE(save_wait([&] { return ++asked >= 3; }));
-    EXPECT_GE(asked.load(), 3);
+    // Asked about ten times a second: given up after a second and a half, once the wait has
+    // said what it waits for.
+    const std::vector<std::string> lines = printed_by([&] { EXPECT_FALSE(save_wait([&] { return ++asked >= 15; })); });
+    EXPECT_GE(asked.load(), 15);
+    EXPECT_EQ(lines, std::vector<std::string>{"zentrix: waiting for the disk to take the save"});
     frozen.thaw();
     EXPECT_TRUE(save_wait());
     EXPECT_TRUE(has_line(read_save(), "global.monedas=1"));
@@ -170,6 +173,28 @@ TEST_F(SaveWriter, AWriteThatFailsOnItsWayIsToldAtTheEnd) {
     EXPECT_NE(lines[0].find("could not save " + save().string() + ": write failed"), std::string::npos) << lines[0];
     EXPECT_TRUE(save_failing());
     EXPECT_TRUE(has_line(read_save(), "global.monedas=1")) << "the old save stands";
+}
+
+// The end of a run must outlive a power cut, also when its write first failed: the write that
+// follows, a frame later, flushes the folder too.
+TEST_F(SaveWriter, AnEndOfRunWriteThatFailsIsTriedAgainToTheDevice) {
+    start_level();
+    w().destroy_all("NIVEL_Disparo");
+    bool full = true;
+    save_test::StorageLog log([&](Op op, const std::string&) { return full && op == Op::Write ? ENOSPC : 0; });
+    const std::vector<std::string> lines = printed_by([&] {
+        global.health = 0;
+        game->step();  // the ship dies: the table is updated and saved, to the device
+    });
+    ASSERT_TRUE(w().exists("NIVEL_Completado"));
+    EXPECT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(save_pending());
+    full = false;
+    log.clear();
+    game->step();
+    EXPECT_FALSE(save_pending());
+    EXPECT_EQ(log.count(Op::Create), 1);
+    EXPECT_EQ(log.count(Op::Sync), 2) << "the file and its folder";
 }
 
 // A damaged save whose bytes cannot be kept aside (no second names, as on a FAT disk, and no
