@@ -128,15 +128,10 @@ public:
         background_ = on;
     }
 
-    bool background() {
-        std::lock_guard lock(m_);
-        return background_;
-    }
-
 private:
     // Whether this process has the thread, starting it when not. A child made by fork has none
-    // of its parent's threads: it starts its own, and a job its parent had under way is not
-    // under way here.
+    // of its parent's threads: it starts its own, with none of its parent's jobs (they are the
+    // parent's to write).
     bool thread_running() {
 #ifdef __EMSCRIPTEN__
         return false;
@@ -144,37 +139,22 @@ private:
         if (owner_ == ::getpid()) return true;
         if (failed_to_start_ == ::getpid()) return false;
         for (auto& [path, s] : slots_) {
-            if (s.busy) --outstanding_;
+            s.queued.reset();
             s.busy = false;
         }
+        order_.clear();
+        outstanding_ = 0;
         try {
             std::thread([this] { run(); }).detach();
         } catch (const std::exception&) {
             // No thread to be had (a machine out of processes): every job runs where it is
             // handed over, as in the browser.
             failed_to_start_ = ::getpid();
-            run_queued_here();
             return false;
         }
         owner_ = ::getpid();
         return true;
 #endif
-    }
-
-    // Jobs queued before the thread was found missing, run now by the caller (m_ held).
-    void run_queued_here() {
-        while (!order_.empty()) {
-            const std::string path = order_.front();
-            order_.pop_front();
-            Slot& s = slots_[path];
-            WriteJob job = std::move(*s.queued);
-            s.queued.reset();
-            --outstanding_;
-            std::string why;
-            const bool ok = run_job(path, job, &why);
-            note_result(s, job, ok, std::move(why));
-        }
-        done_.notify_all();
     }
 
     void run() {
@@ -220,7 +200,5 @@ bool wait_for_writes(const std::function<bool()>& give_up, const std::function<v
 }
 
 void set_background_writes(bool on) { Writer::get().set_background(on); }
-
-bool background_writes() { return Writer::get().background(); }
 
 }  // namespace eng::storage

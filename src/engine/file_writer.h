@@ -50,6 +50,5 @@ bool wait_for_writes(const std::function<bool()>& give_up = {}, const std::funct
 // On: jobs run on the writer's thread and submit_write returns at once. Off (the default):
 // submit_write returns once its job has finished.
 void set_background_writes(bool on);
-bool background_writes();
 
 }  // namespace eng::storage
