@@ -167,15 +167,30 @@ struct KeptFile::Aside {
 KeptFile::KeptFile(const char* name, const eng::IniFile& (*contents)())
     : name_(name), contents_(contents), aside_(std::make_shared<Aside>()) {
     kept_files().push_back(this);
-}
-
-std::string KeptFile::path() const {
-    if (g_path.empty()) return {};
-    return std::filesystem::path(g_path).replace_filename(name_).string();
+    reset();
 }
 
 bool KeptFile::pending() const {
-    return dirty_ || eng::storage::write_status(path()).waiting;
+    return dirty_ || eng::storage::write_status(path_).waiting;
+}
+
+void KeptFile::keep_unreadable(const std::string& why, const char* then) {
+    const std::string aside = path_ + ".unreadable";
+    std::string error;
+    if (eng::storage::move_aside(path_, aside, &error)) {
+        std::fprintf(stderr, "zentrix: cannot read %s (%s): kept as %s, %s\n", path_.c_str(), why.c_str(),
+                     aside.c_str(), then);
+    } else {
+        keep_aside_first(aside, false);
+        std::fprintf(stderr, "zentrix: cannot read %s (%s) nor keep it as %s (%s): it is not written over\n",
+                     path_.c_str(), why.c_str(), aside.c_str(), error.c_str());
+    }
+}
+
+std::function<bool(std::string*)> KeptFile::write_check() const {
+    return [keeper = g_folder_keeper, folder = g_folder, aside = aside_, where = path_](std::string* error) {
+        return folder_still_ours(keeper, folder, error) && aside->settle(where, error);
+    };
 }
 
 void KeptFile::keep_aside_first(std::string to, bool copy) {
@@ -185,9 +200,10 @@ void KeptFile::keep_aside_first(std::string to, bool copy) {
 }
 
 void KeptFile::reset() {
+    path_ = g_path.empty() ? std::string() : std::filesystem::path(g_path).replace_filename(name_).string();
     dirty_ = sync_requested_ = owed_durable_ = failure_reported_ = false;
     keep_aside_first({}, false);
-    seen_ = eng::storage::write_status(path()).finished;  // what an earlier game's writes did is not news
+    seen_ = eng::storage::write_status(path_).finished;  // what an earlier game's writes did is not news
 }
 
 void KeptFile::report(bool saved, const std::string& reason) {
@@ -195,13 +211,12 @@ void KeptFile::report(bool saved, const std::string& reason) {
         failure_reported_ = false;
     } else if (!failure_reported_) {
         failure_reported_ = true;
-        std::fprintf(stderr, "zentrix: could not save %s: %s\n", path().c_str(), reason.c_str());
+        std::fprintf(stderr, "zentrix: could not save %s: %s\n", path_.c_str(), reason.c_str());
     }
 }
 
 void KeptFile::hand_over(bool durable) {
-    const std::string where = path();
-    if (where.empty()) return report(false, "no save path set");
+    if (path_.empty()) return report(false, "no save path set");
     std::string why;
     std::optional<std::string> text;
     try {
@@ -213,18 +228,15 @@ void KeptFile::hand_over(bool durable) {
     dirty_ = sync_requested_ = false;
     owed_durable_ = owed_durable_ || durable;
     eng::storage::WriteJob job;
-    job.check = [keeper = g_folder_keeper, folder = g_folder, aside = aside_, where](std::string* error) {
-        return folder_still_ours(keeper, folder, error) && aside->settle(where, error);
-    };
+    job.check = write_check();
     job.text = std::move(text);
     job.durable = durable;
-    eng::storage::submit_write(where, std::move(job));
+    eng::storage::submit_write(path_, std::move(job));
 }
 
 void KeptFile::observe() {
-    const std::string where = path();
-    if (where.empty()) return;
-    const eng::storage::WriteStatus st = eng::storage::write_status(where);
+    if (path_.empty()) return;
+    const eng::storage::WriteStatus st = eng::storage::write_status(path_);
     if (st.finished != seen_) {
         seen_ = st.finished;
         if (!st.failed) {
@@ -252,10 +264,9 @@ void KeptFile::frame_end() {
 }
 
 void KeptFile::flush() {
-    const std::string where = path();
-    if (where.empty()) return;
+    if (path_.empty()) return;
     observe();  // a write seen to have failed marks the state again
-    const eng::storage::WriteStatus st = eng::storage::write_status(where);
+    const eng::storage::WriteStatus st = eng::storage::write_status(path_);
     if (dirty_ || st.waiting) {
         // The whole state, durably: in place of a write still queued, or after the one under
         // way, so that its own result is the one that counts.
@@ -263,12 +274,10 @@ void KeptFile::flush() {
     } else if (!st.on_device) {
         // The last write landed and only its folder is left to flush.
         eng::storage::WriteJob job;
-        job.check = [keeper = g_folder_keeper, folder = g_folder](std::string* error) {
-            return folder_still_ours(keeper, folder, error);
-        };
+        job.check = write_check();
         job.durable = true;
         owed_durable_ = true;
-        eng::storage::submit_write(where, std::move(job));
+        eng::storage::submit_write(path_, std::move(job));
     }
     observe();
 }
@@ -383,16 +392,7 @@ void script_DATOS_CARGAR() {
             return;
         }
         // Something is there that gave the game nothing: keep it for the player, never write over it.
-        if (why.empty()) why = "no entry of the game in it";
-        std::string error;
-        if (eng::storage::move_aside(g_path, unreadable_save_path(), &error)) {
-            std::fprintf(stderr, "zentrix: cannot read %s (%s): kept as %s, starting from the defaults\n",
-                         g_path.c_str(), why.c_str(), unreadable_save_path().c_str());
-        } else {
-            data_file().keep_aside_first(unreadable_save_path(), false);
-            std::fprintf(stderr, "zentrix: cannot read %s (%s) nor keep it as %s (%s): it is not written over\n",
-                         g_path.c_str(), why.c_str(), unreadable_save_path().c_str(), error.c_str());
-        }
+        data_file().keep_unreadable(why.empty() ? "no entry of the game in it" : why, "starting from the defaults");
     } catch (const std::exception&) {
         // Out of memory while reading: the fields keep their values and play goes on.
     }

@@ -137,7 +137,7 @@ public:
     KeptFile& operator=(const KeptFile&) = delete;
 
     // In the folder of save_path(); empty while that is.
-    std::string path() const;
+    const std::string& path() const { return path_; }
     void mark() { dirty_ = true; }
     void sync_at_frame_end() { sync_requested_ = true; }
     bool pending() const;
@@ -149,6 +149,11 @@ public:
     // cannot be done.
     void keep_aside_first(std::string to, bool copy);
 
+    // What is at the path could not be read (`why`): it is moved to the path with ".unreadable"
+    // after it, or, where it cannot be, never written over until it is; one line on stderr says
+    // which, ending with `then` (what the game does instead) when it was moved.
+    void keep_unreadable(const std::string& why, const char* then);
+
     // The runners' part (save_frame_end, save_flush, save_wait, set_save_path).
     void frame_end();
     void flush();
@@ -158,8 +163,12 @@ public:
 private:
     void hand_over(bool durable);
     void report(bool saved, const std::string& reason);
+    // What every job of this file checks first: the folder is still this game's, and what had to
+    // be kept aside is.
+    std::function<bool(std::string*)> write_check() const;
 
     const char* name_;
+    std::string path_;
     const eng::IniFile& (*contents_)();
     bool dirty_ = false;
     bool sync_requested_ = false;

@@ -50,11 +50,6 @@ KeptFile& settings_file() {
 
 std::string settings_path() { return settings_file().path(); }
 
-std::string unreadable_settings_path() {
-    const std::string path = settings_path();
-    return path.empty() ? std::string() : path + ".unreadable";
-}
-
 void load_settings() {
     settings = Settings{};
     settings_file().keep_aside_first({}, false);
@@ -69,16 +64,7 @@ void load_settings() {
         const eng::storage::ReadStatus status = file.load(path, ours, &why, kMaxSettingsBytes);
         if (status == eng::storage::ReadStatus::Unreadable) {
             // Kept for the player, as data.ini is, and never written over while it is there.
-            std::string error;
-            const std::string aside = unreadable_settings_path();
-            if (eng::storage::move_aside(path, aside, &error)) {
-                std::fprintf(stderr, "zentrix: cannot read %s (%s): kept as %s, the settings start afresh\n",
-                             path.c_str(), why.c_str(), aside.c_str());
-            } else {
-                settings_file().keep_aside_first(aside, false);
-                std::fprintf(stderr, "zentrix: cannot read %s (%s) nor keep it as %s (%s): it is not written over\n",
-                             path.c_str(), why.c_str(), aside.c_str(), error.c_str());
-            }
+            settings_file().keep_unreadable(why, "the settings start afresh");
             return;
         }
         if (status != eng::storage::ReadStatus::Read) return;

@@ -27,16 +27,13 @@ extern Settings settings;
 // settings.ini beside data.ini; empty while the save path is.
 std::string settings_path();
 
-// settings.ini.unreadable beside it; empty while the save path is.
-std::string unreadable_settings_path();
-
 // The most settings.ini may hold: the file the game writes is a few dozen bytes, so anything
 // near this is not the game's and is not read (a huge file would stall every start).
 inline constexpr std::size_t kMaxSettingsBytes = 64 * 1024;
 
 // Reads settings.ini (start-up). A missing file, or any value but 1, is off; a consent other
 // than 0 or 1 is no answer. A file that cannot be read (larger than kMaxSettingsBytes, a
-// folder, no permission) is kept for the player as unreadable_settings_path() and the settings
+// folder, no permission) is kept for the player as settings.ini.unreadable and the settings
 // start afresh; if it cannot be put aside, no write replaces it until it can.
 void load_settings();
 
