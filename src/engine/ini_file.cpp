@@ -256,8 +256,8 @@ std::optional<std::string> IniFile::text_to_save(std::string* error) const {
 }
 
 bool IniFile::save_atomic(const std::string& path, std::string* error, bool durable) const {
-    if (!names_writable(error)) return false;
-    return storage::write_file_atomic(path, to_text(), durable, error);
+    const std::optional<std::string> text = text_to_save(error);
+    return text && storage::write_file_atomic(path, *text, durable, error);
 }
 
 }  // namespace eng

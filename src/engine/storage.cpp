@@ -344,7 +344,6 @@ bool write_file_atomic(const std::string& path, std::string_view text, bool dura
 }
 
 bool copy_file_atomic(const std::string& from, const std::string& to, std::string* error) {
-    std::string read_error;
     return replace_file(
         to,
         [&](int fd, const std::string& tmp, const char*& step) {
@@ -357,8 +356,7 @@ bool copy_file_atomic(const std::string& from, const std::string& to, std::strin
                         written = false;
                         write_errno = errno;
                     }
-                },
-                &read_error);
+                });
             if (!written) {
                 step = "write failed";
                 errno = write_errno;
