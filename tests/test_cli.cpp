@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -411,28 +414,51 @@ TEST_F(Cli, AutoplayPlaysTheSameRunTwiceAndDumpsItsRuns) {
 // A game started to ignore the terminal's hang-up (nohup) goes on when the terminal closes; it
 // still stops, saved, on SIGTERM.
 TEST_F(Cli, AGameStartedToIgnoreTheHangUpGoesOnThroughIt) {
+    // The game is held in frame 100 by a state dump into a pipe nobody reads yet; the hang-up
+    // comes while it is held, and the pipe is then read: a caught hang-up would end the run at
+    // the end of that frame, so a dump of frame 101 shows that it went on.
+    const fs::path pipe = dir / "frame100.json", after = dir / "frame101.json";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const int room = ::fcntl(reader, F_SETPIPE_SZ, 4096);
+    ASSERT_GT(room, 0);
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         ::signal(SIGHUP, SIG_IGN);
         std::freopen((dir / "err").c_str(), "w", stderr);
         ::execl(ZENTRIX_BINARY, ZENTRIX_BINARY, "--headless", "--frames", "1000000000", "--room", "room_NIVEL",
-                "--data-dir", dir.c_str(), "--dump-state", (dir / "end.json").c_str(), nullptr);
+                "--data-dir", dir.c_str(), "--dump-at", ("100:" + pipe.string()).c_str(), "--dump-at",
+                ("101:" + after.string()).c_str(), "--dump-state", (dir / "end.json").c_str(), nullptr);
         std::_Exit(127);
     }
     const auto start = std::chrono::steady_clock::now();
-    auto waited = [&](int s) { return std::chrono::steady_clock::now() - start > std::chrono::seconds(s); };
+    auto hang = [&] { return std::chrono::steady_clock::now() - start > std::chrono::seconds(120); };  // a guard only
     int status = 0;
-    // Once it has saved, it plays.
-    while (!fs::exists(dir / "data.ini") && !waited(60) && ::waitpid(pid, &status, WNOHANG) == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    bool held = false, gone = false;
+    while (!held && !gone && !hang()) {
+        int waiting = 0;
+        held = ::ioctl(reader, FIONREAD, &waiting) == 0 && waiting >= room;
+        gone = !held && ::waitpid(pid, &status, WNOHANG) == pid;
+        if (!held && !gone) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(held) << "the game was never held in frame 100: " << slurp(dir / "err");
     ::kill(pid, SIGHUP);
-    // Given time to stop, it does not: a caught hang-up would end it within a frame.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "it ended on the hang-up";
-    ::kill(pid, SIGTERM);
-    while (::waitpid(pid, &status, WNOHANG) == 0 && !waited(120)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (waited(120)) ::kill(pid, SIGKILL), ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status << ": " << slurp(dir / "err");
-    EXPECT_TRUE(fs::exists(dir / "end.json")) << "stopped at the end of a frame, with its dump";
+    // Let it go: the dump read to its end, and the game free to go on.
+    char buf[4096];
+    while (!gone && !fs::exists(after) && !hang()) {
+        if (::read(reader, buf, sizeof buf) <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        gone = ::waitpid(pid, &status, WNOHANG) == pid;
+    }
+    ::close(reader);
+    EXPECT_FALSE(gone) << "it ended on the hang-up: " << status;
+    EXPECT_TRUE(fs::exists(after)) << "it did not go on past the frame of the hang-up";
+    if (!gone) {
+        ::kill(pid, SIGTERM);
+        while (::waitpid(pid, &status, WNOHANG) == 0 && !hang()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (hang()) ::kill(pid, SIGKILL), ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status << ": " << slurp(dir / "err");
+        EXPECT_TRUE(fs::exists(dir / "end.json")) << "stopped at the end of a frame, with its dump";
+    }
 }
