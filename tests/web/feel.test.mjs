@@ -13,7 +13,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 import {serve} from './serve.mjs';
-import {PHONE, launchBrowser} from './phone.mjs';
+import {PHONE, SCREEN_H, SCREEN_W, launchBrowser, tapGame} from './phone.mjs';
 import {fillStorage, freeStorage} from './fill_storage.mjs';
 import {coinsIn, first, opsOf, sleep} from './state.mjs';
 
@@ -21,7 +21,6 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const buildDir = path.resolve(process.env.ZENTRIX_WEB_BUILD || path.join(here, '..', '..', 'build-web'));
 const shotsDir = path.resolve(process.env.ZENTRIX_WEB_SHOTS || path.join(here, 'shots'));
 
-const SCREEN_W = 720, SCREEN_H = 1280;
 const SAVE_KEY = 'zentrix/save/data.ini', SETTINGS_KEY = 'zentrix/save/settings.ini';
 const ACCEPT = {x: 500, y: 840}, DECLINE = {x: 220, y: 840};  // the consent dialog's buttons
 
@@ -77,13 +76,7 @@ describe('ZENTRIX in a phone\'s browser: saves, consent and touch feedback', () 
       await page.waitForFunction(() => window.zentrix && window.zentrix.ready === true, null, {timeout: 60000});
       await until('the game started', s => s.frame >= 1 && s.room !== 'room_CARGANDO');
     }
-    async function tap(gx, gy) {
-      const b = await page.evaluate(() => {
-        const r = document.getElementById('screen').getBoundingClientRect();
-        return {left: r.left, top: r.top, width: r.width, height: r.height};
-      });
-      await page.touchscreen.tap(b.left + gx * b.width / SCREEN_W, b.top + gy * b.height / SCREEN_H);
-    }
+    const tap = (gx, gy) => tapGame(page, gx, gy);
     async function tapKind(kind) {
       const s = await until(`a ${kind} on the screen`, s => first(s, kind));
       const e = first(s, kind);

@@ -38,3 +38,15 @@ export function launchBrowser() {
 export function launchProfile(dir, options) {
   return chromium.launchPersistentContext(dir, {...options, executablePath: findChromium(), args: ARGS});
 }
+
+// The game's screen, 720 x 1280, wherever the page shows it.
+export const SCREEN_W = 720, SCREEN_H = 1280;
+
+// A finger's tap at a point of the game's screen (game pixels), on the canvas as the page lays it out.
+export async function tapGame(page, gx, gy) {
+  const b = await page.evaluate(() => {
+    const r = document.getElementById('screen').getBoundingClientRect();
+    return {left: r.left, top: r.top, width: r.width, height: r.height};
+  });
+  await page.touchscreen.tap(b.left + gx * b.width / SCREEN_W, b.top + gy * b.height / SCREEN_H);
+}

@@ -14,14 +14,13 @@ import fs from 'node:fs';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 import {serve} from './serve.mjs';
-import {PHONE, launchBrowser} from './phone.mjs';
+import {PHONE, launchBrowser, tapGame} from './phone.mjs';
 import {fillStorage, freeStorage} from './fill_storage.mjs';
 import {coinsIn, first, opsOf, sleep} from './state.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const buildDir = path.resolve(process.env.ZENTRIX_WEB_BUILD || path.join(here, '..', '..', 'build-web'));
 
-const SCREEN_W = 720, SCREEN_H = 1280;
 const PREFIX = 'zentrix/save/';
 const SAVE_KEY = PREFIX + 'data.ini', DAMAGED_KEY = PREFIX + 'data.ini.damaged', SETTINGS_KEY = PREFIX + 'settings.ini';
 const DECLINE = {x: 220, y: 840};  // the consent dialog's button
@@ -96,13 +95,7 @@ describe('ZENTRIX in a phone\'s browser: the storage full loses nothing', () => 
       await page.waitForFunction(() => window.zentrix && window.zentrix.ready === true, null, {timeout: 60000});
       return until('the game started again', s => s.frame >= 1 && s.room !== 'room_CARGANDO');
     }
-    async function tap(gx, gy) {
-      const b = await page.evaluate(() => {
-        const r = document.getElementById('screen').getBoundingClientRect();
-        return {left: r.left, top: r.top, width: r.width, height: r.height};
-      });
-      await page.touchscreen.tap(b.left + gx * b.width / SCREEN_W, b.top + gy * b.height / SCREEN_H);
-    }
+    const tap = (gx, gy) => tapGame(page, gx, gy);
     const fill = async () => {
       const r = await page.evaluate(fillStorage);
       assert.ok(r.refused && r.keys > 0, `could not fill the storage: ${JSON.stringify(r)}`);
