@@ -209,4 +209,44 @@ TEST_F(SurfaceWindow, TouchesMapThroughTheSurfacesLetterbox) {
     EXPECT_NEAR(frame.finger_y, 640, 1);
 }
 
+// F11 and Alt+Enter switch the window to the desktop's fullscreen and back; they are the
+// window's and never reach the game. Escape and P are the game's pause keys.
+TEST_F(SurfaceWindow, F11AndAltEnterSwitchFullscreenAndTheGameNeverSeesThem) {
+    auto& in = static_cast<plat::SdlInput&>(window.input());
+    auto key = [&](SDL_Keycode k, Uint16 mod, bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.keysym.sym = k;
+        e.key.keysym.mod = mod;
+        in.handle(e);
+    };
+    auto full = [&] { return (SDL_GetWindowFlags(window.window()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; };
+    ASSERT_FALSE(full());
+    const struct {
+        const char* name;
+        SDL_Keycode key;
+        Uint16 mod;
+    } toggles[] = {{"F11", SDLK_F11, KMOD_NONE}, {"Alt+Enter", SDLK_RETURN, KMOD_LALT}, {"AltGr+Enter", SDLK_RETURN, KMOD_RALT}};
+    for (const auto& t : toggles) {
+        SCOPED_TRACE(t.name);
+        for (bool want : {true, false}) {
+            key(t.key, t.mod, true);
+            key(t.key, t.mod, false);
+            EXPECT_EQ(full(), want);
+            plat::InputFrame frame;
+            in.finish(frame);
+            EXPECT_TRUE(frame.pressed.empty() && frame.released.empty()) << "the game saw the key";
+        }
+    }
+    // Enter without Alt switches nothing.
+    key(SDLK_RETURN, KMOD_NONE, true);
+    EXPECT_FALSE(full());
+    // The pause keys reach the game.
+    key(SDLK_ESCAPE, KMOD_NONE, true);
+    key(SDLK_p, KMOD_NONE, true);
+    plat::InputFrame frame;
+    in.finish(frame);
+    EXPECT_EQ(frame.pressed, (std::vector<plat::Key>{plat::Key::Escape, plat::Key::P}));
+}
+
 }  // namespace

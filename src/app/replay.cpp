@@ -42,7 +42,7 @@ std::string datetime_text(const plat::DateTime& t) {
 }
 
 const char* key_name(plat::Key k) {
-    static const char* names[] = {"M", "H", "BACKSPACE", "SPACE", "UP", "DOWN", "LEFT", "RIGHT", "F1"};
+    static const char* names[] = {"M", "H", "BACKSPACE", "SPACE", "UP", "DOWN", "LEFT", "RIGHT", "F1", "ESCAPE", "P"};
     return names[size_t(k)];
 }
 

@@ -80,7 +80,8 @@ public:
     virtual void resume_all() = 0;
 };
 
-enum class Key { M, H, Backspace, Space, Up, Down, Left, Right, F1, Count };
+// Escape and P pause the game and let it go on.
+enum class Key { M, H, Backspace, Space, Up, Down, Left, Right, F1, Escape, P, Count };
 
 // One frame's worth of input, in pixels of the 720 x 1280 screen.
 struct InputFrame {

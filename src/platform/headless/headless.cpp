@@ -63,6 +63,7 @@ bool key_from_name(const std::string& name, Key& out) {
         {"M", Key::M},         {"H", Key::H},     {"BACKSPACE", Key::Backspace},
         {"SPACE", Key::Space}, {"UP", Key::Up},   {"DOWN", Key::Down},
         {"LEFT", Key::Left},   {"RIGHT", Key::Right}, {"F1", Key::F1},
+        {"ESCAPE", Key::Escape}, {"P", Key::P},
     };
     const std::string upper = upper_case(name);
     for (auto& [n, k] : names)

@@ -150,6 +150,8 @@ Key game_key(SDL_Keycode k) {
         case SDLK_LEFT: return Key::Left;
         case SDLK_RIGHT: return Key::Right;
         case SDLK_F1: return Key::F1;
+        case SDLK_ESCAPE: return Key::Escape;
+        case SDLK_p: return Key::P;
         default: return Key::Count;
     }
 }
@@ -169,6 +171,11 @@ void SdlInput::handle(const SDL_Event& e) {
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
+            // F11 and Alt+Enter belong to the window: they never reach the game.
+            if (is_fullscreen_key(e.key.keysym)) {
+                if (e.type == SDL_KEYDOWN && e.key.repeat == 0) toggle_fullscreen();
+                break;
+            }
             in_.key(game_key(e.key.keysym.sym), e.type == SDL_KEYDOWN, e.key.repeat != 0);
             break;
         case SDL_FINGERDOWN:
@@ -231,6 +238,23 @@ void SdlInput::handle(const SDL_Event& e) {
 }
 
 void SdlInput::finish(InputFrame& out) { in_.finish(out); }
+
+bool is_fullscreen_key(const SDL_Keysym& k) {
+    if (k.sym == SDLK_F11) return true;
+    return (k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER) && (k.mod & KMOD_ALT) != 0;
+}
+
+void SdlInput::toggle_fullscreen() {
+    if (!window_) return;
+    // The desktop's own mode: no change of the display's resolution, the game letterboxed in
+    // it as in any window size.
+    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+        std::fprintf(stderr, "zentrix: cannot switch fullscreen: %s\n", SDL_GetError());
+        return;
+    }
+    redraw_asked_ = true;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Odds and ends

@@ -71,6 +71,9 @@ private:
     SDL_Rect box_{0, 0, kGameScreenW, kGameScreenH};
 };
 
+// F11, and Enter with Alt held: the keys that switch the window to fullscreen and back.
+bool is_fullscreen_key(const SDL_Keysym& key);
+
 // Touch / mouse / keyboard from SDL events. Feed it events, then ask for the frame.
 class SdlSystem;
 
@@ -95,6 +98,9 @@ public:
     }
     // Between the app's going to the background and its coming back to the foreground.
     bool in_background() const { return in_.is_away(InputGatherer::Away::Background); }
+
+    // Switches the window between the desktop's fullscreen and a window (F11, Alt+Enter).
+    void toggle_fullscreen();
 
 private:
     void refresh_mapping();

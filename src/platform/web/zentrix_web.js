@@ -367,6 +367,8 @@ var LibraryZentrix = {
         case 'ArrowLeft': return 6;
         case 'ArrowRight': return 7;
         case 'F1': return 8;
+        case 'Escape': return 9;
+        case 'p': case 'P': return 10;
       }
       return -1;
     },
