@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -389,6 +390,101 @@ TEST(Audio, TheSoundRecordKeepsTheNewestAndStaysTheSameSize) {
     ASSERT_EQ(audio.started().size(), 2u);
     EXPECT_EQ(audio.started().front().frame, 4);
     EXPECT_EQ(audio.started().back().frame, 5);
+}
+
+// The two groups' volumes on a silent device of a few channels, with a loop and a short effect.
+using Group = eng::Audio::Group;
+
+class AudioGroups : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* n : {"snd_loop", "snd_fx"}) {
+            eng::Sound s;
+            s.name = n;
+            s.seconds = 1;
+            s.id = device.load(n, 1);
+            assets.add_sound(s);
+        }
+    }
+    // Another device knows the same two sounds by the same ids.
+    static void load_sounds(plat::SilentAudioDevice& dev) {
+        for (const char* n : {"snd_loop", "snd_fx"}) dev.load(n, 1);
+    }
+    float volume_of(const eng::Audio& audio, const plat::SilentAudioDevice& dev, const char* sound) {
+        const int c = audio.channel_of(sound);
+        EXPECT_GE(c, 0) << sound << " plays nowhere";
+        return c < 0 ? -1 : dev.volume(c);
+    }
+    eng::Assets assets;
+    plat::SilentAudioDevice device{4};
+};
+
+TEST_F(AudioGroups, EachSoundStartsAtItsGroupsVolume) {
+    eng::Audio audio(&device, assets);
+    EXPECT_EQ(audio.volume(Group::Music), 1);
+    EXPECT_EQ(audio.volume(Group::Sounds), 1);
+    audio.set_volume(Group::Music, 0.5);
+    audio.set_volume(Group::Sounds, 0.3);
+    ASSERT_TRUE(audio.play("snd_loop", 25, true, Group::Music));
+    ASSERT_TRUE(audio.play("snd_fx", 50, false));  // the sounds' group unless told
+    EXPECT_FLOAT_EQ(volume_of(audio, device, "snd_loop"), 0.5f);
+    EXPECT_FLOAT_EQ(volume_of(audio, device, "snd_fx"), 0.3f);
+
+    // One channel taking turns: each sound brings its own group's volume to it.
+    plat::SilentAudioDevice one(1);
+    load_sounds(one);
+    eng::Audio turns(&one, assets);
+    turns.set_volume(Group::Music, 0.5);
+    turns.set_volume(Group::Sounds, 0.3);
+    ASSERT_TRUE(turns.play("snd_loop", 25, true, Group::Music));
+    EXPECT_FLOAT_EQ(one.volume(0), 0.5f);
+    turns.stop("snd_loop");
+    ASSERT_TRUE(turns.play("snd_fx", 50, false));
+    EXPECT_FLOAT_EQ(one.volume(0), 0.3f);
+    for (int i = 0; i < 61; ++i) turns.frame(i);  // the effect ends
+    ASSERT_TRUE(turns.play("snd_loop", 25, true, Group::Music));
+    EXPECT_FLOAT_EQ(one.volume(0), 0.5f);
+
+    // Another device (the window's sound card coming in place of the silent one) is told too.
+    plat::SilentAudioDevice other(4);
+    load_sounds(other);
+    audio.set_device(&other);
+    ASSERT_TRUE(audio.play("snd_loop", 25, true, Group::Music));
+    EXPECT_FLOAT_EQ(volume_of(audio, other, "snd_loop"), 0.5f);
+}
+
+TEST_F(AudioGroups, AChangeReachesTheChannelsOfItsGroupAtOnceAndNoOthers) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Row {
+        const char* name;
+        Group group;
+        double to;
+        float music, fx;  // the channels' volumes after the change
+    } rows[] = {
+        {"the music lowered", Group::Music, 0.2, 0.2f, 1},
+        {"the sounds lowered", Group::Sounds, 0.4, 1, 0.4f},
+        {"the music silenced", Group::Music, 0, 0, 1},
+        {"too loud is full", Group::Sounds, 1.7, 1, 1},
+        {"below silence is silence", Group::Sounds, -0.3, 1, 0},
+        {"NaN is silence", Group::Music, nan, 0, 1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        plat::SilentAudioDevice dev(4);
+        load_sounds(dev);
+        eng::Audio audio(&dev, assets);
+        audio.set_volume(Group::Music, 1);
+        audio.set_volume(Group::Sounds, 1);
+        // Somewhat lowered first, so that "full" is a change too.
+        if (r.to > 1) audio.set_volume(r.group, 0.5);
+        ASSERT_TRUE(audio.play("snd_loop", 25, true, Group::Music));
+        ASSERT_TRUE(audio.play("snd_fx", 50, false, Group::Sounds));
+        audio.set_volume(r.group, r.to);
+        EXPECT_FLOAT_EQ(volume_of(audio, dev, "snd_loop"), r.music);
+        EXPECT_FLOAT_EQ(volume_of(audio, dev, "snd_fx"), r.fx);
+        const double kept = audio.volume(r.group);
+        EXPECT_TRUE(kept >= 0 && kept <= 1) << kept;
+    }
 }
 
 TEST(DateTime, ArithmeticAcrossMonthYearAndLeapDay) {

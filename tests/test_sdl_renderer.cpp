@@ -847,6 +847,54 @@ TEST(SdlMixerDevice, LoadsPlaysLoopsAndHalts) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+// A channel's volume is the mixer's for that channel, held for whatever it plays next; the
+// streamed track takes the volume of the channel it plays on, and keeps following it.
+TEST(SdlMixerDevice, EachChannelPlaysAtItsOwnVolumeAndTheStreamAtItsChannels) {
+    if (!start_dummy_audio()) GTEST_SKIP() << "no dummy audio: " << SDL_GetError();
+    {
+        std::string why;
+        auto dev = plat::SdlMixerDevice::open(&why);
+        ASSERT_NE(dev, nullptr) << why;
+        TempDir dir{"zentrix_sdl_"};
+        const int beep = dev->load(write_wav(dir.path, 44100), 1.0);
+        const int track = dev->load(write_wav(dir.path, 88200), plat::SdlMixerDevice::kStreamedSeconds);
+        ASSERT_GE(beep, 0);
+        ASSERT_GE(track, 0);
+        for (int ch : {0, 3, 31}) EXPECT_EQ(Mix_Volume(ch, -1), MIX_MAX_VOLUME) << "full at first: " << ch;
+        EXPECT_EQ(Mix_VolumeMusic(-1), MIX_MAX_VOLUME);
+
+        dev->set_volume(3, 0.5f);
+        EXPECT_EQ(Mix_Volume(3, -1), 64);
+        EXPECT_EQ(Mix_Volume(4, -1), MIX_MAX_VOLUME) << "only that channel";
+        dev->play(3, beep, true);
+        EXPECT_EQ(Mix_Volume(3, -1), 64) << "held for the next sound";
+        dev->set_volume(3, 0.25f);
+        EXPECT_EQ(Mix_Volume(3, -1), 32) << "a playing sound at once";
+        EXPECT_EQ(Mix_VolumeMusic(-1), MIX_MAX_VOLUME) << "the stream is not on that channel";
+
+        dev->set_volume(7, 0.75f);
+        dev->play(7, track, true);
+        ASSERT_TRUE(dev->busy(7));
+        EXPECT_EQ(Mix_VolumeMusic(-1), 96) << "the stream starts at its channel's volume";
+        dev->set_volume(7, 0.1f);
+        EXPECT_EQ(Mix_VolumeMusic(-1), 13) << "and follows it";
+        dev->set_volume(3, 1.0f);
+        EXPECT_EQ(Mix_VolumeMusic(-1), 13) << "another channel's leaves it be";
+        // On a channel of its own volume the stream takes that one.
+        dev->set_volume(9, 0.0f);
+        dev->play(9, track, true);
+        EXPECT_EQ(Mix_VolumeMusic(-1), 0);
+        // Out of range: nothing; too loud is full.
+        dev->set_volume(32, 0.5f);
+        dev->set_volume(-1, 0.5f);
+        dev->set_volume(3, 4.0f);
+        EXPECT_EQ(Mix_Volume(3, -1), MIX_MAX_VOLUME);
+        dev->set_volume(3, -1.0f);
+        EXPECT_EQ(Mix_Volume(3, -1), 0);
+    }
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
 // ---- frame timing, on a counter of 6000 ticks a second (100 ticks a frame)
 
 TEST(FrameSchedule, FramesComeEverySixtiethOfASecondWithoutDrift) {

@@ -18,7 +18,22 @@ bool Audio::channel_busy(int c) const {
     return !channels_[size_t(c)].sound.empty() && device_->busy(c);
 }
 
-bool Audio::play(const std::string& name, int priority, bool loop) {
+void Audio::give_volume(int c, float volume) {
+    Channel& ch = channels_[size_t(c)];
+    if (ch.volume == volume) return;
+    ch.volume = volume;
+    device_->set_volume(c, volume);
+}
+
+void Audio::set_volume(Group group, double volume) {
+    if (!(volume > 0)) volume = 0;
+    if (volume > 1) volume = 1;
+    volumes_[int(group)] = volume;
+    for (int c = 0; c < int(channels_.size()); ++c)
+        if (channels_[size_t(c)].group == group && channel_busy(c)) give_volume(c, float(volume));
+}
+
+bool Audio::play(const std::string& name, int priority, bool loop, Group group) {
     const Sound& s = assets_.sound(name);  // an unknown sound is a missing asset
     if (!device_ || channels_.empty()) return false;
     int chosen = -1;
@@ -32,7 +47,11 @@ bool Audio::play(const std::string& name, int priority, bool loop) {
         device_->halt(lowest);
         chosen = lowest;
     }
-    channels_[size_t(chosen)] = {name, priority};
+    Channel& ch = channels_[size_t(chosen)];
+    ch.sound = name;
+    ch.priority = priority;
+    ch.group = group;
+    give_volume(chosen, float(volumes_[int(group)]));
     device_->play(chosen, s.id, loop);
     if (recording_ && keep_ > 0) {
         if (started_.size() >= keep_) started_.pop_front();
@@ -49,10 +68,12 @@ void Audio::stop(const std::string& name) {
         }
 }
 
-bool Audio::is_playing(const std::string& name) const {
+bool Audio::is_playing(const std::string& name) const { return channel_of(name) >= 0; }
+
+int Audio::channel_of(const std::string& name) const {
     for (int c = 0; c < int(channels_.size()); ++c)
-        if (channels_[size_t(c)].sound == name && device_->busy(c)) return true;
-    return false;
+        if (channels_[size_t(c)].sound == name && device_->busy(c)) return c;
+    return -1;
 }
 
 void Audio::frame(long frame_number) {

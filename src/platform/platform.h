@@ -73,6 +73,10 @@ public:
     virtual void play(int channel, int sound, bool loop) = 0;
     virtual void halt(int channel) = 0;
     virtual bool busy(int channel) const = 0;
+    // A channel's volume, 0 (silent) to 1 (full, where every channel starts): what plays on it
+    // takes it at once, and it holds for whatever the channel plays next. A device that cannot
+    // change volumes plays everything at full.
+    virtual void set_volume(int /*channel*/, float /*volume*/) {}
     // Called once per game frame (the headless device lets time pass here).
     virtual void frame() {}
     // Holds every sound (and the music) where it is, and lets them all go on from there.

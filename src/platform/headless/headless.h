@@ -29,7 +29,7 @@ public:
 };
 
 // No sound comes out, but every sound takes its real length: a loop plays until halted. While
-// paused no time passes for any channel.
+// paused no time passes for any channel. Each channel keeps the volume it was given, for tests.
 class SilentAudioDevice : public AudioDevice {
 public:
     explicit SilentAudioDevice(int channels = 32) : channels_(size_t(channels)) {}
@@ -38,6 +38,9 @@ public:
     void play(int channel, int sound, bool loop) override;
     void halt(int channel) override { channels_[size_t(channel)].frames_left = 0; }
     bool busy(int channel) const override;
+    void set_volume(int channel, float volume) override { channels_[size_t(channel)].volume = volume; }
+    // The volume a channel was last given: 1 until it is given one.
+    float volume(int channel) const { return channels_[size_t(channel)].volume; }
     void frame() override;
     void pause_all() override { paused_ = true; }
     void resume_all() override { paused_ = false; }
@@ -48,6 +51,7 @@ public:
 private:
     struct Channel {
         long frames_left = 0;  // -1 while looping
+        float volume = 1;
     };
     std::vector<Channel> channels_;
     bool paused_ = false;

@@ -30,6 +30,11 @@ std::unique_ptr<SdlMixerDevice> SdlMixerDevice::open(std::string* error) {
     return std::unique_ptr<SdlMixerDevice>(new SdlMixerDevice());
 }
 
+SdlMixerDevice::SdlMixerDevice() : volumes_(size_t(kChannels), MIX_MAX_VOLUME) {
+    Mix_Volume(-1, MIX_MAX_VOLUME);
+    Mix_VolumeMusic(MIX_MAX_VOLUME);
+}
+
 SdlMixerDevice::~SdlMixerDevice() {
     Mix_HaltChannel(-1);
     Mix_HaltMusic();
@@ -70,7 +75,18 @@ void SdlMixerDevice::play(int channel, int sound, bool loop) {
         return;
     }
     Mix_HaltChannel(channel);
+    // The stream has one volume of its own: the channel's, while it plays there.
+    Mix_VolumeMusic(volumes_[size_t(channel)]);
     if (Mix_PlayMusic(s.music, loop ? -1 : 1) == 0) music_channel_ = channel;
+}
+
+void SdlMixerDevice::set_volume(int channel, float volume) {
+    if (channel < 0 || channel >= kChannels) return;
+    const float v = volume > 0 ? std::min(volume, 1.0f) : 0.0f;
+    const int steps = int(std::lround(v * MIX_MAX_VOLUME));
+    volumes_[size_t(channel)] = steps;
+    Mix_Volume(channel, steps);  // held by the channel for whatever it plays next
+    if (channel == music_channel_) Mix_VolumeMusic(steps);
 }
 
 void SdlMixerDevice::halt(int channel) {

@@ -22,7 +22,7 @@ namespace plat {
 // streamed from its file as it plays, on the mixer's music stream, so it never sits decoded in
 // memory. Only one streamed sound plays at a time: starting another ends the first (the game
 // switches its music, it never plays two at once). Either kind plays on the channel the engine
-// chose, and that channel is busy while it plays.
+// chose, and that channel is busy while it plays, at that channel's volume.
 class SdlMixerDevice : public AudioDevice {
 public:
     static constexpr int kChannels = 32;
@@ -38,11 +38,12 @@ public:
     void play(int channel, int sound, bool loop) override;
     void halt(int channel) override;
     bool busy(int channel) const override;
+    void set_volume(int channel, float volume) override;
     void pause_all() override;
     void resume_all() override;
 
 private:
-    SdlMixerDevice() = default;
+    SdlMixerDevice();
     struct Sound {
         Mix_Chunk* chunk = nullptr;
         _Mix_Music* music = nullptr;
@@ -51,6 +52,7 @@ private:
     void halt_music_on(int channel);
     std::vector<Sound> sounds_;
     int music_channel_ = -1;  // where the streamed sound plays, -1 when none does
+    std::vector<int> volumes_;  // each channel's, in the mixer's steps (0..MIX_MAX_VOLUME)
 };
 
 // Turns window points (mouse, or touch coordinates times the window size) into game pixels.

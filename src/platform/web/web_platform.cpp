@@ -20,6 +20,7 @@ int zx_sound_load(const char* path);
 void zx_sound_play(int channel, int sound, int loop);
 void zx_sound_halt(int channel);
 int zx_sound_busy(int channel);
+void zx_sound_volume(int channel, float volume);
 void zx_sound_pause(int paused);
 int zx_input_take(float* events, int max_events);
 int zx_take_redraw();
@@ -171,6 +172,9 @@ int WebAudioDevice::load(const std::string& path, double /*seconds*/) { return z
 void WebAudioDevice::play(int channel, int sound, bool loop) { zx_sound_play(channel, sound, loop ? 1 : 0); }
 void WebAudioDevice::halt(int channel) { zx_sound_halt(channel); }
 bool WebAudioDevice::busy(int channel) const { return zx_sound_busy(channel) != 0; }
+void WebAudioDevice::set_volume(int channel, float volume) {
+    zx_sound_volume(channel, volume > 0 ? (volume < 1 ? volume : 1) : 0);
+}
 void WebAudioDevice::pause_all() { zx_sound_pause(1); }
 void WebAudioDevice::resume_all() { zx_sound_pause(0); }
 

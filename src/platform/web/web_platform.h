@@ -59,7 +59,8 @@ private:
 
 // 32 channels of Web Audio. Each channel knows when its sound ends on a clock of the device's
 // own that stands still while paused, so busy() is answered at once and a page that may not
-// sound yet (no tap so far) still keeps time as a silent device would.
+// sound yet (no tap so far) still keeps time as a silent device would. Each channel sounds
+// through a gain of its own, its volume.
 class WebAudioDevice : public AudioDevice {
 public:
     static constexpr int kChannels = 32;
@@ -68,6 +69,7 @@ public:
     void play(int channel, int sound, bool loop) override;
     void halt(int channel) override;
     bool busy(int channel) const override;
+    void set_volume(int channel, float volume) override;
     void pause_all() override;
     void resume_all() override;
 };

@@ -23,6 +23,7 @@ var LibraryZentrix = {
     recordTexts: null,  // with ?record-texts: every text made and the frame it was made in
     frameCount: 0,      // the page's game frames so far
     audio: null, sounds: [], soundsByPath: {}, channels: [],
+    volumes: [],  // each channel's volume, also those given before the page had its sound
     soundPaused: false, unlocked: false,
     // Why the game is away from the player: the page out of sight, a phone held sideways (the
     // page's note covers the game). Away for either reason, the game pauses and is silent.
@@ -290,7 +291,13 @@ var LibraryZentrix = {
         var Ctx = window.AudioContext || window.webkitAudioContext;
         if (!Ctx) return null;
         ZX.audio = new Ctx();
-        for (var i = 0; i < 32; i++) ZX.channels.push({source: null, end: 0, waiting: -1});
+        for (var i = 0; i < 32; i++) {
+          // Every sound of a channel goes through its gain, the channel's volume.
+          var gain = ZX.audio.createGain();
+          gain.gain.value = ZX.volumes[i] === undefined ? 1 : ZX.volumes[i];
+          gain.connect(ZX.audio.destination);
+          ZX.channels.push({source: null, end: 0, waiting: -1, gain: gain});
+        }
       }
       return ZX.audio;
     },
@@ -302,7 +309,7 @@ var LibraryZentrix = {
       var s = ctx.createBufferSource();
       s.buffer = buf;
       s.loop = !!loop;
-      s.connect(ctx.destination);
+      s.connect(c.gain);
       s.start();
       c.source = s;
     },
@@ -588,6 +595,15 @@ var LibraryZentrix = {
   zx_sound_busy: function(ch) {
     var c = ZX.channels[ch];
     return c && c.end > ZX.soundNow() ? 1 : 0;
+  },
+  zx_sound_volume__deps: ['$ZX'],
+  zx_sound_volume: function(ch, v) {
+    if (ch < 0 || ch >= 32) return;
+    v = v > 0 ? Math.min(v, 1) : 0;
+    ZX.volumes[ch] = v;
+    var c = ZX.channels[ch];
+    // At once, also for a sound playing now; a loop still to arrive starts through it too.
+    if (c) c.gain.gain.value = v;
   },
   zx_sound_pause__deps: ['$ZX'],
   zx_sound_pause: function(paused) {
