@@ -12,7 +12,7 @@ void vibrate(World& w, int ms) {
 }
 
 void play_music(World& w, const std::string& music) {
-    if (global.musica == 1 && !w.audio().is_playing(music)) w.audio().play(music, 25, true);
+    if (global.musica == 1 && !w.audio().is_playing(music)) w.audio().play(music, 25, true, eng::Audio::Group::Music);
 }
 
 void switch_music(World& w, const std::string& from, const std::string& to) {

@@ -26,7 +26,8 @@ inline constexpr int kVibrateHit = 40;
 inline constexpr int kVibrateDeath = 250;
 // A short buzz of the phone, only while sounds are on (sonidos is 1), as the effects are.
 void vibrate(World& w, int ms);
-// A music loop: priority 25, only while music is on, and only if it is not already playing.
+// A music loop: priority 25, in the music's group, only while music is on, and only if it is not
+// already playing.
 void play_music(World& w, const std::string& music);
 // While music is on: stops one track and keeps the other going.
 void switch_music(World& w, const std::string& from, const std::string& to);

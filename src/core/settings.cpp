@@ -6,6 +6,7 @@
 
 #include "core/game.h"
 #include "core/save.h"
+#include "core/sound_settings.h"
 #include "engine/ini_file.h"
 
 Settings settings;
@@ -15,6 +16,15 @@ constexpr const char* kSection = "settings";
 constexpr const char* kReduceFlashing = "reduce_flashing";
 constexpr const char* kConsent = "consent";
 constexpr const char* kFlown = "flown";
+constexpr const char* kMusicVolume = "music_volume";
+constexpr const char* kSoundVolume = "sound_volume";
+constexpr const char* kVibration = "vibration";
+
+// A volume as read: the nearest step of a number, inside 10..100; full for anything else.
+int read_volume(const eng::IniFile& file, const char* key) {
+    const auto v = file.get_number(kSection, key);
+    return v ? volume_step(*v, kVolumeStep) : kFullVolume;
+}
 
 class SettingsConsentStore : public plat::ConsentStore {
 public:
@@ -39,6 +49,10 @@ const eng::IniFile& settings_contents() {
     // No answer, no line: the form is shown at the next start.
     if (settings.consent == 0 || settings.consent == 1) store.set_number(kSection, kConsent, settings.consent);
     if (settings.flown == 1) store.set_number(kSection, kFlown, 1);
+    // The defaults have no line, so a player who never chose keeps the file as it was.
+    if (settings.music_volume != kFullVolume) store.set_number(kSection, kMusicVolume, settings.music_volume);
+    if (settings.sound_volume != kFullVolume) store.set_number(kSection, kSoundVolume, settings.sound_volume);
+    if (settings.vibration != 1) store.set_number(kSection, kVibration, 0);
     return store;
 }
 
@@ -58,7 +72,8 @@ void load_settings() {
     try {
         eng::IniFile file;
         const auto ours = [](std::string_view section, std::string_view key) {
-            return section == kSection && (key == kReduceFlashing || key == kConsent || key == kFlown);
+            return section == kSection && (key == kReduceFlashing || key == kConsent || key == kFlown ||
+                                           key == kMusicVolume || key == kSoundVolume || key == kVibration);
         };
         std::string why;
         const eng::storage::ReadStatus status = file.load(path, ours, &why, kMaxSettingsBytes);
@@ -72,6 +87,9 @@ void load_settings() {
         const auto consent = file.get_number(kSection, kConsent);
         if (consent == 1.0 || consent == 0.0) settings.consent = *consent;
         settings.flown = file.get_number(kSection, kFlown) == 1.0 ? 1 : 0;
+        settings.music_volume = read_volume(file, kMusicVolume);
+        settings.sound_volume = read_volume(file, kSoundVolume);
+        settings.vibration = file.get_number(kSection, kVibration) == 0.0 ? 0 : 1;
     } catch (const std::exception&) {
         // Out of memory while reading: the settings stay off.
     }

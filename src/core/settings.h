@@ -1,6 +1,7 @@
 // The player's own settings and marks. They live in their own small file, settings.ini, in the
 // folder of data.ini, so that data.ini keeps exactly the game's 54 entries:
-// "[settings]" / "reduce_flashing=1" / "consent=1" / "flown=1".
+// "[settings]" / "reduce_flashing=1" / "consent=1" / "flown=1" / "music_volume=70" /
+// "sound_volume=40" / "vibration=0". A volume at its default (100), or vibration on, has no line.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -20,6 +21,12 @@ struct Settings {
     // 1 once the player has flown the ship (touched the screen in the level): the first-run
     // hint never shows again.
     double flown = 0;
+    // The last volumes the player chose that were not 0 (10 to 100 in steps of 10): what the
+    // music and the sounds play at while their switches are on (core/sound_settings.h).
+    int music_volume = 100;
+    int sound_volume = 100;
+    // 1: the phone buzzes when the ship is hit or lost; 0: never.
+    double vibration = 1;
 };
 
 extern Settings settings;
@@ -32,7 +39,8 @@ std::string settings_path();
 inline constexpr std::size_t kMaxSettingsBytes = 64 * 1024;
 
 // Reads settings.ini (start-up). A missing file, or any value but 1, is off; a consent other
-// than 0 or 1 is no answer. A file that cannot be read (larger than kMaxSettingsBytes, a
+// than 0 or 1 is no answer. A volume that is a number goes to the nearest step inside 10..100,
+// anything else is 100; vibration is off only at 0. A file that cannot be read (larger than kMaxSettingsBytes, a
 // folder, no permission) is kept for the player as settings.ini.unreadable and the settings
 // start afresh; if it cannot be put aside, no write replaces it until it can.
 void load_settings();

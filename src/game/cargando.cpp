@@ -4,6 +4,7 @@
 #include "core/frame_services.h"
 #include "core/save.h"
 #include "core/settings.h"
+#include "core/sound_settings.h"
 #include "game/game.h"
 #include "platform/platform.h"
 
@@ -61,6 +62,7 @@ void cargando::create() {
 
     script_DATOS_CARGAR();
     load_settings();
+    apply_volumes(w);
     global.health = 5 + global.shop_vida;
     w.goto_room(first_room());
 }
