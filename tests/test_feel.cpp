@@ -15,6 +15,7 @@
 #include "core/notices.h"
 #include "core/save.h"
 #include "core/settings.h"
+#include "core/sound_settings.h"
 #include "draw_log.h"
 #include "engine/storage.h"
 #include "game_fixture.h"
@@ -170,22 +171,26 @@ TEST_F(FeelTest, AForgottenAnswerAndAFailedUpdateAskOrFailAsBefore) {
 // ---------------------------------------------------------------------------------------------
 // The phone's buzz
 
-TEST_F(FeelTest, AHitAndTheShipsLossBuzzOnlyWhileSoundsAreOn) {
+// The buzz follows the vibration setting alone: the sounds have no say in it.
+TEST_F(FeelTest, AHitAndTheShipsLossBuzzOnlyWhileVibrationIsOn) {
     struct Row {
         const char* name;
-        double shields, health, sonidos;
+        double shields, health, sonidos, vibration;
         std::vector<int> ms;  // every vibration, in order
     } rows[] = {
-        {"a shield lost", 2, 5, 1, {kVibrateHit}},
-        {"a health lost", 0, 5, 1, {kVibrateHit}},
-        {"the last health: the hit, then the loss", 0, 1, 1, {kVibrateHit, kVibrateDeath}},
-        {"sounds off: nothing", 0, 1, 0, {}},
+        {"a shield lost", 2, 5, 1, 1, {kVibrateHit}},
+        {"a health lost", 0, 5, 1, 1, {kVibrateHit}},
+        {"the last health: the hit, then the loss", 0, 1, 1, 1, {kVibrateHit, kVibrateDeath}},
+        {"sounds off, vibration on: it still buzzes", 0, 1, 0, 1, {kVibrateHit, kVibrateDeath}},
+        {"vibration off: nothing", 0, 1, 1, 0, {}},
+        {"vibration off, a shield lost: nothing", 2, 5, 1, 0, {}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         auto* ship = ship_ready();
         EXPECT_TRUE(game->system().vibrations.empty()) << "nothing buzzes while the ship flies in";
         global.sonidos = r.sonidos;
+        set_vibration(r.vibration == 1);
         global.health = r.health;
         global.CONSUMIBLES_ESCUDO = r.shields;
         const long hit_frame = game->frame() + 1;
@@ -194,7 +199,7 @@ TEST_F(FeelTest, AHitAndTheShipsLossBuzzOnlyWhileSoundsAreOn) {
         run(5);
         std::vector<int> ms;
         for (const auto& v : game->system().vibrations) ms.push_back(v.ms);
-        EXPECT_EQ(ms, r.ms);
+        ASSERT_EQ(ms, r.ms);
         if (!r.ms.empty()) { EXPECT_EQ(game->system().vibrations.front().frame, hit_frame); }
         const nlohmann::json dumped = dump_state(*game)["vibrations"];
         ASSERT_EQ(dumped.size(), r.ms.size());

@@ -3,12 +3,14 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/settings.h"
+
 void play_sfx(World& w, const std::string& sound) {
     if (global.sonidos == 1) w.audio().play(sound, 50, false);
 }
 
 void vibrate(World& w, int ms) {
-    if (global.sonidos == 1 && w.services().system) w.services().system->vibrate(ms);
+    if (settings.vibration == 1 && w.services().system) w.services().system->vibrate(ms);
 }
 
 void play_music(World& w, const std::string& music) {

@@ -24,7 +24,8 @@ void play_sfx(World& w, const std::string& sound);
 // is lost, in milliseconds.
 inline constexpr int kVibrateHit = 40;
 inline constexpr int kVibrateDeath = 250;
-// A short buzz of the phone, only while sounds are on (sonidos is 1), as the effects are.
+// A short buzz of the phone, only while vibration is on (a setting of its own, whatever the
+// sounds are).
 void vibrate(World& w, int ms);
 // A music loop: priority 25, in the music's group, only while music is on, and only if it is not
 // already playing.
