@@ -15,6 +15,7 @@
 
 #include "platform/ads.h"
 #include "platform/platform.h"
+#include "platform/shapes.h"
 
 namespace plat {
 
@@ -63,10 +64,7 @@ bool parse_ads_sim(std::string_view text, AdsSimConfig& config, std::string* err
 std::string ads_sim_text(const AdsSimConfig& config);
 
 // Where the overlay's parts stand on the 720 x 1280 screen; the drawing and the touches agree.
-struct AdsRect {
-    float x0, y0, x1, y1;
-    bool contains(float x, float y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
-};
+using AdsRect = Box;
 namespace ads_layout {
 inline constexpr float kBannerH = 120;
 inline constexpr AdsRect kFormPanel{60, 380, 660, 920};
