@@ -79,6 +79,8 @@ void script_DRAW_INTERFACE(Entity& self, double Index_Coins, double coins_to_com
         d.set_halign(eng::HAlign::Center);
         d.text(360, 30, "SCORE");
         d.text(360, 50, whole(global.score));
+        // The round in play, quieter than the score it stands under.
+        d.text_color(360, 75, "ROUND " + whole(global.ronda), eng::rgb(0xA0A0A0), 1);
     }
     d.set_screen_space(false);
 }

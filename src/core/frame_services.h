@@ -7,7 +7,8 @@
 void script_control(Entity& self);
 // The backdrop and star layers for the current bg_control.
 void script_background(World& w);
-// The HUD: coins, hits, shields, and the score when the caller is the level director.
+// The HUD: coins, hits, shields, and the score and the round when the caller is the level
+// director.
 // `coins_to_come`: coins already paid that a count-up on the screen has still to show; the
 // counter shows that many fewer (never below 0).
 void script_DRAW_INTERFACE(Entity& self, double Index_Coins, double coins_to_come = 0);

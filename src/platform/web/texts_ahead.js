@@ -59,6 +59,7 @@ window.ZENTRIX_TEXTS_AHEAD = [
   ["/assets/fonts/Play-Bold.ttf",20,1,"SHOT\nSPEED\n0/15"],
   ["/assets/fonts/Play-Bold.ttf",20,1,"BACK"],
   ["/assets/fonts/Play-Bold.ttf",20,1,"SCORE"],
+  ["/assets/fonts/Play-Bold.ttf",20,1,"ROUND 2"],
   ["/assets/fonts/Play-Bold.ttf",30,1,"HOLD A FINGER ON THE SCREEN"],
   ["/assets/fonts/Play-Bold.ttf",30,1,"YOUR SHIP FLIES ABOVE IT"]
 ];
