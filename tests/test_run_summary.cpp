@@ -43,3 +43,29 @@ TEST_F(RunSummaryTest, TheHudShowsTheRoundUnderTheScoreOnlyInTheLevel) {
     EXPECT_FALSE(log.texts.empty());
     for (const DrawLog::Text& t : log.texts) EXPECT_EQ(t.text.rfind("ROUND", 0), std::string::npos) << t.text;
 }
+
+TEST_F(RunSummaryTest, TheGameOverSaysSoFromItsFirstFrameAboveTheTable) {
+    level_running();
+    global.health = 0;
+    DrawLog log = drawn(w(), [&] { game->step(true); });  // the ship's last frame
+    auto* end = first<NIVEL_Completado>("NIVEL_Completado");
+    ASSERT_TRUE(end);
+    ASSERT_EQ(end->control, 0);
+    for (int frame = 0; end->control < 15; ++frame) {
+        const DrawLog::Text* over = log.text("GAME OVER");
+        ASSERT_TRUE(over) << "frame " << frame << " of the game over";
+        EXPECT_EQ(over->x, 360) << "on the screen, still while the camera shakes";
+        EXPECT_EQ(over->y, 60);
+        EXPECT_EQ(over->h, plat::HAlign::Center);
+        EXPECT_EQ(over->font, font("fnt_40_unicode"));
+        EXPECT_GT(over->color.r, 200) << "a red that reads";
+        EXPECT_LT(over->color.g, 100);
+        EXPECT_LT(over->color.b, 100);
+        const DrawLog::Text* title = log.text("- HIGH SCORES -");
+        EXPECT_EQ(title != nullptr, end->control > 0) << "frame " << frame;
+        if (title) {
+            EXPECT_LT(over->y + 20, title->y - 20) << "apart from the title, above it";
+        }
+        log = drawn(w(), [&] { game->step(true); });
+    }
+}

@@ -53,6 +53,9 @@ void NIVEL_Completado::draw() {
     d.set_halign(eng::HAlign::Center);
     d.set_valign(eng::VAlign::Middle);
     const eng::Rgb accent = eng::rgb(global.draw_set_color);
+    // Said at once, before the table starts to come: the run is over.
+    d.set_font("fnt_40_unicode");
+    d.text_color(360, 60, "GAME OVER", eng::rgb(0xFF4040), 1);
     if (control > 0) {
         d.set_font("fnt_40_unicode");
         d.text_color(360, 120, "- HIGH SCORES -", eng::c_white, 1);
