@@ -316,7 +316,7 @@ TEST_F(Cli, DumpStateDescribesTheWholeGame) {
     EXPECT_EQ(j["frame"], 240);
     EXPECT_EQ(j["room"], "room_NIVEL");
     EXPECT_GE(j["global"]["ronda"].get<double>(), 2);
-    EXPECT_EQ(j["global"].size(), 67u);
+    EXPECT_EQ(j["global"].size(), 68u);
     EXPECT_EQ(j["camera"]["w"], 720);
     bool ship = false;
     for (auto& e : j["entities"])

@@ -1,10 +1,16 @@
-// What the screens tell the player of the run: the round in play under the score, and the game
-// over above the high-score table.
+// What the game tells the player of the run: the round in play under the score, the warning as
+// a boss flies in, and the game over with the round reached and the coins the run collected.
+#include <algorithm>
+
 #include "core/frame_services.h"
+#include "core/save.h"
 #include "draw_log.h"
 #include "game_fixture.h"
+#include "level/monedas.h"
 #include "level/nivel.h"
 #include "level/nivel_completado.h"
+#include "level/player.h"
+#include "level/score.h"
 
 class RunSummaryTest : public GameTest {
 protected:
@@ -13,6 +19,41 @@ protected:
     void level_running() {
         start_level(true);
         w().destroy_all("NIVEL_Disparo");
+    }
+    // The level with the ship arrived and under control.
+    PLAYER* ship_ready() {
+        level_running();
+        auto* ship = first<PLAYER>("PLAYER");
+        for (int i = 0; i < 200 && ship->control == 0; ++i) game->step();
+        w().destroy_all("NIVEL_Disparo");
+        return ship;
+    }
+    // A kill's popup at round 10 (two coins, four with double coins), its coins brought to the
+    // ship and collected; `lost` of them are gone before they reach it.
+    void kill_and_collect(double coins_x2, int lost = 0) {
+        w().destroy_all("MONEDAS");
+        global.ronda = 10;
+        global.CONSUMIBLES_MONEDAS_X2 = coins_x2;
+        w().create<SCORE>(300, 400, -5000);
+        std::vector<Entity*> coins;
+        w().each("MONEDAS", [&](Entity& c) { coins.push_back(&c); });
+        ASSERT_EQ(coins.size(), coins_x2 ? 4u : 2u);
+        for (int i = 0; i < lost; ++i) coins[size_t(i)]->destroy();
+        Entity* ship = w().first("PLAYER");
+        ASSERT_TRUE(ship);
+        for (int i = 0; i < 60 && w().exists("MONEDAS"); ++i) {
+            w().each("MONEDAS", [&](Entity& c) { c.x = ship->x, c.y = ship->y; });
+            game->step();
+        }
+        ASSERT_FALSE(w().exists("MONEDAS"));
+    }
+    // Sends the boss in on the director's next frame: no wave on the screen, the rotation at it.
+    NIVEL* boss_due() {
+        for (const char* k : {"ENEMIGO_A_GENERADOR", "ENEMIGO_B_GENERADOR", "ENEMIGO_C_GENERADOR", "ENEMIGO_D"})
+            w().destroy_all(k);
+        auto* nivel = first<NIVEL>("NIVEL");
+        nivel->Boss = 3;
+        return nivel;
     }
 };
 
@@ -68,4 +109,61 @@ TEST_F(RunSummaryTest, TheGameOverSaysSoFromItsFirstFrameAboveTheTable) {
         }
         log = drawn(w(), [&] { game->step(true); });
     }
+}
+
+TEST_F(RunSummaryTest, EveryCollectedCoinCountsForTheRunAndTheNextRunStartsAtNone) {
+    ship_ready();
+    EXPECT_EQ(global.monedas_partida, 0);
+    global.monedas = 100;
+    kill_and_collect(0);
+    EXPECT_EQ(global.monedas_partida, 2);
+    kill_and_collect(1);
+    EXPECT_EQ(global.monedas_partida, 6) << "double coins: twice the coins, each one counts";
+    kill_and_collect(1, 3);
+    EXPECT_EQ(global.monedas_partida, 7) << "a coin that never reached the ship pays nothing";
+    EXPECT_EQ(global.monedas, 107);
+    game->tap_key(plat::Key::Up);  // the developer's coins are no coins of the run
+    game->step();
+    EXPECT_EQ(global.monedas, 108);
+    EXPECT_EQ(global.monedas_partida, 7);
+
+    global.health = 0;
+    game->step();
+    ASSERT_TRUE(w().exists("NIVEL_Completado"));
+    run(300);
+    EXPECT_EQ(global.monedas_partida, 7) << "kept for the game over";
+
+    w().goto_room(room_NIVEL);
+    game->step();
+    game->step();
+    ASSERT_TRUE(w().exists("NIVEL"));
+    EXPECT_EQ(global.monedas_partida, 0) << "a new run";
+    EXPECT_EQ(global.monedas, 108);
+}
+
+TEST_F(RunSummaryTest, TheRunsCoinsAreNeverSaved) {
+    ship_ready();
+    kill_and_collect(1);
+    ASSERT_EQ(global.monedas_partida, 4);
+    game->step();
+    const std::string save = read_save();
+    EXPECT_NE(save.find("global.monedas=" + whole(global.monedas) + "\n"), std::string::npos);
+    EXPECT_EQ(save.find("partida"), std::string::npos) << save;
+    EXPECT_EQ(std::count(save.begin(), save.end(), '='), 54) << "the save keeps its 54 entries";
+    for (const SaveEntry& e : save_entries()) EXPECT_NE(e.field, &GameState::monedas_partida) << e.key;
+}
+
+TEST_F(RunSummaryTest, TheBossWarningCountsTwoSecondsFromTheBossOn) {
+    level_running();
+    NIVEL* nivel = boss_due();
+    EXPECT_EQ(nivel->CNT_Warning, 0) << "nothing before the boss";
+    game->step();
+    ASSERT_TRUE(w().exists("BOSS_A"));
+    EXPECT_EQ(nivel->CNT_Warning, 120);
+    run(119);
+    EXPECT_EQ(nivel->CNT_Warning, 1);
+    game->step();
+    EXPECT_EQ(nivel->CNT_Warning, 0);
+    run(10);
+    EXPECT_EQ(nivel->CNT_Warning, 0);
 }

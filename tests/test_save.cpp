@@ -380,7 +380,7 @@ const FieldDefault kDefaults[] = {
     {"SELECTION_BOSS_A_05", 0}, {"SELECTION_BOSS_A_06", 0}, {"SELECTION_BOSS_A_07", 0},
     {"SELECTION_BOSS_A_08", 0}, {"SELECTION_BOSS_A_09", 0}, {"CONSUMIBLES_CLON", 0},
     {"CONSUMIBLES_ESCUDO", 0}, {"CONSUMIBLES_MONEDAS_X2", 0}, {"CONSUMIBLES_SCORE_X2", 0},
-    {"CONSUMIBLES_POWER_EXTRA", 0}, {"ronda", 0}, {"NIVEL_BOSS", 0}, {"health", 5},
+    {"CONSUMIBLES_POWER_EXTRA", 0}, {"ronda", 0}, {"monedas_partida", 0}, {"NIVEL_BOSS", 0}, {"health", 5},
     {"draw_set_color", 0xFFFF00}, {"draw_set_color_PLAYER", 0xFFFFFF}, {"CNT_HSPEED", 2},
     {"tiempo", 0}, {"photo", 1},
 };

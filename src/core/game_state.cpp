@@ -69,6 +69,7 @@ constexpr GameField kFields[] = {
     {"CONSUMIBLES_SCORE_X2", &GameState::CONSUMIBLES_SCORE_X2},
     {"CONSUMIBLES_POWER_EXTRA", &GameState::CONSUMIBLES_POWER_EXTRA},
     {"ronda", &GameState::ronda},
+    {"monedas_partida", &GameState::monedas_partida},
     {"NIVEL_BOSS", &GameState::NIVEL_BOSS},
     {"health", &GameState::health},
     {"draw_set_color", &GameState::draw_set_color},

@@ -72,6 +72,7 @@ struct GameState {
     double CONSUMIBLES_SCORE_X2 = 0;
     double CONSUMIBLES_POWER_EXTRA = 0;
     double ronda = 0;
+    double monedas_partida = 0;  // coins the ship has collected in this run
     double NIVEL_BOSS = 0;
     double health = 5;
     double draw_set_color = 0xFFFF00;

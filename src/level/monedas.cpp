@@ -40,6 +40,7 @@ void MONEDAS::step() {
 void MONEDAS::collision(Entity& other) {
     if (!other.is("PLAYER")) return;
     global.monedas += 1;
+    global.monedas_partida += 1;
     play_sfx(world(), "snd_monedas");
     script_DATOS_GUARDAR();
     destroy();

@@ -79,6 +79,7 @@ void NIVEL::create() {
     switch_music(w, "snd_musica_menu", "snd_musica_nivel");
     global.score = 0;
     global.ronda = 1;
+    global.monedas_partida = 0;
     global.NIVEL_BOSS = 0;
     Index_Coins = 0;
     Aleatorio = 0;
@@ -128,6 +129,7 @@ void NIVEL::step() {
     World& w = world();
     script_control(*this);
     Index_Coins += 0.5;
+    if (CNT_Warning > 0) CNT_Warning -= 1;
     if (w.exists("ENEMIGO_A_GENERADOR") || w.exists("ENEMIGO_B_GENERADOR") ||
         w.exists("ENEMIGO_C_GENERADOR") || w.exists("ENEMIGO_D") || w.exists("BOSS_A"))
         return;
@@ -136,6 +138,7 @@ void NIVEL::step() {
         Boss = 1;
         global.ronda += 1;
         w.create<BOSS_A>(cx, -200, -5000);
+        CNT_Warning = kNivelBossWarning * 60;
         return;
     }
     Aleatorio += 1;
@@ -160,4 +163,5 @@ void NIVEL::vars(eng::Vars& v) const {
     v("CNT_Ronda5", CNT_Ronda5);
     v("CNT_Ronda", CNT_Ronda);
     v("Index_Coins", Index_Coins);
+    v("CNT_Warning", CNT_Warning);
 }

@@ -1,5 +1,5 @@
 // The level director: starts the run, raises the round counter, drops hazard volleys, sends
-// single enemies and keeps the wave rotation going until the ship dies.
+// single enemies and keeps the wave rotation going until the ship dies, warning of each boss.
 #pragma once
 #include <utility>
 #include <vector>
@@ -15,6 +15,7 @@ struct NIVEL : Entity {
     double CNT_Ronda5 = 1;
     double CNT_Ronda = 1;
     double Index_Coins = 0;
+    double CNT_Warning = 0;  // frames the boss warning has still to show
 
     void create() override;
     void timer(int i) override;
@@ -22,6 +23,9 @@ struct NIVEL : Entity {
     void draw() override;
     void vars(eng::Vars& v) const override;
 };
+
+// How long the warning shows as a boss flies in, in seconds.
+inline constexpr double kNivelBossWarning = 2;
 
 // Volley period in seconds and size band for a round.
 double nivel_volley_period(double ronda);
