@@ -167,3 +167,57 @@ TEST_F(RunSummaryTest, TheBossWarningCountsTwoSecondsFromTheBossOn) {
     run(10);
     EXPECT_EQ(nivel->CNT_Warning, 0);
 }
+
+TEST_F(RunSummaryTest, TheGameOverTellsTheRoundAndTheRunsCoinsOnceTheTableHasCome) {
+    ship_ready();
+    struct Run {
+        std::vector<std::pair<double, int>> kills;  // each with double coins or not, and coins lost
+        double ronda;
+        const char *round, *coins;
+    };
+    // Each run starts its count afresh; one coin is said as one.
+    const Run runs[] = {{{{0, 0}, {1, 0}, {1, 0}}, 12, "ROUND 12", "+10 COINS"},
+                        {{}, 3, "ROUND 3", "+0 COINS"},
+                        {{{0, 1}}, 7, "ROUND 7", "+1 COIN"}};
+    for (const Run& r : runs) {
+        SCOPED_TRACE(r.round);
+        if (!w().exists("PLAYER")) {
+            w().goto_room(room_NIVEL);
+            for (int i = 0; i < 200 && !(w().exists("PLAYER") && first<PLAYER>("PLAYER")->control); ++i) game->step();
+            w().destroy_all("NIVEL_Disparo");
+        }
+        for (auto [x2, lost] : r.kills) kill_and_collect(x2, lost);
+        global.ronda = r.ronda;
+        global.health = 0;
+        DrawLog log = drawn(w(), [&] { game->step(true); });
+        auto* end = first<NIVEL_Completado>("NIVEL_Completado");
+        ASSERT_TRUE(end);
+        bool told = false;
+        while (!w().exists("BOTON_Next") || !log.text("NEXT")) {
+            const DrawLog::Text* round = log.text(r.round);
+            const DrawLog::Text* coins = log.text(r.coins);
+            const DrawLog::Text* last_row = nullptr;
+            for (const DrawLog::Text& t : log.texts)
+                if (t.text.rfind("TOP 10", 0) == 0) last_row = &t;
+            EXPECT_EQ(round != nullptr, end->control > 13) << "control " << end->control;
+            EXPECT_EQ(coins != nullptr, round != nullptr) << "control " << end->control;
+            if (round && coins) {
+                told = true;
+                ASSERT_TRUE(last_row) << "told only with the table's last row";
+                for (const DrawLog::Text* t : {round, coins}) {
+                    EXPECT_EQ(t->x, 360);
+                    EXPECT_EQ(t->h, plat::HAlign::Center);
+                }
+                EXPECT_GE(round->y, last_row->y + 40) << "below the last row";
+                EXPECT_GE(coins->y, round->y + 40) << "a line each";
+            }
+            ASSERT_LT(end->control, 16) << "NEXT never came";
+            log = drawn(w(), [&] { game->step(true); });
+        }
+        EXPECT_TRUE(told) << "before the Next button";
+        const DrawLog::Text* coins = log.text(r.coins);
+        const DrawLog::Text* next = log.text("NEXT");
+        ASSERT_TRUE(coins);
+        EXPECT_LE(coins->y + 40, next->y) << "above NEXT";
+    }
+}

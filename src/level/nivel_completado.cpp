@@ -78,6 +78,13 @@ void NIVEL_Completado::draw() {
             "TOP " + number + (place == 1 || place == 10 ? "  ----- " : " ----- ") + whole(score_top(place));
         d.text_color(150, 265 + 55 * (place - 1), label, place == entered ? accent : eng::c_white, 1);
     }
+    // What the run came to, between the table's last row and NEXT, once that row has come.
+    if (control > 13) {
+        d.set_halign(eng::HAlign::Center);
+        const double coins = global.monedas_partida;
+        d.text_color(360, 810, "ROUND " + whole(global.ronda), eng::c_white, 1);
+        d.text_color(360, 852, "+" + whole(coins) + (coins == 1 ? " COIN" : " COINS"), accent, 1);
+    }
     d.set_screen_space(false);
     d.set_halign(eng::HAlign::Center);
 }

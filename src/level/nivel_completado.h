@@ -1,6 +1,6 @@
 // The end of a run: the menu music comes back, the consumables are cleared, the score enters
-// the ten-place table, and under GAME OVER the table is revealed line by line before the Next
-// button.
+// the ten-place table, and under GAME OVER the table is revealed line by line, then the round
+// reached and the coins collected, before the Next button.
 #pragma once
 #include "core/game.h"
 
