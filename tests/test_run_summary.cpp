@@ -1,9 +1,11 @@
 // What the game tells the player of the run: the round in play under the score, the warning as
 // a boss flies in, and the game over with the round reached and the coins the run collected.
 #include <algorithm>
+#include <cmath>
 
 #include "core/frame_services.h"
 #include "core/save.h"
+#include "core/settings.h"
 #include "draw_log.h"
 #include "game_fixture.h"
 #include "level/monedas.h"
@@ -153,19 +155,87 @@ TEST_F(RunSummaryTest, TheRunsCoinsAreNeverSaved) {
     for (const SaveEntry& e : save_entries()) EXPECT_NE(e.field, &GameState::monedas_partida) << e.key;
 }
 
-TEST_F(RunSummaryTest, TheBossWarningCountsTwoSecondsFromTheBossOn) {
+// The band of the boss warning in a frame's drawing: its full-width shapes, its two words.
+struct WarningBand {
+    std::vector<DrawLog::Shape> shapes;
+    const DrawLog::Text *word = nullptr, *line = nullptr;
+    explicit WarningBand(const DrawLog& log) {
+        for (const DrawLog::Shape& s : log.shapes)
+            if (s.left <= 0 && s.right >= 720) shapes.push_back(s);
+        word = log.text("WARNING");
+        line = log.text("BOSS INCOMING");
+    }
+    bool shown() const { return word || line || !shapes.empty(); }
+};
+
+TEST_F(RunSummaryTest, TheBossWarningShowsForTwoSecondsFromTheBossOn) {
+    for (double reduce : {0.0, 1.0}) {
+        SCOPED_TRACE(reduce ? "reduced flashing" : "flashing");
+        level_running();
+        settings.reduce_flashing = reduce;
+        for (int i = 0; i < 60; ++i) {
+            const DrawLog log = drawn(w(), [&] { game->step(true); });
+            ASSERT_FALSE(WarningBand(log).shown()) << "before the boss, frame " << i;
+        }
+        boss_due();
+        const Entity* ship = w().first("PLAYER");
+        std::vector<float> glow;
+        for (int i = 0; i < 130; ++i) {
+            const DrawLog log = drawn(w(), [&] { game->step(true); });
+            if (i == 0) {
+                ASSERT_TRUE(w().exists("BOSS_A")) << "the boss comes in this frame";
+            }
+            const WarningBand band(log);
+            if (i >= 120) {
+                EXPECT_FALSE(band.shown()) << "gone after 120 frames, frame " << i;
+                continue;
+            }
+            ASSERT_TRUE(band.word && band.line) << "frame " << i << " from the boss";
+            ASSERT_FALSE(band.shapes.empty());
+            const DrawLog::Shape& strip = band.shapes[0];
+            EXPECT_LT(strip.alpha, 1) << "translucent";
+            EXPECT_GT(strip.color.r, 2 * (strip.color.g + strip.color.b)) << "a dark red";
+            EXPECT_LT(int(strip.color.r) + strip.color.g + strip.color.b, 255) << "a dark red";
+            EXPECT_LE(strip.bottom - strip.top, 120) << "a strip, not a cover";
+            EXPECT_GT(strip.top, 430) << "below where the boss flies";
+            EXPECT_LT(strip.bottom, ship->y - 200) << "well above the ship";
+            for (const DrawLog::Shape& s : band.shapes) {
+                EXPECT_GE(s.top, strip.top);
+                EXPECT_LE(s.bottom, strip.bottom);
+            }
+            for (const DrawLog::Text* t : {band.word, band.line}) {
+                EXPECT_EQ(t->x, 360);
+                EXPECT_EQ(t->h, plat::HAlign::Center);
+                EXPECT_GT(t->y - 10, strip.top) << t->text;
+                EXPECT_LT(t->y + 10, strip.bottom) << t->text;
+            }
+            EXPECT_LT(band.word->y, band.line->y);
+            EXPECT_EQ(band.word->font, font("fnt_40_unicode")) << "in big letters";
+            glow.push_back(band.word->alpha);
+        }
+        ASSERT_EQ(glow.size(), 120u);
+        const auto [low, high] = std::minmax_element(glow.begin(), glow.end());
+        if (reduce) {
+            EXPECT_EQ(*low, *high) << "nothing blinks";
+        } else {
+            EXPECT_GT(*high - *low, 0.1) << "the word breathes";
+            EXPECT_GE(*low, 0.5) << "and always reads";
+            for (size_t i = 1; i < glow.size(); ++i) EXPECT_LT(std::abs(glow[i] - glow[i - 1]), 0.05) << "no strobe";
+        }
+    }
+}
+
+TEST_F(RunSummaryTest, TheBossWarningGoesWithTheRun) {
     level_running();
-    NIVEL* nivel = boss_due();
-    EXPECT_EQ(nivel->CNT_Warning, 0) << "nothing before the boss";
-    game->step();
-    ASSERT_TRUE(w().exists("BOSS_A"));
-    EXPECT_EQ(nivel->CNT_Warning, 120);
-    run(119);
-    EXPECT_EQ(nivel->CNT_Warning, 1);
-    game->step();
-    EXPECT_EQ(nivel->CNT_Warning, 0);
-    run(10);
-    EXPECT_EQ(nivel->CNT_Warning, 0);
+    boss_due();
+    run(30);
+    ASSERT_TRUE(WarningBand(drawn(w(), [&] { game->step(true); })).shown());
+    global.health = 0;
+    for (int i = 0; i < 120; ++i) {
+        const DrawLog log = drawn(w(), [&] { game->step(true); });
+        ASSERT_TRUE(w().exists("NIVEL_Completado"));
+        EXPECT_FALSE(WarningBand(log).shown()) << "frame " << i << " of the game over";
+    }
 }
 
 TEST_F(RunSummaryTest, TheGameOverTellsTheRoundAndTheRunsCoinsOnceTheTableHasCome) {

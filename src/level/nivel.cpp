@@ -1,9 +1,11 @@
 #include "level/nivel.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/frame_services.h"
 #include "core/save.h"
+#include "core/settings.h"
 #include "enemies/boss_a/boss_a.h"
 #include "enemies/enemigo_a/enemigo_a.h"
 #include "enemies/enemigo_b/enemigo_b.h"
@@ -153,7 +155,34 @@ void NIVEL::step() {
     Boss += 1;
 }
 
-void NIVEL::draw() { script_DRAW_INTERFACE(*this, Index_Coins); }
+void NIVEL::draw() {
+    script_DRAW_INTERFACE(*this, Index_Coins);
+    if (CNT_Warning <= 0) return;
+    // A band across the middle of the screen, below where the boss settles and above the ship.
+    eng::Draw& d = world().draw();
+    const eng::Rgb keep_color = d.color();
+    const double keep_alpha = d.alpha();
+    d.set_screen_space(true);
+    d.set_color(eng::rgb(0x500000));
+    d.set_alpha(0.6);
+    d.rectangle(0, kNivelWarningTop, 720, kNivelWarningBottom, false);
+    d.set_color(eng::rgb(0xFF4040));
+    d.set_alpha(0.9);
+    d.rectangle(0, kNivelWarningTop, 720, kNivelWarningTop + 3, false);
+    d.rectangle(0, kNivelWarningBottom - 3, 720, kNivelWarningBottom, false);
+    // The word breathes once a second; with reduced flashing it holds still.
+    const double shown = kNivelBossWarning * 60 - CNT_Warning;
+    const double glow = settings.reduce_flashing == 1 ? 1 : 0.85 + 0.15 * std::cos(shown * 2 * M_PI / 60);
+    d.set_halign(eng::HAlign::Center);
+    d.set_valign(eng::VAlign::Middle);
+    d.set_font("fnt_40_unicode");
+    d.text_color(360, kNivelWarningTop + 40, "WARNING", eng::rgb(0xFF5050), glow);
+    d.set_font("fnt_20_unicode");
+    d.text_color(360, kNivelWarningBottom - 27, "BOSS INCOMING", eng::c_white, 1);
+    d.set_screen_space(false);
+    d.set_color(keep_color);
+    d.set_alpha(keep_alpha);
+}
 
 void NIVEL::vars(eng::Vars& v) const {
     v("Aleatorio", Aleatorio);

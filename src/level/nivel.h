@@ -24,8 +24,9 @@ struct NIVEL : Entity {
     void vars(eng::Vars& v) const override;
 };
 
-// How long the warning shows as a boss flies in, in seconds.
+// How long the warning shows as a boss flies in, in seconds, and the screen rows of its band.
 inline constexpr double kNivelBossWarning = 2;
+inline constexpr double kNivelWarningTop = 505, kNivelWarningBottom = 615;
 
 // Volley period in seconds and size band for a round.
 double nivel_volley_period(double ronda);
