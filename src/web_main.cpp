@@ -42,6 +42,7 @@ struct WebGame {
     eng::Assets assets;
     std::unique_ptr<eng::World> world;
     std::unique_ptr<PauseScreen> pause_screen;
+    std::unique_ptr<PauseMenuScreen> menu_screen;
     Pause pause;
     std::unique_ptr<autoplay::Bot> bot;  // plays in place of the finger, with ?autoplay
     plat::InputFrame raw, in;
@@ -64,15 +65,17 @@ struct WebGame {
         if (bot) bot->poll(frame, raw);  // the bot owns the finger; the keys still work
         const bool runs = pause.begin_runner_frame(*world, ads, raw, in);
         const bool asked = input.take_redraw_request();
-        const bool rests = !runs && pause.on(Pause::Focus);
-        if (runs) {
-            world->frame(true);
-        } else if (rests) {
-            // Drawn once and when the page asks: the page's canvas keeps the picture.
-            if (frame != last_rested + 1 || asked) pause_screen->draw(pause);
-            last_rested = frame;
-        } else {
-            renderer.overlay_only_frame();  // the interstitial over the standing game
+        const bool rests = pause.shows() == Pause::Shows::PausedScreen;
+        const int standing = runs ? -1 : pause.standing_frame(screen);
+        switch (pause.shows()) {
+            case Pause::Shows::Game: world->frame(true); break;
+            case Pause::Shows::Advert: renderer.standing_frame(standing); break;
+            case Pause::Shows::PausedScreen:
+                // Drawn once and when the page asks: the page's canvas keeps the picture.
+                if (frame != last_rested + 1 || asked) pause_screen->draw(standing);
+                last_rested = frame;
+                break;
+            case Pause::Shows::Menu: menu_screen->draw(pause.menu(), standing); break;
         }
         resting = rests && input.settled();
         if (world->ended()) {
@@ -98,6 +101,7 @@ EMSCRIPTEN_KEEPALIVE const char* zx_state() {
     nlohmann::json j = dump_state(*g_game->world);
     j["frame"] = g_game->frame;
     j["paused"] = g_game->pause.paused();
+    j["pause_menu"] = PauseMenu::page_name(g_game->pause.menu().page());
     if (g_game->bot) j["autoplay"] = g_game->bot->report();
     g_game->state = j.dump();
     return g_game->state.c_str();
@@ -147,6 +151,7 @@ int main(int argc, char** argv) {
         set_first_room(room_RECOMPENSA_DIARIA);
         register_rooms(*game->world);
         game->pause_screen = std::make_unique<PauseScreen>(&game->screen, kAssets);
+        game->menu_screen = std::make_unique<PauseMenuScreen>(&game->screen, kAssets);
         game->world->start(room_CARGANDO);
         if (autoplay) game->bot = std::make_unique<autoplay::Bot>(*game->world);
     } catch (const std::exception& e) {

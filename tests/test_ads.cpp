@@ -473,9 +473,16 @@ TEST(AdsOverlay, DrawsTheBannerTheDialogAndTheAdvertisementWhereTheirTouchesAre)
     plat::AdsSim sim(a);
     DrawLog log;
     plat::AdsOverlayRenderer overlay(log, sim, "nowhere");
+    // A frame of the game's, with the banner over it; and a frame of the paused game with the
+    // dialog or the advertisement over its standing picture.
     auto frame = [&] {
         log = DrawLog();
-        overlay.overlay_only_frame();
+        overlay.begin_frame({0, 0, 0});
+        overlay.end_frame();
+    };
+    auto standing = [&] {
+        log = DrawLog();
+        overlay.standing_frame(-1);
     };
     auto inside = [](const DrawLog::Text* t, plat::AdsRect r) {
         return t && r.contains(t->x, t->y);
@@ -493,6 +500,8 @@ TEST(AdsOverlay, DrawsTheBannerTheDialogAndTheAdvertisementWhereTheirTouchesAre)
     EXPECT_TRUE(inside(log.text("TEST BANNER"), plat::ads_layout::banner(false)));
     sim.show_consent_form();
     frame();
+    EXPECT_EQ(log.text("ACCEPT"), nullptr) << "the dialog is never drawn into a frame of the game's";
+    standing();
     EXPECT_TRUE(inside(log.text("ACCEPT"), plat::ads_layout::kFormAccept));
     EXPECT_TRUE(inside(log.text("DECLINE"), plat::ads_layout::kFormDecline));
     EXPECT_TRUE(inside(log.text("ADVERTISING CONSENT"), plat::ads_layout::kFormPanel));
@@ -509,11 +518,13 @@ TEST(AdsOverlay, DrawsTheBannerTheDialogAndTheAdvertisementWhereTheirTouchesAre)
     ASSERT_TRUE(sim.loaded());
     sim.show_interstitial();
     frame();
+    EXPECT_EQ(log.text("TEST ADVERTISEMENT"), nullptr) << "nor the advertisement";
+    standing();
     EXPECT_NE(log.text("TEST ADVERTISEMENT"), nullptr);
     EXPECT_EQ(log.text("TEST BANNER"), nullptr);  // covered like the rest
     EXPECT_TRUE(inside(log.text("5"), plat::ads_layout::kClose));
     for (int i = 0; i < 300; ++i) sim.frame(raw, game);
-    frame();
+    standing();
     EXPECT_NE(log.text("CLOSE"), nullptr);
     EXPECT_EQ(log.text("5"), nullptr);
 }

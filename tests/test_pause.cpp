@@ -296,12 +296,15 @@ TEST_F(PauseTest, TheReasonsToPauseAreApart) {
     leave();
     EXPECT_TRUE(game->pause().on(Pause::Focus));
     tap(360, 640);
-    EXPECT_FALSE(game->pause().on(Pause::Focus));
+    EXPECT_TRUE(game->pause().on(Pause::Focus)) << "the PAUSED screen waits under the advertisement";
     EXPECT_TRUE(game->pause().on(Pause::Interstitial));
     run(10);
     EXPECT_EQ(game->frame(), f0);
     game->pause().set(Pause::Interstitial, false);
     game->step();
+    EXPECT_EQ(game->pause().shows(), Pause::Shows::PausedScreen) << "and shows once it is gone";
+    tap(360, 640);
+    EXPECT_FALSE(game->pause().on(Pause::Focus));
     EXPECT_EQ(game->frame(), f0 + 1);
     EXPECT_FALSE(game->audio().paused());
 }

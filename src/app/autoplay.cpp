@@ -6,6 +6,7 @@
 
 #include "app/autoplay_pilot.h"
 #include "core/game.h"
+#include "core/pause_button.h"
 #include "level/nivel_completado.h"
 #include "level/player.h"
 #include "platform/ads_sim.h"
@@ -169,7 +170,11 @@ void Bot::in_level() {
     const Plan p = choose(v, last_tx_, last_ty_);
     last_tx_ = p.x;
     last_ty_ = p.y;
-    hold(std::clamp(p.x - w_.camera.x, 0.0, w_.camera.w - 1), std::clamp(p.y + 100 - w_.camera.y, 0.0, w_.camera.h - 1));
+    const double fx = std::clamp(p.x - w_.camera.x, 0.0, w_.camera.w - 1);
+    double fy = std::clamp(p.y + 100 - w_.camera.y, 0.0, w_.camera.h - 1);
+    // A finger put down on the pause button would pause the run: the bot steers from under it.
+    if (kPauseButton.contains(float(fx), float(fy))) fy = kPauseButton.y1;
+    hold(fx, fy);
 }
 
 void Bot::on_screen() {

@@ -3,24 +3,58 @@
 #include <algorithm>
 
 #include "core/game.h"
+#include "core/pause_button.h"
 #include "core/save.h"
+#include "core/settings.h"
+#include "core/sound_settings.h"
+#include "level/player.h"
+
+namespace {
+bool has(const std::vector<plat::Key>& keys, plat::Key k) { return std::count(keys.begin(), keys.end(), k) > 0; }
+}  // namespace
 
 void Pause::set(Reason r, bool on) {
     if (r == Focus && on && !reasons_[Focus]) ++focus_pauses_;
     reasons_[r] = on;
 }
 
-void Pause::read_paused_screen(const plat::InputFrame& in) {
-    if (in.resume) {
+Pause::Shows Pause::shows() const {
+    if (!world_paused_) return Shows::Game;
+    if (on(Interstitial) || on(Form)) return Shows::Advert;
+    if (on(Focus)) return Shows::PausedScreen;
+    return Shows::Menu;
+}
+
+int Pause::standing_frame(plat::Renderer& r) {
+    if (kept_stop_ != stops_) {
+        kept_stop_ = stops_;
+        kept_frame_ = r.keep_last_frame();
+    }
+    return kept_frame_;
+}
+
+void Pause::read_paused_screen(const plat::InputFrame& in, bool pause_key) {
+    if (in.resume || pause_key) {
         set(Focus, false);
         return;
     }
     if (in.finger_down && !screen_finger_) screen_press_ = true;
     const bool tapped = !in.finger_down && screen_finger_ && screen_press_;
     screen_finger_ = in.finger_down;
-    const bool back = held_keys_[size_t(plat::Key::Backspace)] &&
-                      std::count(in.released.begin(), in.released.end(), plat::Key::Backspace) > 0;
+    const bool back = held_keys_[size_t(plat::Key::Backspace)] && has(in.released, plat::Key::Backspace);
     if (tapped || back) set(Focus, false);
+}
+
+void Pause::open_menu(const plat::InputFrame& in) {
+    set(Menu, true);
+    menu_.open(in.finger_down);
+}
+
+void Pause::read_pause_button(plat::InputFrame& in) {
+    if (in.finger_down && !finger_ && kPauseButton.contains(in.finger_x, in.finger_y)) button_finger_ = true;
+    if (!button_finger_ || in.finger_down) return;  // held on the button: the game never sees it
+    button_finger_ = false;
+    if (kPauseButton.contains(in.finger_x, in.finger_y)) open_menu(in);
 }
 
 bool Pause::begin_runner_frame(eng::World& world, plat::AdsSim& ads, const plat::InputFrame& raw,
@@ -28,36 +62,80 @@ bool Pause::begin_runner_frame(eng::World& world, plat::AdsSim& ads, const plat:
     // The stand-in sees the touch first: what its overlays take never reaches the game.
     ads.frame(raw, in);
     if (ads.covers_screen() != ads_covered_) set(Interstitial, ads_covered_ = ads.covers_screen());
+    if (ads.form_showing() != form_up_) set(Form, form_up_ = ads.form_showing());
     const bool runs = begin_frame(world, in);
     // Sent to the background, the game writes what is waiting and flushes it to the disk.
-    if (on(Focus) && !away_) save_flush();
+    if ((on(Focus) && !away_) || raw.went_away) save_flush();
     away_ = on(Focus);
     return runs;
 }
 
 bool Pause::begin_frame(eng::World& world, plat::InputFrame& in) {
+    const bool finger_now = in.finger_down;
+    const bool pause_key = has(in.pressed, plat::Key::Escape) || has(in.pressed, plat::Key::P);
     if (in.went_away) {
-        set(Focus, true);
+        // The pause menu is a pause already: it waits as it was, but a count starts over.
+        if (on(Menu)) {
+            if (menu_.page() == PauseMenu::Page::Count) menu_.open(in.finger_down);
+        } else {
+            set(Focus, true);
+        }
         // A tap begun before the app left does not count on its return.
         screen_finger_ = true;
         screen_press_ = false;
     }
     if (paused())
         for (plat::Key k : in.pressed) held_keys_.set(size_t(k));
-    if (on(Focus)) read_paused_screen(in);
+    const bool back_key = held_keys_[size_t(plat::Key::Backspace)] && has(in.released, plat::Key::Backspace);
+
+    if (on(Interstitial) || on(Form)) {
+        // What lies under the stand-in's form or advert waits; it took its touches already.
+    } else if (on(Focus)) {
+        read_paused_screen(in, pause_key);
+    } else if (on(Menu)) {
+        switch (menu_.frame(world, in, pause_key, back_key)) {
+            case PauseMenu::Outcome::Play:
+                set(Menu, false);
+                keep_music_ = true;
+                break;
+            case PauseMenu::Outcome::Quit:
+                set(Menu, false);
+                quit_run(world);
+                break;
+            case PauseMenu::Outcome::Stay: break;
+        }
+        // What the menu changed is kept at once, as a frame of the game keeps its changes.
+        if (save_pending() || settings_pending()) save_frame_end();
+    } else if (pause_key) {
+        if (pause_button_shown(world)) {
+            open_menu(in);
+        } else {
+            set(Focus, true);
+            screen_finger_ = true;
+            screen_press_ = false;
+        }
+        for (plat::Key k : in.pressed) held_keys_.set(size_t(k));  // released into the pause
+    } else if (pause_button_shown(world)) {
+        read_pause_button(in);
+    }
 
     if (paused() != world_paused_) {
         world_paused_ = paused();
         plat::AudioDevice* audio = world.services().audio;
         if (world_paused_) {
+            ++stops_;
             if (audio) audio->pause_all();
             world.input().drop_finger();
             hide_finger_ = true;
-        } else if (audio) {
-            audio->resume_all();
+            button_finger_ = false;
+        } else {
+            if (audio) audio->resume_all();
+            if (keep_music_) keep_music(world);
+            keep_music_ = false;
         }
     }
     if (!in.finger_down) hide_finger_ = false;
+    finger_ = finger_now;
     if (world_paused_) {
         for (plat::Key k : in.released) held_keys_.reset(size_t(k));
         return false;
@@ -68,7 +146,7 @@ bool Pause::begin_frame(eng::World& world, plat::InputFrame& in) {
         held_keys_.reset(size_t(k));
         return true;
     });
-    if (hide_finger_) in.finger_down = false;
+    if (hide_finger_ || button_finger_) in.finger_down = false;
     world.set_input(in);
     return true;
 }
@@ -86,16 +164,12 @@ PauseScreen::PauseScreen(plat::Renderer* renderer, const std::string& asset_dir)
     if (title_font_ < 0 || hint_font_ < 0) throw eng::AssetError("cannot load the font " + font);
 }
 
-void PauseScreen::draw(const Pause& pause) {
+void PauseScreen::draw(int backdrop) {
     if (!r_) return;
-    if (backdrop_pause_ != pause.focus_pauses()) {
-        backdrop_pause_ = pause.focus_pauses();
-        backdrop_ = r_->keep_last_frame();
-    }
     constexpr float W = float(eng::kScreenW), H = float(eng::kScreenH);
     r_->begin_frame(eng::c_black);
-    if (backdrop_ >= 0)
-        r_->draw_texture(backdrop_, 0, 0, eng::kScreenW, eng::kScreenH, 0, 0, W, H, 0, 0, 0, false,
+    if (backdrop >= 0)
+        r_->draw_texture(backdrop, 0, 0, eng::kScreenW, eng::kScreenH, 0, 0, W, H, 0, 0, 0, false,
                          false, eng::c_white, 1, false);
     const plat::Rgb shade = eng::c_black;
     r_->draw_triangles({{0, 0, shade, kDim}, {W, 0, shade, kDim}, {W, H, shade, kDim},

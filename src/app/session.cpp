@@ -58,6 +58,7 @@ Session::Session(const SessionConfig& c) : clock_(c.clock), ads_(c.ads) {
     set_save_path(c.data_dir + "/data.ini");
     set_first_room(c.first_room.empty() ? room_RECOMPENSA_DIARIA : c.first_room);
     pause_screen_ = std::make_unique<PauseScreen>(renderer_.get(), c.asset_dir);
+    menu_screen_ = std::make_unique<PauseMenuScreen>(renderer_.get(), c.asset_dir);
     world_->start(room_CARGANDO);
 }
 
@@ -79,17 +80,21 @@ void Session::step(bool render) {
     // An interstitial on the screen pauses the game as leaving the screen does.
     const bool runs = pause_.begin_runner_frame(*world_, ads_, raw, in);
     if (runs) {
-        // The frame before a scripted pause is drawn, for the PAUSED screen to show behind it.
-        world_->frame((render || script_.pauses_at(runner_frame_ + 1)) && renderer_);
+        // The frame before anything scripted is drawn: what it pauses (the app leaving, the pause
+        // button, a key) shows the game as it stopped behind it.
+        world_->frame((render || script_.has_events_at(runner_frame_ + 1)) && renderer_);
         return;
     }
     // The set clock stands for real time: it runs on through a pause.
     clock_.frame();
-    if (!render) return;
-    if (pause_.on(Pause::Focus))
-        pause_screen_->draw(pause_);
-    else if (overlay_)
-        overlay_->overlay_only_frame();
+    if (!render || !renderer_) return;
+    const int standing = pause_.standing_frame(*renderer_);
+    switch (pause_.shows()) {
+        case Pause::Shows::Advert: overlay_->standing_frame(standing); break;
+        case Pause::Shows::PausedScreen: pause_screen_->draw(standing); break;
+        case Pause::Shows::Menu: menu_screen_->draw(pause_.menu(), standing); break;
+        case Pause::Shows::Game: break;
+    }
 }
 
 void Session::run(long frames) {
@@ -104,6 +109,7 @@ nlohmann::json dump_state(Session& s) {
     nlohmann::json j = dump_state(s.world());
     j["frame"] = s.runner_frame();
     j["paused"] = s.pause().paused();
+    j["pause_menu"] = PauseMenu::page_name(s.pause().menu().page());
     if (s.autoplay()) j["autoplay"] = s.autoplay()->report();
     return j;
 }

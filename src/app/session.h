@@ -100,6 +100,7 @@ private:
     std::unique_ptr<World> world_;
     Pause pause_;
     std::unique_ptr<PauseScreen> pause_screen_;
+    std::unique_ptr<PauseMenuScreen> menu_screen_;
     long runner_frame_ = 0;
 
     void add(plat::ScriptEvent e) { script_.add(runner_frame_ + 1, e); }

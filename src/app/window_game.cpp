@@ -81,6 +81,7 @@ int run_window_game(const WindowOptions& o) {
     long last = 0;
     try {
         PauseScreen pause_screen(&platform.renderer(), default_asset_dir());
+        PauseMenuScreen menu_screen(&platform.renderer(), default_asset_dir());
         Pause pause;
         world.start(room_CARGANDO);
         std::unique_ptr<autoplay::Bot> bot;
@@ -100,15 +101,17 @@ int run_window_game(const WindowOptions& o) {
                 recorder.begin_frame(f, clock.now());  // only for a frame that runs
                 recorder.input(f, raw);                // as the bot left it
             }
-            // The advertising stand-in sees the touch first; an interstitial pauses the game.
+            // The advertising stand-in sees the touch first; its form or advert pauses the game.
             const bool runs = pause.begin_runner_frame(world, ads, raw, in);
-            if (runs) {
-                world.frame(true);
-            } else if (pause.on(Pause::Focus)) {
-                // Paused, the window rests: drawn once and when the system asks, else it waits.
-                platform.rest_paused(f, [&] { pause_screen.draw(pause); });
-            } else {
-                renderer.overlay_only_frame();  // the interstitial over the standing game
+            const int standing = runs ? -1 : pause.standing_frame(platform.renderer());
+            switch (pause.shows()) {
+                case Pause::Shows::Game: world.frame(true); break;
+                case Pause::Shows::Advert: renderer.standing_frame(standing); break;
+                case Pause::Shows::PausedScreen:
+                    // The window rests: drawn once and when the system asks, else it waits.
+                    platform.rest_paused(f, [&] { pause_screen.draw(standing); });
+                    break;
+                case Pause::Shows::Menu: menu_screen.draw(pause.menu(), standing); break;
             }
             // Pausing or going on, the next frame is timed from now: no paused time to make up.
             if (runs != ran) platform.restart_pacing();

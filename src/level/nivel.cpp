@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/frame_services.h"
+#include "core/pause_button.h"
 #include "core/save.h"
 #include "core/settings.h"
 #include "enemies/boss_a/boss_a.h"
@@ -157,6 +158,7 @@ void NIVEL::step() {
 
 void NIVEL::draw() {
     script_DRAW_INTERFACE(*this, Index_Coins);
+    draw_pause_button(world());
     if (CNT_Warning <= 0) return;
     // A band across the middle of the screen, below where the boss settles and above the ship.
     eng::Draw& d = world().draw();

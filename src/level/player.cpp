@@ -244,3 +244,7 @@ void PLAYER_CLON::timer(int i) {
 }
 
 void PLAYER_CLON::vars(eng::Vars& v) const { v("xx", xx); }
+
+void quit_run(World& w) {
+    if (w.exists("PLAYER")) global.health = 0;
+}

@@ -63,3 +63,7 @@ struct PLAYER_CLON : Entity {
 
 // The camera's left edge after one frame of following a ship at x on a screen W wide.
 double camera_follow(double L, double x, double W);
+
+// The player gives the run up (QUIT RUN of the pause menu): the ship has no hits left, so its
+// next step loses it exactly as a shot would, and the run ends as every loss does.
+void quit_run(World& w);

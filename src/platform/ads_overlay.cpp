@@ -24,6 +24,19 @@ constexpr Rgb kBlack{0, 0, 0};
 }  // namespace
 
 void AdsOverlayRenderer::end_frame() {
+    draw_overlay(false);
+    inner_.end_frame();
+}
+
+void AdsOverlayRenderer::standing_frame(int backdrop) {
+    inner_.begin_frame(kBlack);
+    if (backdrop >= 0)
+        inner_.draw_texture(backdrop, 0, 0, 720, 1280, 0, 0, 720, 1280, 0, 0, 0, false, false, kWhite, 1, false);
+    draw_overlay(true);
+    inner_.end_frame();
+}
+
+void AdsOverlayRenderer::draw_overlay(bool standing) {
     if (!fonts_loaded_) {
         fonts_loaded_ = true;
         title_ = inner_.load_font(font_dir_ + "/Play-Bold.ttf", 40);
@@ -41,7 +54,7 @@ void AdsOverlayRenderer::end_frame() {
         text(label_, label, (b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2, c);
     };
 
-    if (sim_.covers_screen()) {
+    if (standing && sim_.covers_screen()) {
         // The test advertisement: the whole screen, plainly marked.
         s.rect({0, 0, 720, 1280}, kNight, 1);
         s.rounded({24, 170, 696, 1256}, 36, kBlue, 1, 6);
@@ -65,7 +78,7 @@ void AdsOverlayRenderer::end_frame() {
             text(label_, std::to_string(sim_.seconds_to_close()), cx, cy, kGrey);
         }
     } else {
-        if (sim_.banner_visible()) {
+        if (!standing && sim_.banner_visible()) {
             // The test banner strip, along the edge its placement names.
             const AdsRect b = ads_layout::banner(sim_.banner_bottom());
             s.rect(b, kNight, 0.96f);
@@ -76,7 +89,7 @@ void AdsOverlayRenderer::end_frame() {
             text(label_, "TEST BANNER", 390, b.y0 + 46, kYellow);
             text(small_, "advertising stand-in of a test build", 390, b.y0 + 86, kGrey);
         }
-        if (sim_.form_showing()) {
+        if (standing && sim_.form_showing()) {
             // The consent dialog over the dimmed game.
             const AdsRect p = ads_layout::kFormPanel;
             s.rect({0, 0, 720, 1280}, kBlack, 0.65f);
@@ -92,12 +105,6 @@ void AdsOverlayRenderer::end_frame() {
             button(ads_layout::kFormAccept, "ACCEPT", kGreen);
         }
     }
-    inner_.end_frame();
-}
-
-void AdsOverlayRenderer::overlay_only_frame() {
-    begin_frame(kBlack);
-    end_frame();
 }
 
 }  // namespace plat

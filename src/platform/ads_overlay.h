@@ -1,7 +1,10 @@
 // What the advertising stand-in shows over the game: the consent dialog, the test
 // advertisement that covers the screen, and the test banner strip. One drawing routine serves
-// the window and the headless screenshots: a renderer that wraps the real one draws the overlay
-// into every finished frame, just before the frame is shown.
+// the window and the headless screenshots: a renderer that wraps the real one draws the banner
+// into every finished frame of the game, just before the frame is shown. The dialog and the
+// advertisement pause the game: they are drawn only over the standing game (standing_frame),
+// never into a frame of the game's, so that the game's last picture stays clean for whatever
+// is shown when they are gone.
 #pragma once
 #include <string>
 
@@ -35,17 +38,22 @@ public:
     void text_size(int font, const std::string& utf8, int* w, int* h) override {
         inner_.text_size(font, utf8, w, h);
     }
-    // Draws the overlay over the frame, then finishes it.
+    // Draws the banner over the frame, then finishes it.
     void end_frame() override;
     bool save_png(const std::string& path) override { return inner_.save_png(path); }
+    int keep_last_frame() override { return inner_.keep_last_frame(); }
 
-    // A frame of the overlay alone, for the frames in which the game underneath stands still.
-    void overlay_only_frame();
+    // A frame of the paused game under the dialog or the advertisement: `backdrop` (a texture
+    // of the inner renderer's, the game's last picture; -1 for none: black) with the stand-in's
+    // dialog or advertisement over it.
+    void standing_frame(int backdrop);
 
 private:
     Renderer& inner_;
     const AdsSim& sim_;
     std::string font_dir_;
+    void draw_overlay(bool standing);
+
     bool fonts_loaded_ = false;
     int title_ = -1, label_ = -1, body_ = -1, small_ = -1;
 };

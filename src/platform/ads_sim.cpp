@@ -308,8 +308,8 @@ void AdsSim::frame(const InputFrame& raw, InputFrame& game) {
               [](const Pending& a, const Pending& b) { return a.due != b.due ? a.due < b.due : a.order < b.order; });
     for (Pending& p : due) p.run();
 
-    // The interstitial takes the screen, and with it the touch the game held.
-    if (showing_ && owner_ == Owner::Game) owner_ = Owner::None;
+    // The interstitial and the consent form take the screen, and with it the touch the game held.
+    if (pauses_game() && owner_ == Owner::Game) owner_ = Owner::None;
     const bool down = raw.finger_down, was_down = raw_down_;
     raw_down_ = down;
     bool game_release = false;
@@ -334,7 +334,7 @@ void AdsSim::frame(const InputFrame& raw, InputFrame& game) {
     game.finger_x = game_x_;
     game.finger_y = game_y_;
     game.touch_cancelled = game_held_ && !give && !game_release;
-    if (!showing_) game_held_ = give;  // the game sees only the frames it runs
+    if (!pauses_game()) game_held_ = give;  // the game sees only the frames it runs
 }
 
 }  // namespace plat

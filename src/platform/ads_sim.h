@@ -106,10 +106,13 @@ public:
     // One frame of the runner: the delays count down, the overlay takes the touches that land on
     // it, and `game` gets the input the game may see this frame (the rest of `raw`). A touch
     // that begins on the overlay belongs to it until lifted; a touch the game held when an
-    // interstitial came up ends for the game without a release (touch_cancelled).
+    // interstitial or the consent form came up ends for the game without a release
+    // (touch_cancelled).
     void frame(const InputFrame& raw, InputFrame& game);
     // An interstitial covers the screen: the game underneath must not advance.
     bool covers_screen() const { return showing_; }
+    // The interstitial or the consent form is up: the game waits under either.
+    bool pauses_game() const { return showing_ || form_showing_; }
 
     // An event as if the backend had sent it, for the game's next look (tests).
     void inject(AdsEvent e) { ready_.push_back(std::move(e)); }

@@ -1,6 +1,7 @@
 // The browser build as a player feels it beyond the picture, in headless Chromium as a phone:
 // a save that the browser's storage refuses is told on screen and lands on its own once there
-// is room again; the consent answer holds over a reload; a hit on the ship buzzes the phone.
+// is room again; the consent answer holds over a reload; a hit on the ship buzzes the phone; the
+// pause menu's volume is heard in the channel's gain and its vibration switch stops the buzz.
 // Each test has a browser context of its own: its storage starts empty.
 //
 //   cd tests/web && node --test feel.test.mjs
@@ -206,6 +207,75 @@ describe('ZENTRIX in a phone\'s browser: saves, consent and touch feedback', () 
     await p.tapKind('MENU_Boton_Play');
     s = await p.until('the level again', s => s.room === 'room_NIVEL' && first(s, 'PLAYER'));
     assert.equal(s.notices.first_hint, false, `the hint came back after the player had flown; ${brief(s)}`);
+    await p.close();
+  });
+  test('the pause button opens the menu; its volume reaches the music and vibration off stops the buzz', {timeout: 300000}, async () => {
+    const p = await phone(() => {
+      const calls = window.__vibrations = [];
+      Object.defineProperty(Navigator.prototype, 'vibrate', {
+        configurable: true,
+        value: pattern => { calls.push(pattern); return true; },
+      });
+    });
+    const PAUSE = {x: 656, y: 64}, MUSIC_DOWN = {x: 378, y: 520}, VIBRATION = {x: 480, y: 780};
+    const RESUME = {x: 360, y: 355}, QUIT = {x: 360, y: 1080}, YES = {x: 220, y: 745};
+    const buzzes = () => p.page.evaluate(() => window.__vibrations.length);
+    const music = async () => (await p.page.evaluate(() => window.zentrix.channels())).filter(c => c.loop);
+    // Waits for something of the page's that the game state does not hold.
+    async function waitFor(what, ok, timeoutMs = 20000) {
+      const end = Date.now() + timeoutMs;
+      while (!(await ok())) {
+        if (Date.now() > end) assert.fail(`expected ${what}`);
+        await sleep(50);
+      }
+    }
+    await p.open('?ads=consent=obtained');
+    await p.until('the reward counted out', s => first(s, 'RECOMPENSA_DIARIA')?.vars.control === 1);
+    await p.tap(360, 640);
+
+    // Two runs, each given up from the pause menu: the first with vibration on, the second off.
+    for (const vibration of [true, false]) {
+      await p.until('the menu', s => s.room === 'room_MENU');
+      await p.frames(20);
+      await p.tapKind('MENU_Boton_Play');
+      await p.until('the ship flown in', s => s.room === 'room_NIVEL' && first(s, 'PLAYER')?.vars.control === 1);
+      if (vibration) await p.shot('pause_button.png');
+      await p.tap(PAUSE.x, PAUSE.y);
+      let s = await p.until('the pause menu', s => s.pause_menu === 'menu' && s.paused);
+      const frame = s.game_frame;
+      if (vibration) {
+        await p.shot('pause_menu.png');
+        // MUSIC down three steps: the level's music plays at 0.7 from then on.
+        assert.deepEqual((await music()).map(c => c.gain), [1], 'the level music at full volume');
+        for (let i = 0; i < 3; i++) await p.tap(MUSIC_DOWN.x, MUSIC_DOWN.y);
+        await waitFor('the music at 70', async () => (await music()).every(c => Math.abs(c.gain - 0.7) < 1e-6));
+        assert.equal((await music()).length, 1);
+        // RESUME: three seconds of count, and play goes on.
+        await p.tap(RESUME.x, RESUME.y);
+        await p.until('the count', s => s.pause_menu === 'count');
+        s = await p.until('play going on', s => !s.paused, 20000);
+        assert.ok(s.game_frame >= frame, brief(s));
+        await p.tap(PAUSE.x, PAUSE.y);
+        await p.until('the pause menu again', s => s.pause_menu === 'menu');
+      } else {
+        await p.tap(VIBRATION.x, VIBRATION.y);
+        await waitFor('vibration off in the settings', async () =>
+          ((await p.stored(SETTINGS_KEY)) || '').split('\n').includes('vibration=0'));
+      }
+      const before = await buzzes();
+      await p.tap(QUIT.x, QUIT.y);
+      await p.until('the question', s => s.pause_menu === 'confirm');
+      if (vibration) await p.shot('pause_quit.png');
+      await p.tap(YES.x, YES.y);
+      s = await p.until('the run ended as a loss', s => first(s, 'NIVEL_Completado') && !first(s, 'PLAYER'));
+      await p.frames(10);
+      assert.equal(await buzzes(), before + (vibration ? 1 : 0),
+                   `the loss ${vibration ? 'buzzes' : 'is silent with vibration off'}: ${JSON.stringify(await p.page.evaluate(() => window.__vibrations))}`);
+      await p.until('the Next button', s => first(s, 'BOTON_Next'), 20000);
+      await p.tapKind('BOTON_Next');
+    }
+    const settings = (await p.stored(SETTINGS_KEY)) || '';
+    assert.ok(settings.split('\n').includes('music_volume=70'), `settings.ini kept: ${settings}`);
     await p.close();
   });
 });

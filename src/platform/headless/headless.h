@@ -90,6 +90,8 @@ public:
     void poll(long frame, InputFrame& out) override;
     // Whether the app leaves the screen before that frame.
     bool pauses_at(long frame) const;
+    // Whether the script has anything for a frame.
+    bool has_events_at(long frame) const { return events_.count(frame) > 0; }
     // Whether any frame of the script taps the key.
     bool taps(Key key) const;
 

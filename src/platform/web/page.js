@@ -141,6 +141,10 @@
               aheadListed: (window.ZENTRIX_TEXTS_FIRST || []).length + (window.ZENTRIX_TEXTS_AHEAD || []).length,
               recorded: ZX.recordTexts};
     },
+    // Each sound channel: whether it holds a loop (the music) and its gain, the volume it plays at.
+    channels: function() {
+      return ZX.channels.map(function(c) { return {loop: c.end === Infinity, gain: c.gain.gain.value}; });
+    },
     // The game state, as the headless runner dumps it.
     state: function() { return JSON.parse(UTF8ToString(Module._zx_state())); },
     // For each recent game frame: the time of the display frame it went into (ms, page clock),
