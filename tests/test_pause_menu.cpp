@@ -10,6 +10,7 @@
 #include "core/save.h"
 #include "core/settings.h"
 #include "core/sound_settings.h"
+#include "draw_log.h"
 #include "menu_fixture.h"
 #include "png_image.h"
 
@@ -94,12 +95,23 @@ TEST_F(PauseMenuTest, OnlyATapBegunAndEndedOnTheButtonPauses) {
 }
 
 TEST_F(PauseMenuTest, ThePauseButtonIsThereOnlyWhileARunGoesOn) {
-    menu();
+    // Whether a frame draws a shape inside the button's square (its ring and bars).
+    auto button_drawn = [&] {
+        const DrawLog log = next_frame_drawn();
+        for (const DrawLog::Shape& sh : log.shapes)
+            if (sh.left >= kPauseButton.x0 && sh.right <= kPauseButton.x1 && sh.top >= kPauseButton.y0 &&
+                sh.bottom <= kPauseButton.y1)
+                return true;
+        return false;
+    };
+    menu(true);
     EXPECT_FALSE(pause_button_shown(w()));
+    EXPECT_FALSE(button_drawn());
     tap(kButtonX, kButtonY);
     EXPECT_FALSE(pause().paused()) << "no button on the menu";
-    level_under_way();
+    level_under_way(true);
     EXPECT_TRUE(pause_button_shown(w()));
+    EXPECT_TRUE(button_drawn());
     w().first("PLAYER")->destroy();
     w().destroy_all("NIVEL");
     run(2);
@@ -297,4 +309,46 @@ TEST_F(PauseMenuTest, TheTopmostOfAdvertAndPausedScreenIsShownAndTheOtherWaits) 
     EXPECT_FALSE(near(paused.at(360, 1100), kNight, 2)) << "the game's picture under PAUSED, not the advertisement's";
     tap(360, 640);
     EXPECT_FALSE(pause().paused());
+}
+
+// The menu says what each item is set to: the volumes as numbers (OFF at 0) and the switches.
+TEST_F(PauseMenuTest, TheMenuSaysWhatEachItemIsSetTo) {
+    struct FontLog : DrawLog {
+        int load_font(const std::string&, int) override { return 0; }
+    };
+    struct Case {
+        int music, sounds;
+        bool vibration, flashing;
+        const char *music_says, *sounds_says, *vibration_says, *flashing_says;
+    };
+    const Case cases[] = {
+        {100, 100, true, false, "100", "100", "ON", "OFF"},
+        {70, 0, false, true, "70", "OFF", "OFF", "ON"},
+        {0, 10, true, true, "OFF", "10", "ON", "ON"},
+    };
+    level_under_way();
+    for (const Case& c : cases) {
+        set_music_volume(w(), c.music);
+        set_sound_volume(w(), c.sounds);
+        set_vibration(c.vibration);
+        settings.reduce_flashing = c.flashing ? 1 : 0;
+        FontLog log;
+        PauseMenuScreen screen(&log, default_asset_dir());
+        PauseMenu menu;
+        menu.open(false);
+        screen.draw(menu, -1);
+        // The text drawn in a row, right of its label (the value, or the switch's plate).
+        auto says = [&](Item item) -> std::string {
+            const plat::Box row = PauseMenu::area(item);
+            std::string found;
+            for (const DrawLog::Text& t : log.texts)
+                if (t.x > 400 && t.y > row.y0 && t.y < row.y1 && !t.text.empty()) found = t.text;
+            return found;
+        };
+        SCOPED_TRACE(std::string("music ") + c.music_says + ", sounds " + c.sounds_says);
+        EXPECT_EQ(says(Item::MusicDown), c.music_says);
+        EXPECT_EQ(says(Item::SoundsDown), c.sounds_says);
+        EXPECT_EQ(says(Item::Vibration), c.vibration_says);
+        EXPECT_EQ(says(Item::Flashing), c.flashing_says);
+    }
 }

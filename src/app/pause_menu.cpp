@@ -172,7 +172,7 @@ void PauseMenuScreen::draw(const PauseMenu& menu, int backdrop) {
         r.draw_texture(backdrop, 0, 0, eng::kScreenW, eng::kScreenH, 0, 0, W, H, 0, 0, 0, false, false, eng::c_white,
                        1, false);
     const PauseMenu::Page page = menu.page();
-    s.rect({0, 0, W, H}, eng::c_black, page == PauseMenu::Page::Count ? 0.35f : 0.72f);
+    s.rect({0, 0, W, H}, eng::c_black, page == PauseMenu::Page::Count ? 0.35f : 0.8f);
 
     if (page == PauseMenu::Page::Count) {
         text(count_, std::to_string(menu.count_number()), W / 2, H / 2 - 60, accent);
