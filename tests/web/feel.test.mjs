@@ -26,6 +26,15 @@ const SAVE_KEY = 'zentrix/save/data.ini', SETTINGS_KEY = 'zentrix/save/settings.
 const ACCEPT = {x: 500, y: 840}, DECLINE = {x: 220, y: 840};  // the consent dialog's buttons
 
 
+// Runs in the page before the game: every navigator.vibrate call is kept in window.__vibrations.
+function recordVibrations() {
+  const calls = window.__vibrations = [];
+  Object.defineProperty(Navigator.prototype, 'vibrate', {
+    configurable: true,
+    value: pattern => { calls.push(pattern); return true; },
+  });
+}
+
 function brief(s) {
   if (!s) return 'no game state at all';
   const g = s.global || {};
@@ -162,13 +171,7 @@ describe('ZENTRIX in a phone\'s browser: saves, consent and touch feedback', () 
   }
 
   test('a hit on the ship buzzes the phone, and the first run shows how to fly', {timeout: 300000}, async () => {
-    const p = await phone(() => {
-      const calls = window.__vibrations = [];
-      Object.defineProperty(Navigator.prototype, 'vibrate', {
-        configurable: true,
-        value: pattern => { calls.push(pattern); return true; },
-      });
-    });
+    const p = await phone(recordVibrations);
     await p.open('?ads=consent=obtained');
     await p.until('the reward counted out', s => first(s, 'RECOMPENSA_DIARIA')?.vars.control === 1);
     await p.tap(360, 640);
@@ -209,14 +212,9 @@ describe('ZENTRIX in a phone\'s browser: saves, consent and touch feedback', () 
     assert.equal(s.notices.first_hint, false, `the hint came back after the player had flown; ${brief(s)}`);
     await p.close();
   });
+
   test('the pause button opens the menu; its volume reaches the music and vibration off stops the buzz', {timeout: 300000}, async () => {
-    const p = await phone(() => {
-      const calls = window.__vibrations = [];
-      Object.defineProperty(Navigator.prototype, 'vibrate', {
-        configurable: true,
-        value: pattern => { calls.push(pattern); return true; },
-      });
-    });
+    const p = await phone(recordVibrations);
     const PAUSE = {x: 656, y: 64}, MUSIC_DOWN = {x: 378, y: 520}, VIBRATION = {x: 480, y: 780};
     const RESUME = {x: 360, y: 355}, QUIT = {x: 360, y: 1080}, YES = {x: 220, y: 745};
     const buzzes = () => p.page.evaluate(() => window.__vibrations.length);
