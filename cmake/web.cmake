@@ -23,7 +23,7 @@ file(GLOB ENGINE_SRC CONFIGURE_DEPENDS src/engine/*.cpp)
 file(GLOB GAME_SRC CONFIGURE_DEPENDS src/core/*.cpp src/level/*.cpp src/enemies/*.cpp src/enemies/*/*.cpp
      src/screens/*.cpp src/screens/*/*.cpp src/ads/*.cpp src/game/*.cpp)
 file(GLOB WEB_PLATFORM_SRC CONFIGURE_DEPENDS src/platform/*.cpp src/platform/web/*.cpp)
-set(WEB_APP_SRC src/app/pause.cpp src/app/pause_menu.cpp src/app/state_dump.cpp src/app/autoplay.cpp src/app/autoplay_pilot.cpp
+set(WEB_APP_SRC src/app/runner.cpp src/app/pause.cpp src/app/pause_menu.cpp src/app/state_dump.cpp src/app/autoplay.cpp src/app/autoplay_pilot.cpp
     src/platform/headless/headless.cpp)
 
 add_executable(zentrix_web src/web_main.cpp ${ENGINE_SRC} ${GAME_SRC} ${WEB_PLATFORM_SRC} ${WEB_APP_SRC})

@@ -10,15 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "app/autoplay.h"
-#include "app/pause.h"
-#include "app/state_dump.h"
+#include "app/runner.h"
 #include "core/save.h"
-#include "core/settings.h"
-#include "engine/assets.h"
-#include "engine/world.h"
-#include "game/game.h"
-#include "platform/ads_overlay.h"
 #include "platform/ads_sim.h"
 #include "platform/headless/headless.h"
 #include "platform/web/web_platform.h"
@@ -30,55 +23,35 @@ constexpr const char* kSaveDir = "/save";
 
 // Everything a running game holds, made once by main and kept for the page's frames.
 struct WebGame {
-    eng::storage::DirLock folder_lock;
     plat::WebRenderer screen;
     plat::WebAudioDevice audio;
     plat::WebInput input;
     plat::WebSystem system;
     plat::SystemClock real_clock;
     plat::SetClock clock{real_clock.now()};
-    plat::AdsSim ads;
-    plat::AdsOverlayRenderer renderer{screen, ads, std::string(kAssets) + "/fonts"};
-    eng::Assets assets;
-    std::unique_ptr<eng::World> world;
-    std::unique_ptr<PauseScreen> pause_screen;
-    std::unique_ptr<PauseMenuScreen> menu_screen;
-    Pause pause;
-    std::unique_ptr<autoplay::Bot> bot;  // plays in place of the finger, with ?autoplay
-    plat::InputFrame raw, in;
-    long frame = 0;
+    std::unique_ptr<Runner> runner;
     long last_rested = -1;  // the last frame on the PAUSED screen
     bool resting = false;   // the last frame showed the PAUSED screen, and nothing waits for a frame
     bool ended = false;
     std::string state;  // the last state handed to the page
 
-    explicit WebGame(const plat::AdsSimConfig& ads_config) : ads(ads_config) {
-        ads.set_consent_store(&settings_consent_store());  // an answer holds for the next visit
-    }
-
     // One frame, as the window runs it. False once the game has ended.
     bool step() {
         if (ended) return false;
-        ++frame;
+        const long frame = runner->frames() + 1;
         clock.set(real_clock.now());
+        plat::InputFrame raw;
         input.poll(frame, raw);
-        if (bot) bot->poll(frame, raw);  // the bot owns the finger; the keys still work
-        const bool runs = pause.begin_runner_frame(*world, ads, raw, in);
+        runner->frame(raw, true);
         const bool asked = input.take_redraw_request();
-        const bool rests = pause.shows() == Pause::Shows::PausedScreen;
-        const int standing = runs ? -1 : pause.standing_frame(screen);
-        switch (pause.shows()) {
-            case Pause::Shows::Game: world->frame(true); break;
-            case Pause::Shows::Advert: renderer.standing_frame(standing); break;
-            case Pause::Shows::PausedScreen:
-                // Drawn once and when the page asks: the page's canvas keeps the picture.
-                if (frame != last_rested + 1 || asked) pause_screen->draw(standing);
-                last_rested = frame;
-                break;
-            case Pause::Shows::Menu: menu_screen->draw(pause.menu(), standing); break;
+        const bool rests = runner->pause().shows() == Pause::Shows::PausedScreen;
+        if (rests) {
+            // Drawn once and when the page asks: the page's canvas keeps the picture.
+            if (frame != last_rested + 1 || asked) runner->draw_paused_screen();
+            last_rested = frame;
         }
         resting = rests && input.settled();
-        if (world->ended()) {
+        if (runner->world().ended()) {
             save_flush();  // Back on the menu: the game is over, and all of it kept
             ended = true;
         }
@@ -98,12 +71,7 @@ EMSCRIPTEN_KEEPALIVE int zx_frame() { return g_game && g_game->step() ? 1 : 0; }
 // The game state as the JSON of a headless dump, `frame` the page's frames, `paused` too.
 EMSCRIPTEN_KEEPALIVE const char* zx_state() {
     if (!g_game) return "null";
-    nlohmann::json j = dump_state(*g_game->world);
-    j["frame"] = g_game->frame;
-    j["paused"] = g_game->pause.paused();
-    j["pause_menu"] = PauseMenu::page_name(g_game->pause.menu().page());
-    if (g_game->bot) j["autoplay"] = g_game->bot->report();
-    g_game->state = j.dump();
+    g_game->state = g_game->runner->dump().dump();
     return g_game->state.c_str();
 }
 
@@ -111,7 +79,7 @@ EMSCRIPTEN_KEEPALIVE const char* zx_state() {
 EMSCRIPTEN_KEEPALIVE int zx_resting() { return g_game && !g_game->ended && g_game->resting ? 1 : 0; }
 
 // The room the next frame runs (a room asked for during a frame is entered at its end).
-EMSCRIPTEN_KEEPALIVE const char* zx_room() { return g_game ? g_game->world->room().c_str() : ""; }
+EMSCRIPTEN_KEEPALIVE const char* zx_room() { return g_game ? g_game->runner->world().room().c_str() : ""; }
 
 // Writes whatever change is waiting (the page is being left).
 EMSCRIPTEN_KEEPALIVE void zx_save_now() { save_flush(); }
@@ -138,22 +106,18 @@ int main(int argc, char** argv) {
         }
     }
     plat::restore_saved_files(kSaveDir);
-    auto game = std::make_unique<WebGame>(ads_config);
+    auto game = std::make_unique<WebGame>();
     try {
-        game->folder_lock = lock_save_folder(kSaveDir);
+        RunnerSetup setup;
+        setup.lock = lock_save_folder(kSaveDir);
         plat::keep_saved_files_in_browser(kSaveDir);
-        game->assets.load(kAssets, &game->renderer, &game->audio);
-        eng::Services services{&game->renderer, &game->audio, &game->clock, &game->system, &game->ads};
-        const uint64_t seed = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
-        game->world = std::make_unique<eng::World>(game->assets, services, seed);
-        reset_game_state();
-        set_save_path(std::string(kSaveDir) + "/data.ini");
-        set_first_room(room_RECOMPENSA_DIARIA);
-        register_rooms(*game->world);
-        game->pause_screen = std::make_unique<PauseScreen>(&game->screen, kAssets);
-        game->menu_screen = std::make_unique<PauseMenuScreen>(&game->screen, kAssets);
-        game->world->start(room_CARGANDO);
-        if (autoplay) game->bot = std::make_unique<autoplay::Bot>(*game->world);
+        setup.asset_dir = kAssets;
+        setup.data_dir = kSaveDir;
+        setup.seed = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+        setup.ads = ads_config;
+        setup.autoplay = autoplay;
+        game->runner = std::make_unique<Runner>(std::move(setup),
+                                                Machine{&game->screen, &game->audio, &game->clock, &game->system});
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zentrix: %s\n", e.what());
         return 2;

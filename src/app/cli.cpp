@@ -301,7 +301,7 @@ int zentrix_main(int argc, char** argv) {
             return fail(error);
         Session s(config);
         s.script() = script;
-        if (recording) s.on_input = [&](long f, const plat::InputFrame& raw) { recorder.input(f, raw); };
+        if (recording) s.on_input() = [&](long f, const plat::InputFrame& raw) { recorder.input(f, raw); };
         if (autoplay) s.enable_autoplay();
         std::map<long, std::vector<std::string>> shots_by_frame, dumps_by_frame;
         for (auto& f : shot_at) shots_by_frame[f.frame].push_back(f.path);

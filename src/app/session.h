@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/pause.h"
+#include "app/runner.h"
 #include "app/state_dump.h"
 #include "app/autoplay.h"
 #include "engine/assets.h"
@@ -45,26 +46,28 @@ struct SessionConfig {
     plat::AdsSimConfig ads;         // the advertising stand-in
 };
 
-// A headless game: scripted input, a set clock, silent timed audio, pixels on request. The
-// runner counts its own frames, paused or not; the game's frames run only while not paused.
+// A headless game: scripted input, a set clock, silent timed audio, pixels on request, on the
+// one runner every machine uses (app/runner.h). The runner counts its own frames, paused or not;
+// the game's frames run only while not paused.
 class Session {
 public:
-    // Throws eng::AssetError when an asset is missing, SaveFolderInUse (core/save.h) when
-    // another game holds the data folder; either way before the game state is touched.
+    // Throws eng::AssetError when an asset is missing, SaveFolderInUse (core/save.h) when another
+    // game holds the data folder; either way before the game state is touched.
     explicit Session(const SessionConfig& config);
     ~Session();
 
-    World& world() { return *world_; }
+    World& world() { return runner_->world(); }
     plat::ScriptInput& script() { return script_; }
     plat::SetClock& clock() { return clock_; }
     plat::NullSystem& system() { return system_; }
     plat::SilentAudioDevice& audio() { return audio_; }
-    Pause& pause() { return pause_; }
-    plat::AdsSim& ads() { return ads_; }
+    Pause& pause() { return runner_->pause(); }
+    plat::AdsSim& ads() { return runner_->ads(); }
+    Runner& runner() { return *runner_; }
     // The game's frames so far (the world's frame_number()).
-    long frame() const { return world_->frame_number(); }
+    long frame() { return world().frame_number(); }
     // The runner's frames so far, paused or not: the frames of scripts, screenshots and dumps.
-    long runner_frame() const { return runner_frame_; }
+    long runner_frame() const { return runner_->frames(); }
 
     // Runs one runner frame: the script's input for it through the advertising stand-in, then the
     // world unless paused by the app leaving the screen or by an interstitial (or else what
@@ -81,30 +84,21 @@ public:
     bool save_screenshot(const std::string& path);
 
     // Sees each runner frame's raw input before anything takes from it (a recording).
-    std::function<void(long frame, const plat::InputFrame& raw)> on_input;
+    std::function<void(long frame, const plat::InputFrame& raw)>& on_input() { return runner_->on_input; }
     // Lets the autoplay bot play from the next frame on: it owns the finger, the script's
     // keys still pass.
-    void enable_autoplay() { autoplay_ = std::make_unique<autoplay::Bot>(*world_); }
-    const autoplay::Bot* autoplay() const { return autoplay_.get(); }
+    void enable_autoplay() { runner_->start_bot(); }
+    const autoplay::Bot* autoplay() const { return runner_->bot(); }
 
 private:
-    eng::storage::DirLock folder_lock_;  // first in, last out: held until everything else is gone
-    eng::Assets assets_;
     std::unique_ptr<plat::Renderer> renderer_;
     plat::SilentAudioDevice audio_;
     plat::SetClock clock_;
     plat::NullSystem system_;
     plat::ScriptInput script_;
-    plat::AdsSim ads_;
-    std::unique_ptr<plat::AdsOverlayRenderer> overlay_;
-    std::unique_ptr<World> world_;
-    Pause pause_;
-    std::unique_ptr<PauseScreen> pause_screen_;
-    std::unique_ptr<PauseMenuScreen> menu_screen_;
-    long runner_frame_ = 0;
+    std::unique_ptr<Runner> runner_;
 
-    void add(plat::ScriptEvent e) { script_.add(runner_frame_ + 1, e); }
-    std::unique_ptr<autoplay::Bot> autoplay_;
+    void add(plat::ScriptEvent e) { script_.add(runner_frame() + 1, e); }
 };
 
 // The same, with `frame` the runner's frame and `paused` whether the game is paused.

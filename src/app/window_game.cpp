@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/pause.h"
+#include "app/runner.h"
 #include "app/quit_signal.h"
 #include "app/replay.h"
 #include "app/session.h"
@@ -48,79 +49,63 @@ int run_window_game(const WindowOptions& o) {
     // The local time, read once at the start of each frame: the game sees one time a frame.
     plat::SystemClock real_clock;
     plat::SetClock clock(real_clock.now());
-    // The advertising stand-in, drawn over the game and taking the touches that land on it.
-    plat::AdsSim ads(o.ads);
-    ads.set_consent_store(&settings_consent_store());  // an answer holds for the next start
-    plat::AdsOverlayRenderer renderer(platform.renderer(), ads, default_asset_dir() + "/fonts");
-    eng::Assets assets;
-    try {
-        assets.load(default_asset_dir(), &renderer, audio);
-    } catch (const eng::AssetError& e) {
-        std::fprintf(stderr, "zentrix: %s\n", e.what());
-        return 2;
-    }
-    eng::Services services{&renderer, audio, &clock, &platform.system(), &ads};
-    const uint64_t seed =
-        o.seed ? o.seed : uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
-    World world(assets, services, seed);
-    reset_game_state();
-    set_save_path(o.data_dir + "/data.ini");
-    set_first_room(o.room.empty() ? room_RECOMPENSA_DIARIA : o.room);
-    register_rooms(world);
-    if (std::string why = o.room.empty() ? "" : first_room_problem(world, o.room); !why.empty()) {
-        eng::report(why);
-        return 2;
-    }
-    Recorder recorder;
+    // The files as the game finds them, for a record: read before anything of the game's runs.
     std::map<std::string, std::string> saved;
-    if (!o.record.empty() && (!read_save_files(o.data_dir, saved, &error) ||
-                              !recorder.open(o.record, {seed, clock.now(), o.room, o.ads, saved}, &error))) {
+    if (!o.record.empty() && !read_save_files(o.data_dir, saved, &error)) {
         std::fprintf(stderr, "zentrix: %s\n", error.c_str());
         return 2;
     }
+    const uint64_t seed =
+        o.seed ? o.seed : uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+    RunnerSetup setup;
+    setup.asset_dir = default_asset_dir();
+    setup.data_dir = o.data_dir;
+    setup.seed = seed;
+    setup.first_room = o.room;
+    setup.ads = o.ads;
+    setup.autoplay = o.autoplay;
+    setup.lock = std::move(folder_lock);
+    std::unique_ptr<Runner> runner;
+    try {
+        runner = std::make_unique<Runner>(std::move(setup),
+                                          Machine{&platform.renderer(), audio, &clock, &platform.system()});
+    } catch (const eng::AssetError& e) {
+        eng::report(e.what());
+        return 2;
+    }
+    Recorder recorder;
+    if (!o.record.empty()) {
+        if (!recorder.open(o.record, {seed, clock.now(), o.room, o.ads, saved}, &error)) {
+            std::fprintf(stderr, "zentrix: %s\n", error.c_str());
+            return 2;
+        }
+        runner->on_input = [&](long f, const plat::InputFrame& raw) {
+            recorder.begin_frame(f, clock.now());  // only for a frame that runs
+            recorder.input(f, raw);                // as the bot left it
+        };
+    }
+    eng::World& world = runner->world();
     long last = 0;
     try {
-        PauseScreen pause_screen(&platform.renderer(), default_asset_dir());
-        PauseMenuScreen menu_screen(&platform.renderer(), default_asset_dir());
-        Pause pause;
-        world.start(room_CARGANDO);
-        std::unique_ptr<autoplay::Bot> bot;
-        if (o.autoplay) bot = std::make_unique<autoplay::Bot>(world);
-        plat::InputFrame raw, in;
+        plat::InputFrame raw;
         bool ran = true;
         for (long f = 1; !world.ended() && (o.frames < 0 || f <= o.frames); ++f) {
             clock.set(real_clock.now());
             platform.input().poll(f, raw);
-            if (bot) bot->poll(f, raw);  // the bot owns the finger; the keys still work
             if (raw.quit || quit_signal()) break;
-            // A finger far off the window is where a script may put one, so the record replays.
-            const float far = float(plat::kMaxCoordinate);
-            raw.finger_x = std::clamp(raw.finger_x, -far, far);
-            raw.finger_y = std::clamp(raw.finger_y, -far, far);
-            if (!o.record.empty()) {
-                recorder.begin_frame(f, clock.now());  // only for a frame that runs
-                recorder.input(f, raw);                // as the bot left it
-            }
-            // The advertising stand-in sees the touch first; its form or advert pauses the game.
-            const bool runs = pause.begin_runner_frame(world, ads, raw, in);
-            const int standing = runs ? -1 : pause.standing_frame(platform.renderer());
-            switch (pause.shows()) {
-                case Pause::Shows::Game: world.frame(true); break;
-                case Pause::Shows::Advert: renderer.standing_frame(standing); break;
-                case Pause::Shows::PausedScreen:
-                    // The window rests: drawn once and when the system asks, else it waits.
-                    platform.rest_paused(f, [&] { pause_screen.draw(standing); });
-                    break;
-                case Pause::Shows::Menu: menu_screen.draw(pause.menu(), standing); break;
-            }
+            const bool runs = runner->frame(raw, true);
+            // Paused, the window rests on the PAUSED screen: drawn once and when the system
+            // asks, else it waits.
+            if (runner->pause().shows() == Pause::Shows::PausedScreen)
+                platform.rest_paused(f, [&] { runner->draw_paused_screen(); });
             // Pausing or going on, the next frame is timed from now: no paused time to make up.
             if (runs != ran) platform.restart_pacing();
             ran = runs;
-            if (!o.record.empty()) recorder.end_frame(f, world, pause.paused());
+            if (!o.record.empty()) recorder.end_frame(f, world, runner->pause().paused());
             last = f;
             platform.wait_for_next_frame();
         }
-        if (!o.record.empty() && !recorder.finish(last, world, pause.paused())) {
+        if (!o.record.empty() && !recorder.finish(last, world, runner->pause().paused())) {
             std::fprintf(stderr, "zentrix: cannot write replay %s\n", o.record.c_str());
             return 2;
         }
