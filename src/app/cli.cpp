@@ -11,6 +11,7 @@
 #include <map>
 
 #include "app/replay.h"
+#include "app/verify.h"
 #include "app/quit_signal.h"
 #include "app/output_check.h"
 #include "app/session.h"
@@ -186,6 +187,14 @@ int zentrix_main(int argc, char** argv) {
     app.add_option("--record", record_path, "Write a replay of this run to FILE")->check(given);
     CLI::Option* replay_option =
         app.add_option("--replay", replay_path, "Play a recorded run headless; exit 1 where it differs")->check(given);
+    std::vector<std::string> verify_files;
+    std::string jobs_text;
+    CLI::Option* verify_option =
+        app.add_option("--verify", verify_files, "FILE... - play each record headless, one JSON line each")
+            ->take_all()
+            ->check(given);
+    CLI::Option* jobs_option =
+        app.add_option("--jobs", jobs_text, "With --verify: how many records play at once")->type_name("N");
     app.add_flag("--autoplay", autoplay, "A bot plays: it steers, shops and starts the next run");
     CLI::Option* renderer_option = app.add_option(
         "--renderer", renderer_text,
@@ -197,6 +206,22 @@ int zentrix_main(int argc, char** argv) {
         return 0;
     } catch (const CLI::ParseError& e) {
         return fail(e.what());
+    }
+
+    if (verify_option->count() > 0 || jobs_option->count() > 0) {
+        size_t given = 0;
+        for (const CLI::Option* o : app.get_options()) given += o->count() > 0;
+        if (verify_option->count() == 0) return fail("--jobs goes with --verify");
+        if (given != 1 + jobs_option->count()) return fail("--verify takes every setting from its files: give it alone, or with --jobs");
+        int jobs = 1;
+        if (jobs_option->count() > 0) {
+            long n = 0;
+            if (!plat::read_frame_number(jobs_text, n) || n < 1 || n > kMaxJobs)
+                return fail("--jobs wants a whole number from 1 to " + std::to_string(kMaxJobs) + ", got " +
+                            eng::quoted(jobs_text));
+            jobs = int(n);
+        }
+        return run_verify(verify_files, jobs, std::cout);
     }
 
     if (replay_option->count() > 0) {

@@ -529,9 +529,16 @@ std::string first_difference(const ReplayRecord& r, const ReplayRecord::Digest& 
     return "";
 }
 
-int differs(long frame, const std::string& what) {
-    std::fprintf(stderr, "zentrix: replay differs at frame %ld: %s\n", frame, what.c_str());
-    return 1;
+ReplayOutcome differs(ReplayOutcome o, long frame, const std::string& what) {
+    o.code = 1;
+    o.reason = "replay differs at frame " + std::to_string(frame) + ": " + what;
+    return o;
+}
+
+ReplayOutcome unreadable(ReplayOutcome o, const std::string& why) {
+    o.code = 2;
+    o.reason = why;
+    return o;
 }
 
 }  // namespace
@@ -601,26 +608,18 @@ private:
 
 }  // namespace
 
-int run_replay(const std::string& path) {
+ReplayOutcome play_record(const std::string& path) {
+    ReplayOutcome o;
     ReplayRecord r;
     std::string error, text, why;
     const ReplayLimits limits;
     const std::string shown = eng::quoted(path, eng::kPathShown);
-    if (!read_bounded(path, limits.max_bytes, text, why)) {
-        std::fprintf(stderr, "zentrix: cannot read replay %s: %s\n", shown.c_str(), why.c_str());
-        return 2;
-    }
-    if (!read_replay_text(text, shown, r, &error, limits)) {
-        std::fprintf(stderr, "zentrix: %s\n", error.c_str());
-        return 2;
-    }
+    if (!read_bounded(path, limits.max_bytes, text, why)) return unreadable(o, "cannot read replay " + shown + ": " + why);
+    if (!read_replay_text(text, shown, r, &error, limits)) return unreadable(o, error);
     std::string().swap(text);
     // A fresh copy of the recorded save, never the player's own.
     ReplayFolder temporary;
-    if (!temporary.make()) {
-        std::fprintf(stderr, "zentrix: cannot make a temporary data folder\n");
-        return 2;
-    }
+    if (!temporary.make()) return unreadable(o, "cannot make a temporary data folder");
     const std::string folder = temporary.data();
     for (auto& [name, bytes] : r.setup.files) std::ofstream(folder + "/" + name, std::ios::binary) << bytes;
 
@@ -633,28 +632,46 @@ int run_replay(const std::string& path) {
     try {
         Session s(config);
         s.script() = r.script;
-        std::map<std::string, std::string> global;  // as recorded so far
+        // What the run shows so far: the last score, the round and the ship flown.
+        auto tell = [&](ReplayOutcome& out) {
+            out.score = global.score;
+            out.ronda = global.ronda;
+            out.player = global.player;
+            out.frames = s.runner_frame();
+        };
+        std::map<std::string, std::string> recorded;  // the game-state fields as recorded so far
         for (long f = 1; f <= r.end; ++f) {
             // A signal stops the replay here; the game's folder goes with it, then the signal
             // ends the process.
-            if (quit_signal()) return 2;
-            if (s.world().ended())
-                return differs(f, "the run ended after frame " + std::to_string(f - 1) + ", recorded at " +
-                                      std::to_string(r.end));
+            if (quit_signal()) return unreadable(o, "stopped by a signal");
+            if (s.world().ended()) {
+                tell(o);
+                return differs(o, f, "the run ended after frame " + std::to_string(f - 1) + ", recorded at " +
+                                         std::to_string(r.end));
+            }
             if (auto c = r.clocks.find(f); c != r.clocks.end()) s.clock().set(c->second);
             s.step();
             auto e = r.digests.find(f);
             if (e == r.digests.end()) continue;
-            for (auto& [name, value] : e->second.global_changes) global[r.names[name]] = value;
+            for (auto& [name, value] : e->second.global_changes) recorded[r.names[name]] = value;
             // Every part of the digest is compared, not only its hash.
-            const std::string what = first_difference(r, e->second, global, digest_state(s.world(), s.pause().paused()));
-            if (!what.empty()) return differs(f, what);
+            const std::string what = first_difference(r, e->second, recorded, digest_state(s.world(), s.pause().paused()));
+            if (!what.empty()) {
+                tell(o);
+                return differs(o, f, what);
+            }
         }
+        tell(o);
         if (r.ended != s.world().ended())
-            return differs(r.end, r.ended ? "the run goes on, recorded as ended here" : "the run ended, recorded going on");
+            return differs(o, r.end, r.ended ? "the run goes on, recorded as ended here" : "the run ended, recorded going on");
     } catch (const eng::AssetError& e) {
-        std::fprintf(stderr, "zentrix: %s\n", e.what());
-        return 2;
+        return unreadable(o, e.what());
     }
-    return 0;
+    return o;
+}
+
+int run_replay(const std::string& path) {
+    const ReplayOutcome o = play_record(path);
+    if (o.code != 0) eng::report(o.reason);
+    return o.code;
 }

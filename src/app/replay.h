@@ -126,6 +126,18 @@ struct ReplayRecord {
 bool read_replay_text(const std::string& text, const std::string& name, ReplayRecord& r, std::string* error,
                       const ReplayLimits& limits = {});
 
+// How a record played: code 0 when it matched, 1 at the first difference, 2 when it could not be
+// read or played (reason says which, in one line); and what the run showed where it stopped:
+// the last score, the round, the ship flown (1 to 12) and the runner frames played.
+struct ReplayOutcome {
+    int code = 0;
+    std::string reason;
+    double score = 0, ronda = 0, player = 0;
+    long frames = 0;
+};
+// Plays a record headless (no window, no pixels, silent) in a temporary data folder of its own.
+ReplayOutcome play_record(const std::string& path);
+
 // Plays a record headless in a temporary data folder; 0 when it matches, 1 at the first
 // difference (named on stderr), 2 when the file cannot be read. A file is read only when it is
 // a regular file within ReplayLimits. A SIGINT, SIGTERM or SIGHUP stops the replay at the end
