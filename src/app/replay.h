@@ -1,7 +1,7 @@
 // Recording a run and playing it again headless: the regression net. A record holds what the
 // run needs to be played again (seed, start clock, screen, advertising settings, the save files
 // at the start), the raw input of every runner frame in the input-script format, and every 60
-// runner frames a digest of the game state. See the README for the file format.
+// runner frames a digest of the game state. docs/headless.md gives the file format.
 #pragma once
 #include <cstdint>
 #include <fstream>

@@ -1,7 +1,7 @@
 // Serves the browser build's folder over HTTP: `node serve.mjs DIR [PORT] [HOST]`. Only regular
 // files inside DIR are served (a link that leads out of it is refused); the browser's own cache
 // never keeps them (the page's service worker keeps its copy of a build and takes a new one at
-// the next start: see the README). A file with a compressed copy beside it
+// the next start: see docs/browser.md). A file with a compressed copy beside it
 // (NAME.br, NAME.gz, made by the build) is sent compressed to a browser that accepts it.
 //
 // Whatever a request holds, the server answers it or drops it and goes on: a file it opened is
