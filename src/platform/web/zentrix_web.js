@@ -401,6 +401,10 @@ var LibraryZentrix = {
       };
       c.addEventListener('pointerup', up);
       c.addEventListener('pointercancel', up);
+      // Some browsers let a page start its sound only in the lift of a finger (the end of the
+      // gesture), not in its press: the lift asks again.
+      c.addEventListener('pointerup', unlock);
+      c.addEventListener('touchend', unlock, {passive: true});
       // No long-press menu, no double-tap zoom, no text selection over the game.
       ['contextmenu', 'selectstart', 'dblclick', 'gesturestart'].forEach(function(n) {
         c.addEventListener(n, function(e) { e.preventDefault(); });
