@@ -94,6 +94,22 @@ TEST_F(PauseMenuTest, OnlyATapBegunAndEndedOnTheButtonPauses) {
     }
 }
 
+// A finger that went down on the button and is lifted while the app is away was the pause's:
+// coming back, play goes on without the menu.
+TEST_F(PauseMenuTest, AButtonPressLiftedWhileTheAppWasAwayOpensNothing) {
+    level_under_way();
+    press(kButtonX, kButtonY);
+    game->script().add(game->runner_frame() + 1, {ScriptEvent::Pause});
+    game->step();
+    EXPECT_TRUE(pause().on(Pause::Focus));
+    lift();
+    game->script().add(game->runner_frame() + 1, {ScriptEvent::Resume});
+    game->step();
+    run(5);
+    EXPECT_FALSE(pause().paused());
+    EXPECT_EQ(page(), Page::Closed);
+}
+
 TEST_F(PauseMenuTest, ThePauseButtonIsThereOnlyWhileARunGoesOn) {
     // Whether a frame draws a shape inside the button's square (its ring and bars).
     auto button_drawn = [&] {
@@ -350,5 +366,95 @@ TEST_F(PauseMenuTest, TheMenuSaysWhatEachItemIsSetTo) {
         EXPECT_EQ(says(Item::SoundsDown), c.sounds_says);
         EXPECT_EQ(says(Item::Vibration), c.vibration_says);
         EXPECT_EQ(says(Item::Flashing), c.flashing_says);
+    }
+    // The question, the count, and the game's picture under every page.
+    struct FontLog2 : DrawLog {
+        int load_font(const std::string&, int) override { return 0; }
+    };
+    FontLog2 log;
+    PauseMenuScreen screen(&log, default_asset_dir());
+    PauseMenu menu;
+    menu.open(false);
+    plat::InputFrame in;
+    const plat::Box quit = PauseMenu::area(Item::Quit), resume = PauseMenu::area(Item::Resume);
+    auto tap_on = [&](plat::Box b) {
+        in.finger_x = b.cx();
+        in.finger_y = b.cy();
+        in.finger_down = true;
+        menu.frame(w(), in, false, false);
+        in.finger_down = false;
+        menu.frame(w(), in, false, false);
+    };
+    tap_on(quit);
+    ASSERT_EQ(menu.page(), Page::Confirm);
+    screen.draw(menu, 7);
+    EXPECT_NE(log.text("QUIT THIS RUN?"), nullptr);
+    ASSERT_FALSE(log.quads.empty());
+    EXPECT_EQ(log.quads.front().texture, 7) << "the game's picture first";
+    menu.open(false);
+    tap_on(resume);
+    ASSERT_EQ(menu.page(), Page::Count);
+    log = FontLog2();
+    screen.draw(menu, 7);
+    EXPECT_NE(log.text("3"), nullptr);
+    EXPECT_NE(log.text("GET READY"), nullptr);
+    EXPECT_EQ(log.text("QUIT THIS RUN?"), nullptr);
+}
+
+// A finger held on an item acts once, when it lifts there; one that slides off acts nowhere.
+TEST_F(PauseMenuTest, AnItemActsOnceOnTheLiftOfTheFingerThatWentDownOnIt) {
+    level_under_way();
+    open_menu();
+    const plat::Box down = PauseMenu::area(Item::MusicDown), up = PauseMenu::area(Item::MusicUp);
+    press(down.cx(), down.cy());
+    run(10);
+    EXPECT_EQ(heard_music_volume(), 100) << "nothing while held";
+    EXPECT_EQ(pause().menu().pressed(), Item::MusicDown) << "drawn pressed";
+    lift();
+    EXPECT_EQ(heard_music_volume(), 90) << "one step for one tap";
+    press(down.cx(), down.cy());
+    slide(up.cx(), up.cy());
+    EXPECT_EQ(pause().menu().pressed(), Item::None);
+    lift();
+    EXPECT_EQ(heard_music_volume(), 90) << "slid from minus to plus: neither acts";
+}
+
+// Music turned back on from the pause menu plays once the run goes on.
+TEST_F(PauseMenuTest, MusicTurnedOnInTheMenuPlaysWhenPlayGoesOn) {
+    level_under_way();
+    ASSERT_TRUE(w().audio().is_playing("snd_musica_nivel"));
+    open_menu();
+    for (int i = 0; i < 10; ++i) tap_item(Item::MusicDown);
+    EXPECT_FALSE(w().audio().is_playing("snd_musica_nivel")) << "off at 0";
+    tap_item(Item::MusicUp);
+    tap_item(Item::Resume);
+    run(PauseMenu::kCountFrames + 1);
+    ASSERT_FALSE(pause().paused());
+    EXPECT_TRUE(w().audio().is_playing("snd_musica_nivel"));
+    EXPECT_EQ(heard_music_volume(), 10);
+}
+
+// A finger held as a pause begins (the app leaving, or P outside a run) is not a tap on the
+// PAUSED screen: lifting it goes on with nothing, a whole tap after it does.
+TEST_F(PauseMenuTest, AFingerHeldAsThePauseBeginsIsNoTapOnThePausedScreen) {
+    for (bool by_key : {false, true}) {
+        SCOPED_TRACE(by_key ? "P" : "the app leaving");
+        menu();
+        // A first pause, ended by a tap: the PAUSED screen last saw the finger up.
+        key(Key::P);
+        tap(660, 420);
+        ASSERT_FALSE(pause().paused());
+        press(660, 420);
+        if (by_key) {
+            key(Key::P);
+        } else {
+            game->script().add(game->runner_frame() + 1, {ScriptEvent::Pause});
+            game->step();
+        }
+        ASSERT_EQ(pause().shows(), Shows::PausedScreen);
+        lift();
+        EXPECT_TRUE(pause().paused()) << "the finger held from before";
+        tap(660, 420);
+        EXPECT_FALSE(pause().paused());
     }
 }

@@ -111,7 +111,8 @@ bool Pause::begin_frame(eng::World& world, plat::InputFrame& in) {
             open_menu(in);
         } else {
             set(Focus, true);
-            screen_finger_ = true;
+            // A finger held now is no tap on the PAUSED screen; one that is up may tap at once.
+            screen_finger_ = in.finger_down;
             screen_press_ = false;
         }
         for (plat::Key k : in.pressed) held_keys_.set(size_t(k));  // released into the pause
