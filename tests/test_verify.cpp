@@ -2,6 +2,7 @@
 // the same lines however many play at once, and an exit code that says the worst of them.
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <sstream>
 #include <vector>
 
@@ -10,6 +11,24 @@
 namespace {
 
 const std::string kRecorded = std::string(ZENTRIX_SOURCE_DIR) + "/../tests/replays/first_start.replay";
+
+// What a record says of its run: the end frame, and the last recorded value of a game-state field.
+struct Recorded {
+    long end = -1;
+    std::map<std::string, double> global;
+};
+Recorded recorded(const std::string& text) {
+    Recorded r;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string first, what, name;
+        words >> first >> what;
+        if (first == "end") r.end = std::stol(what);
+        if (what == "global" && words >> name) words >> r.global[name];
+    }
+    return r;
+}
 
 std::vector<nlohmann::json> lines_of(const std::string& text) {
     std::vector<nlohmann::json> out;
@@ -72,11 +91,13 @@ TEST_F(Verify, EachRecordGetsItsLineInOrderAndTheWorstSetsTheExitCode) {
                 const bool ok = c.files[i] == good;
                 EXPECT_EQ(j["ok"], ok);
                 if (ok) {
-                    // What the recorded first start did: a run to round 12 on the second ship.
+                    // What the record says its run did: its frames, the ship, the round, the score.
+                    const Recorded r = recorded(slurp(kRecorded));
                     EXPECT_TRUE(j["reason"].is_null());
-                    EXPECT_EQ(j["frames"], 7365);
-                    EXPECT_EQ(j["player"], 2);
-                    EXPECT_EQ(j["ronda"], 12);
+                    EXPECT_EQ(j["frames"], r.end);
+                    EXPECT_EQ(j["player"], r.global.at("player"));
+                    EXPECT_EQ(j["ronda"], r.global.at("ronda"));
+                    EXPECT_EQ(j["score"], r.global.at("score"));
                     EXPECT_GT(j["score"].get<double>(), 0);
                 } else if (c.files[i] == changed) {
                     EXPECT_EQ(j["frames"], 60) << "it stops at the first difference";
