@@ -20,6 +20,8 @@ set(WEB_FLAGS -fwasm-exceptions)
 add_compile_options(${WEB_FLAGS})
 
 file(GLOB ENGINE_SRC CONFIGURE_DEPENDS src/engine/*.cpp)
+# The game's trigonometry in plain double arithmetic, as in the native build (CMakeLists.txt).
+set_source_files_properties(src/engine/trig.cpp PROPERTIES COMPILE_OPTIONS "${ZENTRIX_TRIG_FLAGS}")
 file(GLOB GAME_SRC CONFIGURE_DEPENDS src/core/*.cpp src/level/*.cpp src/enemies/*.cpp src/enemies/*/*.cpp
      src/screens/*.cpp src/screens/*/*.cpp src/ads/*.cpp src/game/*.cpp)
 file(GLOB WEB_PLATFORM_SRC CONFIGURE_DEPENDS src/platform/*.cpp src/platform/web/*.cpp)
