@@ -2,14 +2,22 @@
 // of its results over the game's kind of arguments (tests/trig/trig_cases.h) are the ones that
 // the browser's C library computes in WebAssembly (Trig.browser_build_agrees recomputes them
 // there), it stays within a unit in the last place of this machine's C library, and it keeps
-// the C standard's answers at zeros, infinities and NaN.
+// the C standard's answers at zeros, infinities and NaN. The game's own angles go through it,
+// and no game logic calls the C library's trigonometry.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 
+#include "engine/entity.h"
 #include "engine/trig.h"
 #include "trig/trig_cases.h"
 
@@ -37,13 +45,34 @@ constexpr Expected kBrowserRadians[] = {
     {"hypot", 0x181b141e7c8576adULL},
 };
 
-TEST(Trig, GivesTheBrowsersBitsOnEveryArgument) {
-    const auto got = trig_cases::radian_digests(eng::trig::sin, eng::trig::cos, eng::trig::atan2, eng::trig::hypot);
-    ASSERT_EQ(got.size(), std::size(kBrowserRadians));
-    for (size_t i = 0; i < got.size(); ++i) {
-        EXPECT_EQ(got[i].name, kBrowserRadians[i].name);
-        EXPECT_EQ(hex(got[i].digest), hex(kBrowserRadians[i].digest)) << got[i].name << " gives other bits";
+// And what the game's own functions of degrees give there (the browser's build of the game, on
+// the same C library).
+constexpr Expected kBrowserDegrees[] = {
+    {"dsin", 0x86ebf53943d28c0eULL},
+    {"dcos", 0x31c2e26f091dbe5dULL},
+    {"point_direction", 0x6bdf2780b14f020aULL},
+    {"point_distance", 0x9bdbc09c431b02d3ULL},
+};
+
+template <size_t N>
+void expect_digests(const std::vector<trig_cases::Named>& got, const Expected (&want)[N]) {
+    ASSERT_EQ(got.size(), N);
+    for (size_t i = 0; i < N; ++i) {
+        EXPECT_EQ(got[i].name, want[i].name);
+        EXPECT_EQ(hex(got[i].digest), hex(want[i].digest)) << got[i].name << " gives other bits than the browser";
     }
+}
+
+TEST(Trig, GivesTheBrowsersBitsOnEveryArgument) {
+    expect_digests(trig_cases::radian_digests(eng::trig::sin, eng::trig::cos, eng::trig::atan2, eng::trig::hypot),
+                   kBrowserRadians);
+}
+
+// The motion, aim and distances of every kind: a shot fired at an angle moves by the same
+// bits here as in the browser.
+TEST(Trig, TheGamesAnglesGiveTheBrowsersBits) {
+    expect_digests(trig_cases::degree_digests(eng::dsin, eng::dcos, eng::point_direction, eng::point_distance),
+                   kBrowserDegrees);
 }
 
 // Units in the last place between two results (0 when both are NaN; the most when only one is).
@@ -128,6 +157,73 @@ TEST(Trig, StandardAnswersAtZerosInfinitiesAndNaN) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(hex(trig_cases::result_bits(c.got)), hex(trig_cases::result_bits(c.want))) << c.what << " is " << c.got;
+}
+
+// Text of a source file with its comments and its string and character literals blanked out,
+// the lines kept where they were.
+std::string code_of(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const std::string text = ss.str();
+    std::string out(text.size(), ' ');
+    enum { Code, Line, Block, Quote } state = Code;
+    char quote = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i], next = i + 1 < text.size() ? text[i + 1] : 0;
+        if (c == '\n') out[i] = c;
+        switch (state) {
+            case Code:
+                if (c == '/' && next == '/') state = Line;
+                else if (c == '/' && next == '*') state = Block, ++i;
+                else if (c == '"' || (c == '\'' && !(i > 0 && std::isalnum((unsigned char)text[i - 1]))))
+                    state = Quote, quote = c;  // (a ' after a digit separates digits)
+                else out[i] = c;
+                break;
+            case Line:
+                if (c == '\n') state = Code;
+                break;
+            case Block:
+                if (c == '*' && next == '/') state = Code, ++i;
+                break;
+            case Quote:
+                if (c == '\\') ++i;
+                else if (c == quote) state = Code;
+                break;
+        }
+    }
+    return out;
+}
+
+// Everything the game's state depends on computes its trigonometry through engine/trig.h: a
+// call of the C library's sin, cos, atan2, hypot, pow, exp, log and their kin anywhere in the
+// game's logic would bring the machine's last bits back into a run. The machines (platform/)
+// only draw and play sounds; the files named here call the C library only to draw.
+TEST(Trig, TheGamesLogicCallsNoTrigonometryOfTheCLibrary) {
+    const std::set<std::string> drawing_only = {
+        "engine/draw.cpp",  // the drawing interface's lines, arcs and rings
+        "level/nivel.cpp",  // the boss warning's glow
+        "app/autoplay.cpp", "app/autoplay_pilot.cpp",  // the bot plays through the input
+    };
+    const std::regex call(
+        R"((?:^|[^\w.>:])(?:std::|::)?((?:a?sin|a?cos|a?tan|atan2|sinh|cosh|tanh|asinh|acosh|atanh|exp|exp2|expm1|log|log2|log10|log1p|pow|cbrt|hypot|erfc?|tgamma|lgamma)[fl]?)\s*\()");
+    const std::filesystem::path src = ZENTRIX_SOURCE_DIR;
+    std::vector<std::string> calls;
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(src)) {
+        const auto ext = entry.path().extension();
+        if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
+        const std::string rel = entry.path().lexically_relative(src).generic_string();
+        if (rel.rfind("platform/", 0) == 0 || rel.rfind("engine/trig.", 0) == 0 || drawing_only.count(rel)) continue;
+        ++files;
+        std::istringstream lines(code_of(entry.path()));
+        std::string line;
+        for (int n = 1; std::getline(lines, line); ++n)
+            for (std::sregex_iterator m(line.begin(), line.end(), call), end; m != end; ++m)
+                calls.push_back(rel + ":" + std::to_string(n) + ": " + (*m)[1].str());
+    }
+    EXPECT_GT(files, 50u) << "the game's sources were not found in " << src;
+    for (const std::string& c : calls) ADD_FAILURE() << c << " is the C library's: call eng::trig's";
 }
 
 }  // namespace

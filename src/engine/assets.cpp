@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/storage.h"
+#include "engine/trig.h"
 #include "platform/platform.h"
 
 namespace eng {
@@ -21,7 +22,7 @@ void Path::measure() {
     for (size_t i = 0; i < segments; ++i) {
         const auto& a = points[i];
         const auto& b = points[(i + 1) % n];
-        length += std::hypot(b.x - a.x, b.y - a.y);
+        length += trig::hypot(b.x - a.x, b.y - a.y);
         cumulative.push_back(length);
     }
 }

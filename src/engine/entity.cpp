@@ -26,7 +26,6 @@ KindTable& kinds() {
     static KindTable t;
     return t;
 }
-constexpr double kRad = M_PI / 180.0;
 
 void default_unknown_kind(std::string_view name) {
     std::fprintf(stderr, "zentrix: no entity kind is named %.*s\n", int(name.size()), name.data());
@@ -74,33 +73,6 @@ KindFactory kind_factory(KindId id) {
 
 void set_unknown_kind_handler(UnknownKindHandler h) { g_unknown_kind = h ? h : default_unknown_kind; }
 
-double dsin(double deg) {
-    double d = std::fmod(deg, 360.0);
-    if (d < 0) d += 360;
-    if (d == 0 || d == 180) return 0;
-    if (d == 90) return 1;
-    if (d == 270) return -1;
-    return std::sin(d * kRad);
-}
-
-double dcos(double deg) {
-    double d = std::fmod(deg, 360.0);
-    if (d < 0) d += 360;
-    if (d == 90 || d == 270) return 0;
-    if (d == 0) return 1;
-    if (d == 180) return -1;
-    return std::cos(d * kRad);
-}
-
-double point_direction(double x1, double y1, double x2, double y2) {
-    // y grows downward, angles turn counter-clockwise from +x.
-    double d = std::atan2(-(y2 - y1), x2 - x1) / kRad;
-    if (d < 0) d += 360;
-    return d;
-}
-
-double point_distance(double x1, double y1, double x2, double y2) { return std::hypot(x2 - x1, y2 - y1); }
-
 void Entity::destroy() {
     if (!alive_) return;
     alive_ = false;
@@ -127,7 +99,7 @@ void Entity::motion_set(double dir, double spd) {
 }
 
 static void from_components(double h, double v, double& speed, double& dir) {
-    speed = std::hypot(h, v);
+    speed = trig::hypot(h, v);
     if (h != 0 || v != 0) dir = point_direction(0, 0, h, v);
 }
 
@@ -266,13 +238,13 @@ bool Entity::overlaps_with(const Entity& o, const Box& a, const Box& b) const {
         const double ax = (a.left + a.right) / 2, ay = (a.top + a.bottom) / 2;
         const double bx = (b.left + b.right) / 2, by = (b.top + b.bottom) / 2;
         const double ra = (a.right - a.left) / 2, rb = (b.right - b.left) / 2;
-        return std::hypot(ax - bx, ay - by) <= ra + rb;
+        return trig::hypot(ax - bx, ay - by) <= ra + rb;
     }
     const Box& c = ca ? a : b;
     const Box& r = ca ? b : a;
     const double cx = (c.left + c.right) / 2, cy = (c.top + c.bottom) / 2, rad = (c.right - c.left) / 2;
     const double nx = std::clamp(cx, r.left, r.right), ny = std::clamp(cy, r.top, r.bottom);
-    return std::hypot(cx - nx, cy - ny) <= rad;
+    return trig::hypot(cx - nx, cy - ny) <= rad;
 }
 
 bool Entity::contains_point(double px, double py) const {
@@ -293,7 +265,7 @@ double Entity::box_gap(const Entity& o) const {
     const Box a = bbox(), b = o.bbox();
     const double dx = std::max({0.0, b.left - a.right, a.left - b.right});
     const double dy = std::max({0.0, b.top - a.bottom, a.top - b.bottom});
-    return std::hypot(dx, dy);
+    return trig::hypot(dx, dy);
 }
 
 Draw& Entity::draw_api() const { return world_->draw(); }

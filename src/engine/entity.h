@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/draw.h"
+#include "engine/trig.h"  // dsin, dcos, point_direction, point_distance
 
 namespace eng {
 
@@ -50,12 +51,6 @@ enum class PathEnd { Stop, Restart, Continue, Reverse };
 struct Box {
     double left, top, right, bottom;
 };
-
-// Exact sine and cosine of degrees at the quarter turns, so axis-aligned motion never drifts.
-double dsin(double deg);
-double dcos(double deg);
-double point_direction(double x1, double y1, double x2, double y2);
-double point_distance(double x1, double y1, double x2, double y2);
 
 class Entity {
 public:

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/assets.h"
+#include "engine/trig.h"
 
 namespace eng {
 
@@ -19,16 +20,16 @@ void PartSystem::create(const PartType& t, double x, double y, int count) {
         p.speed_incr = t.speed_incr;
         p.speed_wiggle = t.speed_wiggle;
         p.dir_incr = t.dir_incr;
-        p.grav_x = t.gravity * std::cos(t.gravity_dir * kRad);
-        p.grav_y = -t.gravity * std::sin(t.gravity_dir * kRad);
+        p.grav_x = t.gravity * trig::cos(t.gravity_dir * kRad);
+        p.grav_y = -t.gravity * trig::sin(t.gravity_dir * kRad);
         p.alpha = float(t.alpha);
         p.x = x;
         p.y = y;
         p.size = t.size_min == t.size_max ? t.size_min : rng_.random_range(t.size_min, t.size_max);
         p.speed = t.speed_min == t.speed_max ? t.speed_min : rng_.random_range(t.speed_min, t.speed_max);
         p.dir = t.dir_min == t.dir_max ? t.dir_min : rng_.random_range(t.dir_min, t.dir_max);
-        p.cos_d = std::cos(p.dir * kRad);
-        p.sin_d = std::sin(p.dir * kRad);
+        p.cos_d = trig::cos(p.dir * kRad);
+        p.sin_d = trig::sin(p.dir * kRad);
         p.life = int(rng_.irandom_range(t.life_min, t.life_max));
         p.age = 0;
         p.hs_g = p.vs_g = 0;
@@ -51,8 +52,8 @@ void PartSystem::step() {
         if (p.speed_wiggle != 0) p.speed += rng_.random_range(-p.speed_wiggle, p.speed_wiggle);
         if (p.dir_incr != 0) {
             p.dir += p.dir_incr;
-            p.cos_d = std::cos(p.dir * kRad);
-            p.sin_d = std::sin(p.dir * kRad);
+            p.cos_d = trig::cos(p.dir * kRad);
+            p.sin_d = trig::sin(p.dir * kRad);
         }
         p.size += p.size_incr;
         if (p.size <= 0) continue;

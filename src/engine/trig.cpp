@@ -1155,4 +1155,36 @@ double hypot(double x, double y)
 
 }  // namespace trig
 
+// The game's angles in degrees, on the functions above.
+namespace {
+constexpr double kRad = M_PI / 180.0;
+}
+
+double dsin(double deg) {
+    double d = std::fmod(deg, 360.0);
+    if (d < 0) d += 360;
+    if (d == 0 || d == 180) return 0;
+    if (d == 90) return 1;
+    if (d == 270) return -1;
+    return trig::sin(d * kRad);
+}
+
+double dcos(double deg) {
+    double d = std::fmod(deg, 360.0);
+    if (d < 0) d += 360;
+    if (d == 90 || d == 270) return 0;
+    if (d == 0) return 1;
+    if (d == 180) return -1;
+    return trig::cos(d * kRad);
+}
+
+double point_direction(double x1, double y1, double x2, double y2) {
+    // y grows downward, angles turn counter-clockwise from +x.
+    double d = trig::atan2(-(y2 - y1), x2 - x1) / kRad;
+    if (d < 0) d += 360;
+    return d;
+}
+
+double point_distance(double x1, double y1, double x2, double y2) { return trig::hypot(x2 - x1, y2 - y1); }
+
 }  // namespace eng

@@ -25,4 +25,11 @@ double atan2(double y, double x);
 double hypot(double x, double y);
 }  // namespace trig
 
+// The game's angles, in degrees (counter-clockwise from +x, y growing downward on the screen).
+// Exact sine and cosine of degrees at the quarter turns, so axis-aligned motion never drifts.
+double dsin(double deg);
+double dcos(double deg);
+double point_direction(double x1, double y1, double x2, double y2);
+double point_distance(double x1, double y1, double x2, double y2);
+
 }  // namespace eng

@@ -121,7 +121,9 @@ uint64_t digest_of_grid(const std::vector<double>& axis, F f) {
 }
 
 // The digests of one set of functions: sin and cos over angles(), atan2(y, x) and hypot(x, y)
-// over grid() x grid() (y and x each taking every value).
+// over grid() x grid() (y and x each taking every value), and the game's own functions of
+// degrees (dsin, dcos over degrees(); point_direction and point_distance from the middle of the
+// screen to every point of the grid taken as an offset from it).
 template <class Sin, class Cos, class Atan2, class Hypot>
 std::vector<Named> radian_digests(Sin s, Cos c, Atan2 a, Hypot h) {
     const auto args = angles();
@@ -130,6 +132,16 @@ std::vector<Named> radian_digests(Sin s, Cos c, Atan2 a, Hypot h) {
             {"cos", digest_of(args, c)},
             {"atan2", digest_of_grid(axis, a)},
             {"hypot", digest_of_grid(axis, h)}};
+}
+
+template <class DSin, class DCos, class Direction, class Distance>
+std::vector<Named> degree_digests(DSin s, DCos c, Direction dir, Distance dist) {
+    const auto deg = degrees();
+    const auto axis = grid();
+    return {{"dsin", digest_of(deg, s)},
+            {"dcos", digest_of(deg, c)},
+            {"point_direction", digest_of_grid(axis, [&](double x, double y) { return dir(360, 640, 360 + x, 640 + y); })},
+            {"point_distance", digest_of_grid(axis, [&](double x, double y) { return dist(360, 640, 360 + x, 640 + y); })}};
 }
 
 }  // namespace trig_cases

@@ -1,6 +1,6 @@
 // Prints the digests of the game's trigonometry (engine/trig.h) and of the C library's sin, cos,
 // atan2 and hypot over the arguments of trig_cases.h, one a line: "port sin 0123abcd...",
-// "libc sin ...". Built natively and,
+// "libc sin ...", and the game's functions of degrees as "port dsin ...". Built natively and,
 // by tests/trig/browser_digest.sh, with the browser's compiler and C library, so that the two
 // builds' answers can be set side by side.
 //
@@ -69,5 +69,6 @@ int main(int argc, char** argv) {
     }
     print("port", trig_cases::radian_digests(port_sin, port_cos, port_atan2, port_hypot));
     print("libc", trig_cases::radian_digests(libc_sin, libc_cos, libc_atan2, libc_hypot));
+    print("port", trig_cases::degree_digests(eng::dsin, eng::dcos, eng::point_direction, eng::point_distance));
     return 0;
 }
