@@ -203,7 +203,6 @@ TEST(Trig, TheGamesLogicCallsNoTrigonometryOfTheCLibrary) {
     const std::set<std::string> drawing_only = {
         "engine/draw.cpp",  // the drawing interface's lines, arcs and rings
         "level/nivel.cpp",  // the boss warning's glow
-        "app/autoplay.cpp", "app/autoplay_pilot.cpp",  // the bot plays through the input
     };
     const std::regex call(
         R"((?:^|[^\w.>:])(?:std::|::)?((?:a?sin|a?cos|a?tan|atan2|sinh|cosh|tanh|asinh|acosh|atanh|exp|exp2|expm1|log|log2|log10|log1p|pow|cbrt|hypot|erfc?|tgamma|lgamma)[fl]?)\s*\()");
@@ -223,7 +222,9 @@ TEST(Trig, TheGamesLogicCallsNoTrigonometryOfTheCLibrary) {
                 calls.push_back(rel + ":" + std::to_string(n) + ": " + (*m)[1].str());
     }
     EXPECT_GT(files, 50u) << "the game's sources were not found in " << src;
-    for (const std::string& c : calls) ADD_FAILURE() << c << " is the C library's: call eng::trig's";
+    for (const std::string& c : calls)
+        ADD_FAILURE() << c << " is the C library's, whose last bit differs between builds: use engine/trig.h "
+                      << "(or a product for a power)";
 }
 
 }  // namespace

@@ -269,7 +269,7 @@ void Bot::lift() {
         for (int i = 0; i < 9; ++i)
             for (int j = 0; j < 16; ++j) {
                 const double x = w_.camera.w * (i + 0.5) / 9, y = w_.camera.h * (j + 0.5) / 16;
-                const double d = std::hypot(x - fx_, y - fy_);
+                const double d = eng::trig::hypot(x - fx_, y - fy_);
                 if ((best < 0 || d < best) && !taken(w_, x, y)) best = d, bx = x, by = y;
             }
         fx_ = bx;

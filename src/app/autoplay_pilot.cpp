@@ -37,7 +37,9 @@ constexpr double kSteady = 0.02;
 const double* urgency_table() {
     static const auto table = [] {
         std::array<double, kHorizon + 1> t{};
-        for (int f = 0; f <= kHorizon; ++f) t[size_t(f)] = f <= 10 ? 1 : std::pow(0.93, f - 10);
+        // 0.93 to the power of the frames past the tenth, as a product: the C libraries' pow
+        // differ in the last bit, and the bot must choose alike in every build.
+        for (int f = 0; f <= kHorizon; ++f) t[size_t(f)] = f <= 10 ? 1 : t[size_t(f - 1)] * 0.93;
         return t;
     }();
     return table.data();
