@@ -98,3 +98,10 @@ inline DrawLog drawn(eng::World& w, const std::function<void()>& f) {
     d.set_renderer(w.services().renderer);
     return log;
 }
+
+// An entity's turn in the draw pass of a frame that makes pixels: its animate(), then what its
+// draw() puts on screen.
+inline DrawLog drawn_turn(eng::World& w, eng::Entity& e) {
+    e.animate();
+    return drawn(w, [&] { e.draw(); });
+}

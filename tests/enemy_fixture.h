@@ -89,6 +89,7 @@ protected:
     }
     // What `f` draws, with the camera at the origin.
     DrawLog drawn(const std::function<void()>& f) { return ::drawn(w(), f); }
+    DrawLog drawn_turn(Entity* e) { return ::drawn_turn(w(), *e); }
     int texture(const char* sprite) { return w().assets().sprite(sprite).texture; }
     // The hit flash: the `n` quads after the first `first + n` are flat white copies of the
     // layers drawn from `first` on, same sprites, frames, angles and places.

@@ -418,7 +418,7 @@ TEST_F(BossATest, BulletsFlyOnThroughWhileItDescendsAndHitOnceItHasArrived) {
     EXPECT_FALSE(alive(bullet));
     EXPECT_EQ(b->vida, b->vida_MAX - 2);
     EXPECT_EQ(made_since(mark, "EXPLOSION").size(), 1u);
-    EXPECT_EQ(b->colision, 2) << "set to 3, and this frame's draw counted it down";
+    EXPECT_EQ(b->colision, 2) << "set to 3, and this frame's draw pass counted it down";
 }
 
 TEST_F(BossATest, RamCostsAShieldFirstAndTheBossDiesWithItsFullReward) {
@@ -524,7 +524,7 @@ TEST_F(BossATest, DrawsGlowBothWingsAndTheTintedBodyThenTheFlashAndTheBar) {
     BOSS_A* b = boss(8);  // body 8, tint 1
     arrive(b);
     const double index0 = b->spr_index;
-    auto log = drawn([&] { b->draw(); });
+    auto log = drawn_turn(b);
     EXPECT_EQ(b->spr_index, index0 + 0.5);
     ASSERT_EQ(log.quads.size(), 4u);
     const auto& glow = log.quads[0];
@@ -576,7 +576,7 @@ TEST_F(BossATest, DrawsGlowBothWingsAndTheTintedBodyThenTheFlashAndTheBar) {
         flashed.push_back(white);
     }
     EXPECT_EQ(flashed, (std::vector<int>{3, 3, 0}));
-    log = drawn([&] { b->draw(); });
+    log = drawn_turn(b);
     EXPECT_EQ(log.quads[0].tint, kYellow) << "first damage";
 }
 

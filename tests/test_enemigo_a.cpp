@@ -66,7 +66,7 @@ TEST_F(EnemigoATest, StateDumpNamesTheEnemyAndWaveVariables) {
     }
     ASSERT_FALSE(enemy.is_null());
     EXPECT_EQ(enemy["spr_sprite"], "spr_ENEMIGO_A_04");
-    EXPECT_EQ(enemy["spr_index"], 1) << "one draw so far";
+    EXPECT_EQ(enemy["spr_index"], 1) << "one draw pass so far";
     EXPECT_DOUBLE_EQ(enemy["vida"].get<double>(), 21.5);
     EXPECT_DOUBLE_EQ(enemy["vida_MAX"].get<double>(), 21.5);
     EXPECT_EQ(enemy["colision"], 0);
@@ -196,7 +196,7 @@ TEST_F(EnemigoATest, EnemyStillEnteringAbsorbsBulletsButFlashes) {
         EXPECT_EQ(e->vida, r.damaged ? e->vida_MAX - 1 : e->vida_MAX) << "at y " << e->y;
         EXPECT_FALSE(alive(bullet)) << "used up all the same";
         EXPECT_EQ(made_since(mark, "EXPLOSION").size(), 1u) << "where the bullet hit";
-        // Set to 3 by the hit, and counted down by each draw: a flash in three frames.
+        // Set to 3 by the hit, and counted down by each draw pass: a flash in three frames.
         EXPECT_EQ(e->colision, 2);
         game->step();
         EXPECT_EQ(e->colision, 1);
@@ -272,7 +272,7 @@ TEST_F(EnemigoATest, DrawsGlowBodyAndHeadThenTheFlashOverBoth) {
     game->step();
     // Drawn turned by the heading + 90, a whole turn (360) drawing as 0.
     const double angle = std::fmod(e->image_angle, 360.0);
-    auto log = drawn([&] { e->draw(); });
+    auto log = drawn_turn(e);
     ASSERT_EQ(log.quads.size(), 3u);
     const DrawLog::Quad& glow = log.quads[0];
     EXPECT_EQ(glow.texture, texture("spr_ENEMIGO_A_Glow"));
@@ -283,7 +283,7 @@ TEST_F(EnemigoATest, DrawsGlowBodyAndHeadThenTheFlashOverBoth) {
     EXPECT_EQ(log.quads[1].frame, int(e->image_index));
     EXPECT_EQ(log.quads[1].tint, kMagenta);
     EXPECT_EQ(log.quads[2].texture, texture("spr_ENEMIGO_A_03"));
-    EXPECT_EQ(log.quads[2].frame, 2) << "second draw: the head layer is on its frame 2";
+    EXPECT_EQ(log.quads[2].frame, 2) << "second draw pass: the head layer is on its frame 2";
     EXPECT_EQ(log.quads[2].tint, kWhite);
     for (const auto& q : log.quads) {
         EXPECT_FLOAT_EQ(q.x, float(e->x));
@@ -296,7 +296,7 @@ TEST_F(EnemigoATest, DrawsGlowBodyAndHeadThenTheFlashOverBoth) {
     bullet_at(e->x, e->y + e->speed());
     game->step();
     ASSERT_EQ(e->colision, 2);
-    log = drawn([&] { e->draw(); });
+    log = drawn_turn(e);
     expect_white_copies(log, 1, 2);
     EXPECT_EQ(log.quads[0].tint, kYellow) << "first damage";
     EXPECT_EQ(e->colision, 1);

@@ -233,7 +233,7 @@ TEST_F(EnemigoBTest, BulletsWhileStillComingInFlashButDoNoDamage) {
         global.shop_power = 0;
         EXPECT_FALSE(alive(bullet)) << "the bullet is used up all the same";
         EXPECT_EQ(e->vida, r.damaged ? e->vida_MAX - 2 : e->vida_MAX) << "at y " << e->y;
-        EXPECT_EQ(e->colision, 2) << "set to 3 by the hit and counted down by this frame's draw";
+        EXPECT_EQ(e->colision, 2) << "set to 3 by the hit and counted down by this frame's draw pass";
         remove(e->id());
     }
 }
@@ -550,10 +550,10 @@ TEST_F(EnemigoBTest, DrawsGlowTwoCounterTurningBodiesAndTheHeadThenFlashAndBar) 
     auto* e = member(300, 10);  // variant 1, vida 2.2
     until_round_path(e);
     const double a1 = e->ENEMIGO_B_Angle_1, a2 = e->ENEMIGO_B_Angle_2, index = e->spr_index;
-    EXPECT_EQ(a1, 5 * index) << "both turn 5 degrees a draw, one each way";
+    EXPECT_EQ(a1, 5 * index) << "both turn 5 degrees a frame, one each way";
     EXPECT_EQ(a2, -5 * index);
     auto norm = [](double a) { return std::fmod(std::fmod(a, 360.0) + 360.0, 360.0); };
-    auto log = drawn([&] { e->draw(); });
+    auto log = drawn_turn(e);
     ASSERT_EQ(log.quads.size(), 4u);
     const DrawLog::Quad& glow = log.quads[0];
     EXPECT_EQ(glow.texture, texture("spr_ENEMIGO_B_Glow"));
@@ -592,7 +592,7 @@ TEST_F(EnemigoBTest, DrawsGlowTwoCounterTurningBodiesAndTheHeadThenFlashAndBar) 
     bullet_at(p.x, p.y);
     game->step();
     ASSERT_EQ(e->colision, 2);
-    log = drawn([&] { e->draw(); });
+    log = drawn_turn(e);
     expect_white_copies(log, 1, 3);
     EXPECT_EQ(log.quads[0].tint, kYellow) << "hurt";
     EXPECT_EQ(e->colision, 1);

@@ -240,8 +240,8 @@ TEST_F(EnemigoCTest, BulletsHurtOnlyBelowFiftyAndTheFlashShowsInThreeFrames) {
         ASSERT_EQ(booms.size(), 1u);
         EXPECT_EQ(booms[0]->x, 150);
         EXPECT_EQ(booms[0]->y, r.y0 + 4) << "at the bullet";
-        // Set to 5 by the hit, lowered in the draw of that frame and in the update and the
-        // draw of the next two: three frames drawn with the flash, then none.
+        // Set to 5 by the hit, lowered in the draw pass of that frame and in the update and the
+        // draw pass of the next two: three frames drawn with the flash, then none.
         EXPECT_EQ(e->colision, 4);
         game->step();
         EXPECT_EQ(e->colision, 2);
@@ -270,7 +270,7 @@ TEST_F(EnemigoCTest, ARamCostsTheShipOnceAndTheSentryDiesWithItsReward) {
         EXPECT_EQ(e->vida, 0);
         EXPECT_EQ(global.CONSUMIBLES_ESCUDO, r.shields_after) << r.variant;
         EXPECT_EQ(global.health, health0 - r.health_lost) << r.variant;
-        EXPECT_EQ(ship->colision, 5 - 1) << "the ship flashes (its draw has counted once)";
+        EXPECT_EQ(ship->colision, 5 - 1) << "the ship flashes (its draw pass has counted once)";
         EXPECT_EQ(made_since(mark, "EXPLOSION_Efecto_Shake").size(), 1u);
         EXPECT_TRUE(alive(id)) << "it dies in its own next update";
         mark = newest_id();
@@ -524,7 +524,7 @@ TEST_F(EnemigoCTest, TheShockwaveHitsTheShipOnceAsATouchWould) {
         EXPECT_EQ(e->vida, 0);
         EXPECT_EQ(global.CONSUMIBLES_ESCUDO, r.shields_after);
         EXPECT_EQ(global.health, health0 - r.health_lost);
-        EXPECT_EQ(ship->colision, 4) << "flashed, counted once by its draw";
+        EXPECT_EQ(ship->colision, 4) << "flashed, counted once by its draw pass";
         EXPECT_EQ(made_since(mark, "EXPLOSION_Efecto_Shake").size(), 1u);
         auto booms = made_since(mark, "EXPLOSION");
         ASSERT_EQ(booms.size(), 1u);
@@ -777,7 +777,7 @@ TEST_F(EnemigoCTest, EachVariantDrawsItsLayersInItsOrderWithTheFlashOverTheBody)
         e->colision = 2;
         global.draw_set_color = kAccent;
         const double index0 = e->index;
-        auto log = drawn([&] { e->draw(); });
+        auto log = drawn_turn(e);
         std::vector<std::string> order;
         const int body = texture(enemigo_c_variant(r.variant).body);
         for (const DrawLog::Call& c : log.calls) {
@@ -980,7 +980,7 @@ TEST_F(EnemigoCTest, DumpsNameTheSentryAndWaveVariables) {
     EXPECT_EQ(sentry["diametro"], 275);
     EXPECT_EQ(sentry["vida"], 60);
     EXPECT_EQ(sentry["control"], 1);
-    EXPECT_EQ(sentry["index"], 1) << "one draw so far";
+    EXPECT_EQ(sentry["index"], 1) << "one draw pass so far";
     ASSERT_FALSE(wave.is_null());
     EXPECT_EQ(wave["control"], 0);
     EXPECT_EQ(wave["CNT"], 5);

@@ -188,7 +188,7 @@ TEST_F(EnemigoDTest, StateDumpNamesTheCraftsVariables) {
     const nlohmann::json& v = craft["vars"];
     EXPECT_EQ(v["control"], 1) << "past y = 50";
     EXPECT_EQ(v["CNT_Ronda"], 5);
-    EXPECT_EQ(v["spr_index"], 1) << "one draw so far";
+    EXPECT_EQ(v["spr_index"], 1) << "one draw pass so far";
     EXPECT_EQ(v["vida"], 100);
     EXPECT_EQ(v["vida_MAX"], 126.5);
     EXPECT_EQ(v["colision"], 0);
@@ -280,7 +280,7 @@ TEST_F(EnemigoDTest, AboveTheLineBulletsAreSpentWithoutDamageOrFlash) {
         EXPECT_FALSE(alive(bullet)) << "y " << e->y << ": the bullet is spent either way";
         EXPECT_EQ(made_since(mark, "EXPLOSION", bx, by, 0.5).size(), 1u) << "y " << e->y << ": at the bullet";
         EXPECT_EQ(e->vida, r.hurt ? e->vida_MAX - 1 : e->vida_MAX) << "y " << e->y;
-        // A hit sets the flash to 3 and this frame's draw took one off; above the line, none.
+        // A hit sets the flash to 3 and this frame's draw pass took one off; above the line, none.
         EXPECT_EQ(e->colision, r.hurt ? 2 : 0) << "y " << e->y;
         remove(e->id());
     }
@@ -432,7 +432,7 @@ TEST_F(EnemigoDTest, DrawsGlowThenTheTintedBodyAtThreeQuartersThenFlashAndBar) {
     const Variant& v = kVariants[int(e->CNT_Ronda) - 1];
     game->step();
     for (int k = 2; k <= 8; ++k) {
-        auto log = drawn([&] { e->draw(); });
+        auto log = drawn_turn(e);
         ASSERT_EQ(log.quads.size(), 2u);
         const DrawLog::Quad& glow = log.quads[0];
         EXPECT_EQ(glow.texture, texture("spr_ENEMIGO_C_Glow"));
@@ -442,7 +442,7 @@ TEST_F(EnemigoDTest, DrawsGlowThenTheTintedBodyAtThreeQuartersThenFlashAndBar) {
         EXPECT_EQ(glow.tint, kGreen);
         const DrawLog::Quad& body = log.quads[1];
         EXPECT_EQ(body.texture, texture(v.body));
-        EXPECT_EQ(body.frame, k % 6) << "one frame a draw, over the body's six";
+        EXPECT_EQ(body.frame, k % 6) << "one frame a draw pass, over the body's six";
         EXPECT_EQ(body.xscale, 0.75f);
         EXPECT_EQ(body.yscale, 0.75f);
         EXPECT_EQ(body.angle, 0);
@@ -466,7 +466,7 @@ TEST_F(EnemigoDTest, DrawsGlowThenTheTintedBodyAtThreeQuartersThenFlashAndBar) {
     bullet_at(e->x, e->y + e->vspeed());
     game->step();
     ASSERT_EQ(e->colision, 2);
-    auto log = drawn([&] { e->draw(); });
+    auto log = drawn_turn(e);
     ASSERT_EQ(log.quads.size(), 3u);
     EXPECT_EQ(log.quads[0].tint, kRed) << "at half health";
     const DrawLog::Quad &body = log.quads[1], &flash = log.quads[2];

@@ -24,7 +24,8 @@ struct Probe : Entity {
     explicit Probe(std::string n = "p") : name(std::move(n)) {}
     void timer(int i) override { g_log.push_back(name + ".timer" + std::to_string(i)); }
     void step() override { g_log.push_back(name + ".step"); }
-    void draw() override { g_log.push_back(name + ".draw"); }
+    void animate() override { g_log.push_back(name + ".animate"); }
+    void draw() const override { g_log.push_back(name + ".draw"); }
 };
 
 struct Box20 : Entity {
@@ -120,10 +121,12 @@ TEST_F(EngineTest, TimersFireOnTheirFrameBeforeEveryUpdateInIndexOrder) {
     a->set_timer_frames(1, 2);
     b->set_timer_frames(0, 1);
     frames(1);
-    EXPECT_EQ(g_log, (std::vector<std::string>{"b.timer0", "a.step", "b.step", "a.draw", "b.draw"}));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"b.timer0", "a.step", "b.step", "a.animate", "a.draw", "b.animate",
+                                               "b.draw"}));
     g_log.clear();
     frames(1);
-    EXPECT_EQ(g_log, (std::vector<std::string>{"a.timer1", "a.timer3", "a.step", "b.step", "a.draw", "b.draw"}));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"a.timer1", "a.timer3", "a.step", "b.step", "a.animate", "a.draw",
+                                               "b.animate", "b.draw"}));
     EXPECT_EQ(a->alarm[1], -1) << "a fired timer is off until re-armed";
 }
 
@@ -157,7 +160,8 @@ TEST_F(EngineTest, ScreenChangeTakesEffectAtTheEndOfTheFrameAndKeepsPersistentOn
     world->create<Probe>(0, 0, 0, "local");
     world->camera.x = 50;
     frames(1);
-    EXPECT_EQ(g_log, (std::vector<std::string>{"keeper.step", "local.step", "keeper.draw", "local.draw"}))
+    EXPECT_EQ(g_log, (std::vector<std::string>{"keeper.step", "local.step", "keeper.animate", "keeper.draw",
+                                               "local.animate", "local.draw"}))
         << "the whole frame still runs in the old screen";
     EXPECT_EQ(world->room(), "room_b");
     EXPECT_EQ(world->room_width(), 900);
@@ -166,7 +170,8 @@ TEST_F(EngineTest, ScreenChangeTakesEffectAtTheEndOfTheFrameAndKeepsPersistentOn
     EXPECT_FALSE(world->exists("Leaver"));
     g_log.clear();
     frames(1);
-    EXPECT_EQ(g_log, (std::vector<std::string>{"keeper.step", "fresh.step", "keeper.draw", "fresh.draw"}));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"keeper.step", "fresh.step", "keeper.animate", "keeper.draw",
+                                               "fresh.animate", "fresh.draw"}));
 }
 
 TEST_F(EngineTest, RestartCreatesTheScreenAnewAndKeepsPersistentOnes) {
@@ -244,16 +249,20 @@ TEST_F(EngineTest, PathEndActions) {
     }
 }
 
-TEST_F(EngineTest, DrawsByDepthLowerInFrontStableForEqualDepths) {
+// The draw pass: every visible entity's animate() and then its draw(), in drawing order (higher
+// depth first, equal depths in creation order).
+TEST_F(EngineTest, TheDrawPassAnimatesEachEntityRightBeforeItsDrawLowerInFront) {
     world->create<Probe>(0, 0, 10, "mid1");
     world->create<Probe>(0, 0, -500, "front");
     world->create<Probe>(0, 0, 10, "mid2");
     world->create<Probe>(0, 0, 1000, "back");
+    world->create<Probe>(0, 0, 0, "hidden")->visible = false;
     frames(1);
-    std::vector<std::string> draws;
-    for (auto& s : g_log)
-        if (s.size() > 5 && s.substr(s.size() - 5) == ".draw") draws.push_back(s);
-    EXPECT_EQ(draws, (std::vector<std::string>{"back.draw", "mid1.draw", "mid2.draw", "front.draw"}));
+    std::vector<std::string> pass;
+    for (const std::string& s : g_log)
+        if (s.find(".animate") != std::string::npos || s.find(".draw") != std::string::npos) pass.push_back(s);
+    EXPECT_EQ(pass, (std::vector<std::string>{"back.animate", "back.draw", "mid1.animate", "mid1.draw", "mid2.animate",
+                                              "mid2.draw", "front.animate", "front.draw"}));
 }
 
 TEST_F(EngineTest, OneBulletOneHitButTwoBulletsBothHit) {

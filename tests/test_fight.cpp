@@ -158,7 +158,7 @@ TEST_F(FightTest, HazardCostsAShieldBeforeHealthFlashesShakesAndGoes) {
         EXPECT_FALSE(w().find(id)) << "the hazard is used up";
         EXPECT_EQ(global.health, r.health_after);
         EXPECT_EQ(global.CONSUMIBLES_ESCUDO, r.shields_after);
-        EXPECT_EQ(ship->colision, 4) << "5, less the one draw of this frame";
+        EXPECT_EQ(ship->colision, 4) << "5, less the one draw pass of this frame";
         EXPECT_TRUE(w().exists("EXPLOSION_Efecto_Shake"));
         EXPECT_EQ(w().count("EXPLOSION"), explosions + 1);
     }

@@ -233,14 +233,14 @@ TEST_F(MenuTest, BackButtonLeadsToTheMenuFromAnyScreen) {
 
 // --- Play's own look ------------------------------------------------------------------------
 
-TEST_F(MenuTest, PlayIsStretchedAtItsFirstDrawAndGreenFromItsSecond) {
+TEST_F(MenuTest, PlayIsStretchedInItsFirstFrameAndGreenFromItsSecond) {
     start_level();
     game->system().keyboard_hidden = false;
     w().goto_room(room_MENU);
     game->step();
     EXPECT_TRUE(game->system().keyboard_hidden) << "Play hides the on-screen keyboard";
     auto* play = static_cast<MENU_Boton_Play*>(the("MENU_Boton_Play"));
-    EXPECT_EQ(play->image_xscale, 1) << "not drawn yet";
+    EXPECT_EQ(play->image_xscale, 1) << "not shown yet";
     game->step();
     EXPECT_EQ(play->image_xscale, 2.7);
     // The tap area reaches 2.7 x 90 px each side of the centre, beyond the drawn 2.025 x 100.

@@ -59,8 +59,8 @@ void script_background(World& w) {
     stars.image = &w.assets().sprite("spr_bg_estrellas");
 }
 
-void script_DRAW_INTERFACE(Entity& self, double Index_Coins, double coins_to_come) {
-    World& w = self.world();
+void script_DRAW_INTERFACE(const Entity& self, double Index_Coins, double coins_to_come) {
+    const World& w = self.world();
     eng::Draw& d = w.draw();
     // x from the camera's left edge, y on the screen: in screen space both hold.
     d.set_screen_space(true);
@@ -124,7 +124,7 @@ void tiempo::cycle_colours() {
     global.draw_set_color_PLAYER = kPlayer[int(CNT_Color_Player) - 1];
 }
 
-void tiempo::draw() {
+void tiempo::draw() const {
     eng::Draw& d = world().draw();
     d.set_color(eng::c_white);
     d.set_halign(eng::HAlign::Center);
@@ -156,7 +156,7 @@ void virtual_keyboard::step() {
     }
 }
 
-void virtual_keyboard::draw() {
+void virtual_keyboard::draw() const {
     eng::Draw& d = world().draw();
     const double keep = d.alpha();
     d.set_alpha(alpha);

@@ -11,7 +11,7 @@ void script_background(World& w);
 // director.
 // `coins_to_come`: coins already paid that a count-up on the screen has still to show; the
 // counter shows that many fewer (never below 0).
-void script_DRAW_INTERFACE(Entity& self, double Index_Coins, double coins_to_come = 0);
+void script_DRAW_INTERFACE(const Entity& self, double Index_Coins, double coins_to_come = 0);
 
 // What tiempo runs on every frame a finger is held on the screen, after the colour cycles: the
 // game's wiring (game/rooms.cpp) sets the advertising trigger here, so that the frame services
@@ -28,7 +28,7 @@ struct tiempo : Entity {
     void create() override;
     void timer(int i) override;
     void step() override;
-    void draw() override;
+    void draw() const override;
     void vars(eng::Vars& v) const override;
 
 private:
@@ -41,6 +41,6 @@ struct virtual_keyboard : Entity {
     double alpha = 1;
     void create() override;
     void step() override;
-    void draw() override;
+    void draw() const override;
     void vars(eng::Vars& v) const override;
 };

@@ -2,7 +2,7 @@
 
 bool pause_button_shown(const World& w) { return w.room() == room_NIVEL && w.exists("NIVEL"); }
 
-void draw_pause_button(World& w) {
+void draw_pause_button(const World& w) {
     eng::Draw& d = w.draw();
     const double cx = (kPauseButton.x0 + kPauseButton.x1) / 2, cy = (kPauseButton.y0 + kPauseButton.y1) / 2;
     const double keep_alpha = d.alpha();

@@ -17,4 +17,4 @@ inline constexpr PauseButtonArea kPauseButton{600, 8, 712, 120};
 bool pause_button_shown(const World& w);
 
 // Draws it (the HUD of the level director): two bars in a ring, 96 px across.
-void draw_pause_button(World& w);
+void draw_pause_button(const World& w);

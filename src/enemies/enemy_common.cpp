@@ -13,21 +13,25 @@ eng::Rgb enemy_glow_color(double vida, double vida_MAX) {
     return eng::rgb(0xFF0000);
 }
 
-void script_ENEMIGO_Glow(Fighter& self) {
+void script_ENEMIGO_Glow(const Fighter& self) {
     if (!self.glow) return;
     self.world().draw().sprite(*self.glow, 0, self.x, self.y, 1, 1, 0,
                                enemy_glow_color(self.vida, self.vida_MAX), 1);
 }
 
-void enemy_draw_layers(Entity& self, std::span<const EnemyLayer> layers) {
+void enemy_draw_layers(const Entity& self, std::span<const EnemyLayer> layers) {
     eng::Draw& d = self.world().draw();
     for (const EnemyLayer& l : layers)
         if (l.sprite) d.sprite(*l.sprite, l.frame, l.x, l.y, l.xscale, l.yscale, l.angle, l.tint, l.alpha);
 }
 
-bool enemy_hit_flash(Fighter& self, std::span<const EnemyLayer> layers) {
-    if (self.colision <= 0) return false;
-    self.colision -= 1;
+void enemy_hit_flash_count(Fighter& self) {
+    self.flash = self.colision > 0;
+    if (self.flash) self.colision -= 1;
+}
+
+bool enemy_hit_flash(const Fighter& self, std::span<const EnemyLayer> layers) {
+    if (!self.flash) return false;
     eng::Draw& d = self.world().draw();
     for (const EnemyLayer& l : layers)
         if (l.sprite) d.sprite_white(*l.sprite, l.frame, l.x, l.y, l.xscale, l.yscale, l.angle, l.alpha);
@@ -57,7 +61,7 @@ void enemy_standard_collision(Fighter& self, Entity& other) {
         script_COLISION_CONTRA_PLAYER(self, other);
 }
 
-void enemy_health_bar(Fighter& self, double half_width, double top) {
+void enemy_health_bar(const Fighter& self, double half_width, double top) {
     const double amount = self.vida_MAX > 0 ? std::clamp(self.vida / self.vida_MAX * 100, 0.0, 100.0) : 0;
     self.world().draw().healthbar(self.x - half_width, self.y - top, self.x + half_width, self.y - top - 5,
                                   amount, eng::c_black, eng::rgb(0xFF0000), eng::rgb(0xFFFF00), true, true);

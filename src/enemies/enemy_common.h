@@ -15,7 +15,7 @@ eng::Rgb enemy_glow_color(double vida, double vida_MAX);
 
 // The health glow: first in every enemy's draw, beneath its other layers, in the glow sprite
 // the kind chose when it was made; a kind without one draws nothing.
-void script_ENEMIGO_Glow(Fighter& self);
+void script_ENEMIGO_Glow(const Fighter& self);
 
 // One layer of an enemy as its draw puts it on screen; the hit flash redraws the same layers.
 struct EnemyLayer {
@@ -29,10 +29,12 @@ struct EnemyLayer {
 };
 
 // Draws the layers as they are, in order.
-void enemy_draw_layers(Entity& self, std::span<const EnemyLayer> layers);
-// The hit flash, after the layers have been drawn: while colision is above 0 it is lowered by
-// 1 and the same layers are drawn again as flat white silhouettes. True when it flashed.
-bool enemy_hit_flash(Fighter& self, std::span<const EnemyLayer> layers);
+void enemy_draw_layers(const Entity& self, std::span<const EnemyLayer> layers);
+// The hit flash. Its count, in the enemy's animate(): while colision is above 0 it is lowered
+// by 1 and the flash shows in this frame. Its look, in the draw after the layers: while it
+// shows, the same layers again as flat white silhouettes. True when it flashed.
+void enemy_hit_flash_count(Fighter& self);
+bool enemy_hit_flash(const Fighter& self, std::span<const EnemyLayer> layers);
 
 // The kill's score popup at the enemy's position: SCORE_BOSS for a kind whose reward is the
 // boss's, SCORE for the rest.
@@ -48,7 +50,7 @@ void enemy_standard_collision(Fighter& self, Entity& other);
 // The health bar above an enemy: half_width either side of it, its top edge `top` px above
 // the enemy's y and 5 px high, filled from its right end, red when empty to yellow when full,
 // on black.
-void enemy_health_bar(Fighter& self, double half_width, double top);
+void enemy_health_bar(const Fighter& self, double half_width, double top);
 
 // The ship drain, from the caller's own one-second timer (which the caller re-arms): ships 1
 // to 8 take 1 to 8 hit points a second; the flagships 9 to 12 drain nothing.

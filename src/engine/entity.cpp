@@ -272,7 +272,7 @@ Draw& Entity::draw_api() const { return world_->draw(); }
 
 const Sprite& Entity::spr(const std::string& name) const { return world_->assets().sprite(name); }
 
-void Entity::draw_self() {
+void Entity::draw_self() const {
     if (!sprite_index) return;
     world_->draw().sprite(*sprite_index, image_index, x, y, image_xscale, image_yscale, image_angle,
                           image_blend, image_alpha);

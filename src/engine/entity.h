@@ -58,15 +58,15 @@ public:
 
     virtual ~Entity() = default;
 
-    // Handlers. Every handler runs on every frame it is due, pixels or not: the world calls
-    // draw() each frame even when nothing is rendered, because several kinds count things
-    // down in their draw (hit flashes, animation counters), and the game must play the same
-    // with or without a screen.
+    // Handlers. Every handler runs on every frame it is due, pixels or not. animate() is what
+    // changes with what the entity shows (hit flashes, animation counters): the world calls it
+    // in the draw pass, in drawing order, right before the entity's draw. draw() only draws.
     virtual void create() {}
     virtual void timer(int index) { (void)index; }
     virtual void step() {}
     virtual void collision(Entity& other) { (void)other; }
-    virtual void draw() { draw_self(); }
+    virtual void animate() {}
+    virtual void draw() const { draw_self(); }
     virtual void vars(Vars& v) const { (void)v; }
 
     // Identity.
@@ -75,7 +75,9 @@ public:
     bool is(std::string_view name) const { return kind_ == kind_id(name); }
     long id() const { return id_; }
     bool alive() const { return alive_; }
-    World& world() const { return *world_; }
+    World& world() { return *world_; }
+    // What a const handler (draw, vars) sees: the world to read and its Draw to draw with.
+    const World& world() const { return *world_; }
     // Deferred: the entity stops taking part at once and is removed at a safe point.
     void destroy();
 
@@ -126,7 +128,7 @@ public:
 
     // Drawing.
     Draw& draw_api() const;
-    void draw_self();
+    void draw_self() const;
     const Sprite& spr(const std::string& name) const;
 
 private:

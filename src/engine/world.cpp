@@ -226,8 +226,9 @@ BoxGrid& World::kind_grid(KindId k, const std::vector<Entity*>& list) {
 }
 
 void World::draw_all() {
+    const bool pixels = draw_.enabled();
     draw_.set_camera(camera.x, camera.y);
-    if (draw_.enabled()) {
+    if (pixels) {
         services_.renderer->begin_frame(c_black);
         // The two background layers, tiled across the view.
         for (const Background& b : background) {
@@ -245,16 +246,17 @@ void World::draw_all() {
     // Higher depth first, so that lower values end up in front; equal depths keep creation order.
     std::stable_sort(draw_order_.begin(), draw_order_.end(),
                      [](const Entity* a, const Entity* b) { return a->depth > b->depth; });
+    // Each entity's animate() and then its draw() run in this order, with the particles drawn
+    // among the entities by depth.
     auto ps = particles_.rbegin();
     for (Entity* e : draw_order_) {
-        while (ps != particles_.rend() && ps->first >= e->depth) {
-            ps->second.draw(draw_);
-            ++ps;
-        }
-        if (e->alive_) e->draw();
+        for (; ps != particles_.rend() && ps->first >= e->depth; ++ps) ps->second.draw(draw_);
+        if (!e->alive_) continue;
+        e->animate();
+        e->draw();
     }
     for (; ps != particles_.rend(); ++ps) ps->second.draw(draw_);
-    if (draw_.enabled()) {
+    if (pixels) {
         if (draw_over_) draw_over_();
         services_.renderer->end_frame();
         for (auto& path : screenshot_requests_) services_.renderer->save_png(path);

@@ -60,7 +60,9 @@ public:
     ~World();
 
     const Assets& assets() const { return assets_; }
-    Draw& draw() { return draw_; }
+    // Drawing changes nothing of the game, so the world a draw handler sees (a const one)
+    // draws too.
+    Draw& draw() const { return draw_; }
     Audio& audio() { return audio_; }
     Input& input() { return input_; }
     const Input& input() const { return input_; }
@@ -114,8 +116,10 @@ public:
     PartSystem& particles(int depth);
     size_t particle_count() const;
 
-    // One frame: timers, updates, motion and paths, collisions, particles, draw; then removals
-    // and any screen change. Pixels are produced only when render is true.
+    // One frame: timers, updates, motion and paths, collisions, particles, the draw pass; then
+    // removals and any screen change. The draw pass walks the visible entities in drawing
+    // order (higher depth first) and calls each one's animate(), then its draw(). Pixels are
+    // produced only when render is true (or a screenshot is asked for).
     void set_input(const plat::InputFrame& f) { input_.begin_frame(f); }
     void frame(bool render);
     // Runs at the very end of every frame, after any screen change (the game writes its save
@@ -146,7 +150,7 @@ private:
 
     const Assets& assets_;
     Services services_;
-    Draw draw_;
+    mutable Draw draw_;  // the pen: what a frame draws with, its colour, font and alignment
     Audio audio_;
     Input input_;
     Random rng_;

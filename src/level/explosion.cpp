@@ -25,7 +25,7 @@ void EXPLOSION::create() {
     w.particles(kExplosionDepth).create(burst, x, y, count);
 }
 
-void explode_around(const Entity& self, int count, int spread) {
+void explode_around(Entity& self, int count, int spread) {
     World& w = self.world();
     for (int i = 0; i < count; ++i) {
         const double u = double(w.rng().irandom_range(-spread, spread));

@@ -17,7 +17,7 @@ struct EXPLOSION : Entity {
 
 // count explosions at the entity's position, each shifted by uniform whole offsets in
 // [-spread, spread] on both axes (a death, a clone lost, an enemy at the end of the run).
-void explode_around(const Entity& self, int count, int spread);
+void explode_around(Entity& self, int count, int spread);
 
 struct EXPLOSION_Efecto_Shake : Entity {
     static constexpr const char* Kind = "EXPLOSION_Efecto_Shake";

@@ -10,7 +10,8 @@ enum class Reward { Score, Boss };
 struct Fighter : Entity {
     double vida = 2;      // hit points; the fighter dies in its next update once below 1
     double vida_MAX = 2;  // vida as it was set at creation
-    double colision = 0;  // hit-flash frames left, counted down by the draw
+    double colision = 0;  // hit-flash frames left, counted down in animate()
+    bool flash = false;   // the hit flash shows in this frame's draw (set by its count)
 
     // Traits.
     const eng::Sprite* glow = nullptr;  // the health glow's sprite; none draws no glow

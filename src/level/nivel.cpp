@@ -156,7 +156,7 @@ void NIVEL::step() {
     Boss += 1;
 }
 
-void NIVEL::draw() {
+void NIVEL::draw() const {
     script_DRAW_INTERFACE(*this, Index_Coins);
     draw_pause_button(world());
     if (CNT_Warning <= 0) return;

@@ -20,7 +20,7 @@ struct NIVEL : Entity {
     void create() override;
     void timer(int i) override;
     void step() override;
-    void draw() override;
+    void draw() const override;
     void vars(eng::Vars& v) const override;
 };
 

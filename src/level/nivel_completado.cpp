@@ -44,8 +44,8 @@ void NIVEL_Completado::step() {
     if (control > 14 && !w.exists("BOTON_Next")) w.create<BOTON_Next>(w.camera.x + 360, 1000, -5000);
 }
 
-void NIVEL_Completado::draw() {
-    World& w = world();
+void NIVEL_Completado::draw() const {
+    const World& w = world();
     script_DRAW_INTERFACE(*this, Index_Coins);
     eng::Draw& d = w.draw();
     // x from the camera's left edge; the table stands still while the camera shakes.
@@ -109,7 +109,7 @@ void BOTON_Next::step() {
     if (button_activated(*this)) world().goto_room(room_MENU);
 }
 
-void BOTON_Next::draw() {
+void BOTON_Next::draw() const {
     eng::Draw& d = world().draw();
     d.set_font("fnt_30_unicode");
     d.set_halign(eng::HAlign::Center);

@@ -14,7 +14,7 @@ struct NIVEL_Completado : Entity {
     void create() override;
     void timer(int i) override;
     void step() override;
-    void draw() override;
+    void draw() const override;
     void vars(eng::Vars& v) const override;
 };
 
@@ -27,6 +27,6 @@ struct BOTON_Next : Entity {
     double alpha = 1;
     void create() override;
     void step() override;
-    void draw() override;
+    void draw() const override;
     void vars(eng::Vars& v) const override;
 };

@@ -172,7 +172,11 @@ void PLAYER::follow_camera() {
     w.camera.x = camera_follow(w.camera.x, x, w.room_width());
 }
 
-void script_PLAYER_Draw_Aura(Entity& self, double ring_alpha, double& Angle_Shield, double shield_frame) {
+void script_PLAYER_Animate_Aura(double& Angle_Shield) {
+    if (global.CONSUMIBLES_ESCUDO > 0) Angle_Shield += 2.5;
+}
+
+void script_PLAYER_Draw_Aura(const Entity& self, double ring_alpha, double Angle_Shield, double shield_frame) {
     eng::Draw& d = self.world().draw();
     const double x = self.x, y = self.y;
     const double keep_alpha = d.alpha();
@@ -181,7 +185,6 @@ void script_PLAYER_Draw_Aura(Entity& self, double ring_alpha, double& Angle_Shie
     d.circle(x, y, 40 + 20 * global.shop_iman, true);
     d.set_alpha(1);
     if (global.CONSUMIBLES_ESCUDO > 0) {
-        Angle_Shield += 2.5;
         const eng::Sprite& shield = self.spr("spr_PLAYER_SHIELD");
         d.sprite(shield, shield_frame, x, y, 1, 1, Angle_Shield);
         d.sprite(shield, shield_frame, x, y, 1, 1, -Angle_Shield);
@@ -194,14 +197,17 @@ void script_PLAYER_Draw_Aura(Entity& self, double ring_alpha, double& Angle_Shie
     d.set_alpha(keep_alpha);
 }
 
-void PLAYER::draw() {
+void PLAYER::animate() {
+    script_PLAYER_Animate_Aura(Angle_Shield);
+    flash = colision > 0;
+    if (flash) colision -= 1;
+}
+
+void PLAYER::draw() const {
     eng::Draw& d = world().draw();
     script_PLAYER_Draw_Aura(*this, 0.25, Angle_Shield, spr_index);
     d.sprite(*sprite_index, image_index, x, y, image_xscale, image_yscale, image_angle, eng::c_white, image_alpha);
-    if (colision > 0) {
-        colision -= 1;
-        d.sprite_white(*sprite_index, image_index, x, y, image_xscale, image_yscale, image_angle, image_alpha);
-    }
+    if (flash) d.sprite_white(*sprite_index, image_index, x, y, image_xscale, image_yscale, image_angle, image_alpha);
 }
 
 void PLAYER::vars(eng::Vars& v) const {

@@ -19,9 +19,12 @@ eng::PartType player_trail_type(const Entity& self, double size_max, double size
 void script_PLAYER_Particulas_Step(Entity& self, PlayerExhaust& exhaust);
 
 // The magnet ring (radius 40 + 20 x shop_iman, white, at ring_alpha) and, while shields are
-// held, the two counter-rotating shields (Angle_Shield grows 2.5 degrees a draw) with their disc
-// and rim: the ship in play and the ship screen's preview draw it under themselves.
-void script_PLAYER_Draw_Aura(Entity& self, double ring_alpha, double& Angle_Shield, double shield_frame);
+// held, the two counter-rotating shields at Angle_Shield with their disc and rim: the ship in
+// play and the ship screen's preview draw it under themselves.
+void script_PLAYER_Draw_Aura(const Entity& self, double ring_alpha, double Angle_Shield, double shield_frame);
+// The shields' turn, in the animate() of whoever draws the aura: while shields are held,
+// Angle_Shield grows 2.5 degrees a frame.
+void script_PLAYER_Animate_Aura(double& Angle_Shield);
 
 // The level sprite of a ship number.
 const char* player_sprite_name(double player);
@@ -30,7 +33,8 @@ struct PLAYER : Entity {
     static constexpr const char* Kind = "PLAYER";
     enum Timer { kFire = 0 };
     double control = 0;  // 0 flying in, 1 steering
-    double colision = 0;
+    double colision = 0;  // hit-flash frames left, counted down in animate()
+    bool flash = false;   // the hit flash shows in this frame's draw
     double spr_index = 0;
     double Angle_Shield = 0;
     double velocidad = 0;
@@ -40,7 +44,8 @@ struct PLAYER : Entity {
     void create() override;
     void timer(int i) override;
     void step() override;
-    void draw() override;
+    void animate() override;
+    void draw() const override;
     void vars(eng::Vars& v) const override;
 
 private:

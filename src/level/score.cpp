@@ -47,7 +47,7 @@ void script_SCORE_Step(ScorePopup& self) {
     self.color = colours[(long(self.control) - 1) / 3 % 4];
 }
 
-void script_SCORE_Draw(ScorePopup& self) {
+void script_SCORE_Draw(const ScorePopup& self) {
     eng::Draw& d = self.world().draw();
     d.set_font("fnt_40_unicode");
     d.set_halign(eng::HAlign::Center);
@@ -58,7 +58,7 @@ void script_SCORE_Draw(ScorePopup& self) {
 
 void ScorePopup::create() { script_SCORE_Create(*this); }
 void ScorePopup::step() { script_SCORE_Step(*this); }
-void ScorePopup::draw() { script_SCORE_Draw(*this); }
+void ScorePopup::draw() const { script_SCORE_Draw(*this); }
 
 void ScorePopup::vars(eng::Vars& v) const {
     v("score_CNT", score_CNT);

@@ -11,7 +11,7 @@ struct ScorePopup : Entity {
     double color = 0xFF00FF;
     void create() override;
     void step() override;
-    void draw() override;
+    void draw() const override;
     void vars(eng::Vars& v) const override;
 };
 
@@ -24,7 +24,7 @@ struct SCORE_BOSS : ScorePopup {
 
 void script_SCORE_Create(ScorePopup& self);
 void script_SCORE_Step(ScorePopup& self);
-void script_SCORE_Draw(ScorePopup& self);
+void script_SCORE_Draw(const ScorePopup& self);
 // Coins a kill in this round drops.
 int score_coins_for_round(double ronda);
 

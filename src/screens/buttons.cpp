@@ -1,7 +1,7 @@
 #include "screens/buttons.h"
 
 bool tap_released_on(const Entity& self) {
-    World& w = self.world();
+    const World& w = self.world();
     return w.input().finger_released() && self.contains_point(w.finger_x(), w.finger_y());
 }
 
@@ -14,7 +14,7 @@ void button_pulse(double& control, double& xscale, double& yscale) {
 }
 
 double button_press_alpha(const Entity& self) {
-    World& w = self.world();
+    const World& w = self.world();
     return w.input().finger_held() && self.contains_point(w.finger_x(), w.finger_y()) ? 0.5 : 1;
 }
 

@@ -131,9 +131,13 @@ void BOSS_A::collision(Entity& other) {
     }
 }
 
-void BOSS_A::draw() {
-    script_ENEMIGO_Glow(*this);
+void BOSS_A::animate() {
     spr_index += 0.5;
+    enemy_hit_flash_count(*this);
+}
+
+void BOSS_A::draw() const {
+    script_ENEMIGO_Glow(*this);
     const EnemyLayer layers[] = {
         {spr_alas, spr_index, x, y + 30, 1, 1, 0, eng::c_white, 1},
         {spr_alas, spr_index, x, y + 30, -1, 1, 0, eng::c_white, 1},

@@ -42,13 +42,14 @@ struct BOSS_A : Fighter {
     double Angulo = 0;                      // the current fan's aim
     double Boss_Direction_Disparo = 0;      // the direction of the shot being made
     double vlc = 0;                         // path speed
-    double spr_index = 0;                   // wings' and body's frame, advanced every draw
+    double spr_index = 0;                   // wings' and body's frame, advanced every animate()
 
     void create() override;
     void timer(int i) override;
     void step() override;
     void collision(Entity& other) override;
-    void draw() override;
+    void animate() override;
+    void draw() const override;
     void vars(eng::Vars& v) const override;
 
 private:

@@ -78,9 +78,13 @@ void ENEMIGO_A::pulse() {
 
 void ENEMIGO_A::collision(Entity& other) { enemy_standard_collision(*this, other); }
 
-void ENEMIGO_A::draw() {
-    script_ENEMIGO_Glow(*this);
+void ENEMIGO_A::animate() {
     spr_index += 1;
+    enemy_hit_flash_count(*this);
+}
+
+void ENEMIGO_A::draw() const {
+    script_ENEMIGO_Glow(*this);
     const EnemyLayer layers[] = {
         {sprite_index, image_index, x, y, 1, 1, image_angle, image_blend, 1},
         {spr_sprite, spr_index, x, y, 1, 1, image_angle, eng::c_white, 1},

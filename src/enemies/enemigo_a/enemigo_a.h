@@ -28,12 +28,13 @@ struct ENEMIGO_A : Fighter {
     static constexpr const char* Kind = "ENEMIGO_A";
     double CNT_Ronda = 1;
     const eng::Sprite* spr_sprite = nullptr;  // the variant's head layer
-    double spr_index = 0;                     // the head layer's frame, advanced every draw
+    double spr_index = 0;                     // the head layer's frame, advanced every animate()
 
     void create() override;
     void step() override;
     void collision(Entity& other) override;
-    void draw() override;
+    void animate() override;
+    void draw() const override;
     void vars(eng::Vars& v) const override;
 
 private:

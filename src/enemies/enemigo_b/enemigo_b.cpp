@@ -97,11 +97,15 @@ void ENEMIGO_B::timer(int i) {
 
 void ENEMIGO_B::collision(Entity& other) { enemy_standard_collision(*this, other); }
 
-void ENEMIGO_B::draw() {
-    script_ENEMIGO_Glow(*this);
+void ENEMIGO_B::animate() {
     ENEMIGO_B_Angle_1 += 5;
     ENEMIGO_B_Angle_2 -= 5;
     spr_index += 1;
+    enemy_hit_flash_count(*this);
+}
+
+void ENEMIGO_B::draw() const {
+    script_ENEMIGO_Glow(*this);
     const EnemyLayer layers[] = {
         {sprite_index, 0, x, y, 1, 1, ENEMIGO_B_Angle_1, eng::c_white, 1},
         {sprite_index, 0, x, y, 1, 1, ENEMIGO_B_Angle_2, eng::c_white, 1},

@@ -44,7 +44,7 @@ struct ENEMIGO_B : Fighter {
     double Path_Create = 1;  // the entry path, 1 to 5
     double CNT_Ronda = 1;
     const eng::Sprite* spr_sprite = nullptr;  // the variant's head layer
-    double spr_index = 0;                     // the head layer's frame, advanced every draw
+    double spr_index = 0;                     // the head layer's frame, advanced every animate()
     double ENEMIGO_B_Angle_1 = 0;             // the two body copies' angles
     double ENEMIGO_B_Angle_2 = 0;
 
@@ -52,7 +52,8 @@ struct ENEMIGO_B : Fighter {
     void timer(int i) override;
     void step() override;
     void collision(Entity& other) override;
-    void draw() override;
+    void animate() override;
+    void draw() const override;
     void vars(eng::Vars& v) const override;
 };
 

@@ -7,11 +7,11 @@
 
 namespace {
 const EnemigoCVariant kVariants[5] = {
-    {1, "ENEMIGO_C_01", "spr_ENEMIGO_C_01", 200, 350, 3, "ENEMIGO_C_01_Disparo"},
-    {2, "ENEMIGO_C_02", "spr_ENEMIGO_C_02", 250, 400, 3, nullptr},
-    {3, "ENEMIGO_C_03", "spr_ENEMIGO_C_03", 200, 350, 2, "ENEMIGO_C_03_Disparo"},
-    {4, "ENEMIGO_C_04", "spr_ENEMIGO_C_04", 200, 350, 2, "ENEMIGO_C_04_Disparo"},
-    {5, "ENEMIGO_C_05", "spr_ENEMIGO_C_05", 200, 350, 3, "ENEMIGO_C_05_Disparo"},
+    {1, "ENEMIGO_C_01", "spr_ENEMIGO_C_01", 200, 350, 3, "ENEMIGO_C_01_Disparo", 0},
+    {2, "ENEMIGO_C_02", "spr_ENEMIGO_C_02", 250, 400, 3, nullptr, 1},
+    {3, "ENEMIGO_C_03", "spr_ENEMIGO_C_03", 200, 350, 2, "ENEMIGO_C_03_Disparo", 1},
+    {4, "ENEMIGO_C_04", "spr_ENEMIGO_C_04", 200, 350, 2, "ENEMIGO_C_04_Disparo", 1},
+    {5, "ENEMIGO_C_05", "spr_ENEMIGO_C_05", 200, 350, 3, "ENEMIGO_C_05_Disparo", 0.25},
 };
 constexpr double kSinking = 4;
 constexpr double kRingAlpha = 0.75;
@@ -161,8 +161,13 @@ EnemyLayer EnemigoC::pod(double frame, double dist, double dir, double angle) co
             angle, eng::rgb(global.draw_set_color), 1};
 }
 
+void EnemigoC::animate() {
+    index += variant.index_step;
+    enemy_hit_flash_count(*this);
+}
+
 namespace {
-void circle_at_ring_alpha(Entity& self, double r, eng::Rgb color, bool outline) {
+void circle_at_ring_alpha(const Entity& self, double r, eng::Rgb color, bool outline) {
     eng::Draw& d = self.world().draw();
     const double keep = d.alpha();
     d.set_alpha(kRingAlpha);
@@ -171,11 +176,11 @@ void circle_at_ring_alpha(Entity& self, double r, eng::Rgb color, bool outline) 
 }
 }  // namespace
 
-void EnemigoC::draw_ring() { circle_at_ring_alpha(*this, diametro, eng::rgb(0x00FF00), true); }
+void EnemigoC::draw_ring() const { circle_at_ring_alpha(*this, diametro, eng::rgb(0x00FF00), true); }
 
-void EnemigoC::draw_disc(double r) { circle_at_ring_alpha(*this, r, eng::rgb(global.draw_set_color), false); }
+void EnemigoC::draw_disc(double r) const { circle_at_ring_alpha(*this, r, eng::rgb(global.draw_set_color), false); }
 
-void EnemigoC::draw_body(const EnemyLayer& layer) {
+void EnemigoC::draw_body(const EnemyLayer& layer) const {
     const std::span<const EnemyLayer> layers(&layer, 1);
     enemy_draw_layers(*this, layers);
     enemy_hit_flash(*this, layers);

@@ -20,6 +20,7 @@ struct EnemigoCVariant {
     double diametro_cap;
     double death_threshold;  // with vida below 1 it dies only while control is above this
     const char* shot;        // its shot kind; none for the shockwave
+    double index_step;       // what index grows by every frame (the layers it animates itself)
 };
 // The table by variant number (1 to 5).
 const EnemigoCVariant& enemigo_c_variant(int variant);
@@ -57,6 +58,8 @@ struct EnemigoC : Fighter {
     // The end of the run, the shared update, then the variant's attack stages.
     void step() override;
     void collision(Entity& other) override;
+    // index grows by the variant's step, then the hit flash's count.
+    void animate() override;
     void vars(eng::Vars& v) const override;
 
 protected:
@@ -71,10 +74,10 @@ protected:
     EnemyLayer body(double frame, double angle) const;
     EnemyLayer pod(double frame, double dist, double dir, double angle) const;
     // The green trigger ring, and a disc in the accent colour, both at opacity 0.75.
-    void draw_ring();
-    void draw_disc(double r);
+    void draw_ring() const;
+    void draw_disc(double r) const;
     // The body drawn, then the hit flash over it.
-    void draw_body(const EnemyLayer& layer);
+    void draw_body(const EnemyLayer& layer) const;
 };
 
 // The shared creation, first in every variant's creation.
@@ -91,7 +94,7 @@ struct ENEMIGO_C_01 : EnemigoC {
     static constexpr const char* Kind = "ENEMIGO_C_01";
     ENEMIGO_C_01() : EnemigoC(1) {}
     void timer(int i) override;
-    void draw() override;
+    void draw() const override;
 
 protected:
     void attack() override;
@@ -101,7 +104,7 @@ protected:
 struct ENEMIGO_C_02 : EnemigoC {
     static constexpr const char* Kind = "ENEMIGO_C_02";
     ENEMIGO_C_02() : EnemigoC(2) {}
-    void draw() override;
+    void draw() const override;
 
 protected:
     void attack() override;
@@ -112,7 +115,7 @@ struct ENEMIGO_C_03 : EnemigoC {
     static constexpr const char* Kind = "ENEMIGO_C_03";
     ENEMIGO_C_03() : EnemigoC(3) {}
     void timer(int i) override;
-    void draw() override;
+    void draw() const override;
 
 protected:
     void attack() override;
@@ -122,7 +125,7 @@ protected:
 struct ENEMIGO_C_04 : EnemigoC {
     static constexpr const char* Kind = "ENEMIGO_C_04";
     ENEMIGO_C_04() : EnemigoC(4) {}
-    void draw() override;
+    void draw() const override;
 
 protected:
     void attack() override;
@@ -134,7 +137,7 @@ struct ENEMIGO_C_05 : EnemigoC {
     static constexpr const char* Kind = "ENEMIGO_C_05";
     ENEMIGO_C_05() : EnemigoC(5) {}
     void timer(int i) override;
-    void draw() override;
+    void draw() const override;
 
 protected:
     void attack() override;

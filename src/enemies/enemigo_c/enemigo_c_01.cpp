@@ -29,7 +29,7 @@ void ENEMIGO_C_01::timer(int i) {
     control = 4;
 }
 
-void ENEMIGO_C_01::draw() {
+void ENEMIGO_C_01::draw() const {
     script_ENEMIGO_Glow(*this);
     draw_ring();
     EnemyLayer pods[8];

@@ -25,11 +25,10 @@ void ENEMIGO_C_02::attack() {
     }
 }
 
-void ENEMIGO_C_02::draw() {
+void ENEMIGO_C_02::draw() const {
     script_ENEMIGO_Glow(*this);
     if (control < 3) draw_disc(30);
     draw_ring();
     draw_disc(diametro_COLISION);
-    index += 1;
     draw_body(body(index, 0));
 }

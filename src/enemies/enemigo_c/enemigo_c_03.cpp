@@ -22,10 +22,9 @@ void ENEMIGO_C_03::timer(int i) {
     shoot(x, y, depth - 5);
 }
 
-void ENEMIGO_C_03::draw() {
+void ENEMIGO_C_03::draw() const {
     script_ENEMIGO_Glow(*this);
     draw_ring();
-    index += 1;
     const EnemyLayer under[] = {pod(index, 5, 270, 0)};
     enemy_draw_layers(*this, under);
     draw_body(body(index, 0));

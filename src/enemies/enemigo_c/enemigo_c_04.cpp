@@ -21,12 +21,11 @@ void ENEMIGO_C_04::attack() {
     }
 }
 
-void ENEMIGO_C_04::draw() {
+void ENEMIGO_C_04::draw() const {
     script_ENEMIGO_Glow(*this);
     const EnemyLayer arm[] = {pod(0, distance, 90, 90)};
     enemy_draw_layers(*this, arm);
     draw_ring();
-    index += 1;
     draw_body(body(index, 0));
 }
 

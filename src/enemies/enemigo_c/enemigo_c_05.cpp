@@ -29,9 +29,8 @@ void ENEMIGO_C_05::timer(int i) {
     for (int k = 0; k < 4; ++k) shoot_along(angulo + 90 * k, distance);
 }
 
-void ENEMIGO_C_05::draw() {
+void ENEMIGO_C_05::draw() const {
     script_ENEMIGO_Glow(*this);
-    index += 0.25;
     EnemyLayer pods[4];
     for (int k = 0; k < 4; ++k) pods[k] = pod(index, 20, image_angle + 90 * k, image_angle);
     enemy_draw_layers(*this, pods);

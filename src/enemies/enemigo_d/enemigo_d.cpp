@@ -115,9 +115,13 @@ void ENEMIGO_D::collision(Entity& other) {
     }
 }
 
-void ENEMIGO_D::draw() {
-    script_ENEMIGO_Glow(*this);
+void ENEMIGO_D::animate() {
     spr_index += 1;
+    enemy_hit_flash_count(*this);
+}
+
+void ENEMIGO_D::draw() const {
+    script_ENEMIGO_Glow(*this);
     const EnemyLayer body[] = {{sprite_index, spr_index, x, y, image_xscale, image_yscale, 0, image_blend, 1}};
     enemy_draw_layers(*this, body);
     enemy_hit_flash(*this, body);

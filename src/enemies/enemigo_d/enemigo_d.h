@@ -35,13 +35,14 @@ struct ENEMIGO_D : Fighter {
     enum Timer { kFire = 0, kDrain = 1, kSlow = 2 };
     double control = 0;    // 0 until the craft has passed y = 50, then 1
     double CNT_Ronda = 1;  // the variant
-    double spr_index = 0;  // the body's frame, advanced every draw
+    double spr_index = 0;  // the body's frame, advanced every animate()
 
     void create() override;
     void timer(int i) override;
     void step() override;
     void collision(Entity& other) override;
-    void draw() override;
+    void animate() override;
+    void draw() const override;
     void vars(eng::Vars& v) const override;
 };
 

@@ -42,7 +42,7 @@ void enter_SELECT_CONSUMIBLES(World& w) {
 
 void ConsumibleTile::create() { script_CONSUMIBLES_Create(*this); }
 void ConsumibleTile::step() { script_CONSUMIBLES_Step(*this); }
-void ConsumibleTile::draw() { script_CONSUMIBLES_Draw(*this); }
+void ConsumibleTile::draw() const { script_CONSUMIBLES_Draw(*this); }
 
 void script_CONSUMIBLES_Create(ConsumibleTile& self) {
     self.item = consumable(self.kind_name());
@@ -65,7 +65,7 @@ void script_CONSUMIBLES_Step(ConsumibleTile& self) {
     script_DATOS_GUARDAR();
 }
 
-void script_CONSUMIBLES_Draw(ConsumibleTile& self) {
+void script_CONSUMIBLES_Draw(const ConsumibleTile& self) {
     eng::Draw& d = self.world().draw();
     const Consumable& item = *self.item;
     const double x = self.x, y = self.y;

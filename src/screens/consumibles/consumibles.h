@@ -52,12 +52,12 @@ struct ConsumibleTile : ShopTileBase {
 
     void create() override;
     void step() override;
-    void draw() override;
+    void draw() const override;
 };
 
 void script_CONSUMIBLES_Create(ConsumibleTile& self);
 void script_CONSUMIBLES_Step(ConsumibleTile& self);
-void script_CONSUMIBLES_Draw(ConsumibleTile& self);
+void script_CONSUMIBLES_Draw(const ConsumibleTile& self);
 
 struct CONSUMIBLES_CLON : ConsumibleTile { static constexpr const char* Kind = "CONSUMIBLES_CLON"; };
 struct CONSUMIBLES_ESCUDO : ConsumibleTile { static constexpr const char* Kind = "CONSUMIBLES_ESCUDO"; };

@@ -51,8 +51,8 @@ void MENU::step() {
     Index_Coins += 0.5;
 }
 
-void MENU::draw() {
-    World& w = world();
+void MENU::draw() const {
+    const World& w = world();
     script_DRAW_INTERFACE(*this, Index_Coins);
     eng::Draw& d = w.draw();
     d.set_halign(eng::HAlign::Center);
@@ -77,12 +77,16 @@ void MENU_Boton_Play::step() {
     Boton::step();
 }
 
-void MENU_Boton_Play::draw() {
+// The first frame it shows stretches the tap area and shows the button untinted; green from
+// then on.
+void MENU_Boton_Play::animate() {
+    if (shown == 0) image_xscale = 2.7;
+    if (shown < 2) ++shown;
+}
+
+void MENU_Boton_Play::draw() const {
     eng::Draw& d = world().draw();
-    // The first draw stretches the tap area and shows the button untinted; green from then on.
-    const eng::Rgb tint = drawn ? kGreen : eng::c_white;
-    if (!drawn) image_xscale = 2.7;
-    drawn = true;
+    const eng::Rgb tint = shown > 1 ? kGreen : eng::c_white;
     d.sprite(*sprite_index, image_index, x, y, 2.025, 1, 0, tint, image_alpha);
     d.set_font("fnt_40_unicode");
     d.set_halign(eng::HAlign::Center);
@@ -119,7 +123,7 @@ void MENU_Tile::vars(eng::Vars& v) const {
     if (spr_img) v("spr_img", spr_img->name);
 }
 
-void MENU_Tile::draw_tile(const char* title) {
+void MENU_Tile::draw_tile(const char* title) const {
     draw_own(0, kTileBlue);
     label(x, y - 85, title);
 }
@@ -131,7 +135,7 @@ void MENU_Consumibles::create() {
     spr_img = &spr("spr_SHOP_POWER");
 }
 
-void MENU_Consumibles::draw() {
+void MENU_Consumibles::draw() const {
     draw_tile("CONSUMABLES");
     world().draw().sprite(*spr_img, spr_index, x, y + 10, 1.5, 1.5);
     label(x, y + 85, "ONLY ONE USE");
@@ -142,7 +146,7 @@ void MENU_Select_Boss::create() {
     dims = false;
 }
 
-void MENU_Select_Boss::draw() {
+void MENU_Select_Boss::draw() const {
     draw_tile("BOSSES");
     eng::Draw& d = world().draw();
     const eng::Sprite& wing = spr("spr_BOSS_ALAS_001");
@@ -156,7 +160,7 @@ void MENU_Select_Enemigos::create() {
     dims = false;
 }
 
-void MENU_Select_Enemigos::draw() {
+void MENU_Select_Enemigos::draw() const {
     draw_tile("ENEMIES");
     eng::Draw& d = world().draw();
     d.sprite(spr("spr_ENEMIGO_A_Cuerpo"), spr_index, x, y + 20, 1, 1, 0, kGreen);
@@ -181,7 +185,7 @@ void MENU_Select_Player::step() {
     Boton::step();
 }
 
-void MENU_Select_Player::draw() {
+void MENU_Select_Player::draw() const {
     draw_tile("PLAYER");
     world().draw().sprite(*spr_img, spr_index, x, y + 10, 1.5, 1.5);
 }

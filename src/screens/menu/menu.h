@@ -12,7 +12,7 @@ struct MENU : Entity {
     double Index_Coins = 0;
     void create() override;
     void step() override;
-    void draw() override;
+    void draw() const override;
     void vars(eng::Vars& v) const override { v("Index_Coins", Index_Coins); }
 };
 
@@ -20,10 +20,11 @@ struct MENU : Entity {
 struct MENU_Boton_Play : Boton {
     static constexpr const char* Kind = "MENU_Boton_Play";
     double img_xscale = 1, img_yscale = 1;  // the arrow's pulse
-    bool drawn = false;                     // after its first draw
+    int shown = 0;                          // frames it has been shown, counted up to 2
     void create() override;
     void step() override;
-    void draw() override;
+    void animate() override;
+    void draw() const override;
     void action() override;
     void vars(eng::Vars& v) const override;
 };
@@ -40,7 +41,7 @@ struct MENU_Tile : Boton {
 
 protected:
     // The tile's own sprite and its title, 85 px above its position.
-    void draw_tile(const char* title);
+    void draw_tile(const char* title) const;
     // Goes to the tile's screen, if the game has it yet.
     void go(const char* room);
 };
@@ -48,7 +49,7 @@ protected:
 struct MENU_Consumibles : MENU_Tile {
     static constexpr const char* Kind = "MENU_Consumibles";
     void create() override;
-    void draw() override;
+    void draw() const override;
     void action() override { go(room_SELECT_CONSUMIBLES); }
 };
 
@@ -56,7 +57,7 @@ struct MENU_Consumibles : MENU_Tile {
 struct MENU_Select_Boss : MENU_Tile {
     static constexpr const char* Kind = "MENU_Select_Boss";
     void create() override;
-    void draw() override;
+    void draw() const override;
     void action() override { go(room_SELECT_BOSS); }
 };
 
@@ -64,7 +65,7 @@ struct MENU_Select_Boss : MENU_Tile {
 struct MENU_Select_Enemigos : MENU_Tile {
     static constexpr const char* Kind = "MENU_Select_Enemigos";
     void create() override;
-    void draw() override;
+    void draw() const override;
     void action() override { go(room_SELECT_ENEMIGOS); }
 };
 
@@ -74,7 +75,7 @@ struct MENU_Select_Player : MENU_Tile {
     double spr_index_CNT = 0;  // 0 going down, 1 going up
     void create() override;
     void step() override;
-    void draw() override;
+    void draw() const override;
     void action() override { go(room_SELECT_PLAYER); }
     void vars(eng::Vars& v) const override;
 };

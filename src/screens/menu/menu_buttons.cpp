@@ -29,12 +29,12 @@ void Boton::vars(eng::Vars& v) const {
     v("scale", image_xscale);
 }
 
-void Boton::draw_own(double frame, eng::Rgb tint) {
+void Boton::draw_own(double frame, eng::Rgb tint) const {
     world().draw().sprite(*sprite_index, frame, x, y, image_xscale, image_yscale, image_angle, tint,
                           image_alpha);
 }
 
-void Boton::label(double lx, double ly, const std::string& text, eng::Rgb color) {
+void Boton::label(double lx, double ly, const std::string& text, eng::Rgb color) const {
     eng::Draw& d = world().draw();
     d.set_font("fnt_20_unicode");
     d.set_halign(eng::HAlign::Center);
@@ -50,7 +50,7 @@ void open_outside_page(World& w, const char* url) {
 
 void BOTON_ATRAS::create() { use_sprite(*this, "spr_BOTON_ATRAS"); }
 
-void BOTON_ATRAS::draw() {
+void BOTON_ATRAS::draw() const {
     const eng::Rgb accent = eng::rgb(global.draw_set_color);
     draw_own(0, accent);
     label(x, y - 45, "BACK", accent);
@@ -65,7 +65,7 @@ void BOTON_MOREGAMES::create() {
     depth = kTopDepth;
 }
 
-void BOTON_MOREGAMES::draw() {
+void BOTON_MOREGAMES::draw() const {
     draw_own(0);
     label(x, y - 55, "MORE\nGAMES");
 }
@@ -77,7 +77,7 @@ void BOTON_VALORAR::create() {
     depth = kTopDepth;
 }
 
-void BOTON_VALORAR::draw() {
+void BOTON_VALORAR::draw() const {
     const eng::Rgb accent = eng::rgb(global.draw_set_color);
     draw_own(0);
     label(x, y - 55, "RATE US", accent);
@@ -91,7 +91,7 @@ void Button_PoliticaPrivacidad::create() {
     pulses = false;
 }
 
-void Button_PoliticaPrivacidad::draw() { label(x - 10, y, "PRIVACY POLICY"); }
+void Button_PoliticaPrivacidad::draw() const { label(x - 10, y, "PRIVACY POLICY"); }
 
 void Button_PoliticaPrivacidad::action() { open_outside_page(world(), ZENTRIX_URL_PRIVACY); }
 
@@ -105,7 +105,7 @@ void Switch::make_switch(const char* sprite, const char* switch_title, double& s
     save = saver;
 }
 
-void Switch::draw() {
+void Switch::draw() const {
     draw_own(*value == 1 ? 1 : 0);
     label(x, y - 55, title);
 }

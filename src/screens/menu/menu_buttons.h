@@ -18,9 +18,9 @@ struct Boton : Entity {
 
 protected:
     // The button's own sprite at a frame, at its scale, angle and press alpha.
-    void draw_own(double frame, eng::Rgb tint = eng::c_white);
+    void draw_own(double frame, eng::Rgb tint = eng::c_white) const;
     // A text of the button, fnt_20_unicode, centred on (x, y).
-    void label(double x, double y, const std::string& text, eng::Rgb color = eng::c_white);
+    void label(double x, double y, const std::string& text, eng::Rgb color = eng::c_white) const;
 };
 
 // Opens an outside page in the phone's browser or store; nothing comes back.
@@ -30,7 +30,7 @@ void open_outside_page(World& w, const char* url);
 struct BOTON_ATRAS : Boton {
     static constexpr const char* Kind = "BOTON_ATRAS";
     void create() override;
-    void draw() override;
+    void draw() const override;
     void action() override;
 };
 
@@ -38,14 +38,14 @@ struct BOTON_ATRAS : Boton {
 struct BOTON_MOREGAMES : Boton {
     static constexpr const char* Kind = "BOTON_MOREGAMES";
     void create() override;
-    void draw() override;
+    void draw() const override;
     void action() override;
 };
 
 // A switch: its own sprite at frame 1 while its value is 1 and at frame 0 for anything else,
 // its label above; a tap turns it off from 1 and on from anything else, then saves it.
 struct Switch : Boton {
-    void draw() override;
+    void draw() const override;
     void action() override;
 
 protected:
@@ -82,7 +82,7 @@ struct BOTON_FLASH : Switch {
 struct BOTON_VALORAR : Boton {
     static constexpr const char* Kind = "BOTON_VALORAR";
     void create() override;
-    void draw() override;
+    void draw() const override;
     void action() override;
 };
 
@@ -90,6 +90,6 @@ struct BOTON_VALORAR : Boton {
 struct Button_PoliticaPrivacidad : Boton {
     static constexpr const char* Kind = "Button_PoliticaPrivacidad";
     void create() override;
-    void draw() override;
+    void draw() const override;
     void action() override;
 };

@@ -17,8 +17,8 @@ void BOTON_RECOMPENSA::step() {
     if (button_activated(*this)) world().goto_room(room_RECOMPENSA_DIARIA);
 }
 
-void BOTON_RECOMPENSA::draw() {
-    World& w = world();
+void BOTON_RECOMPENSA::draw() const {
+    const World& w = world();
     eng::Draw& d = w.draw();
     const eng::Sprite& glow = spr("spr_RECOMPENSA_DIARIA_Glow");
     const eng::Sprite& lock = spr("spr_RECOMPENSA_DIARIA_Candado");

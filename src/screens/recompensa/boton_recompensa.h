@@ -10,6 +10,6 @@ struct BOTON_RECOMPENSA : Entity {
     double myminute = 0, mysecond = 0;
     void create() override;
     void step() override;
-    void draw() override;
+    void draw() const override;
     void vars(eng::Vars& v) const override;
 };

@@ -96,8 +96,8 @@ void RECOMPENSA_DIARIA::step() {
     }
 }
 
-void RECOMPENSA_DIARIA::draw() {
-    World& w = world();
+void RECOMPENSA_DIARIA::draw() const {
+    const World& w = world();
     eng::Draw& d = w.draw();
     d.set_color(eng::c_black);
     d.set_alpha(0.75);
@@ -129,7 +129,7 @@ void RECOMPENSA_DIARIA::vars(eng::Vars& v) const {
 
 void RecompensaSlot::create() { script_RECOMPENSA_DIARIA_Create(*this); }
 void RecompensaSlot::step() { script_RECOMPENSA_DIARIA_Step(*this); }
-void RecompensaSlot::draw() { script_RECOMPENSA_DIARIA_Draw(*this); }
+void RecompensaSlot::draw() const { script_RECOMPENSA_DIARIA_Draw(*this); }
 
 void RecompensaSlot::vars(eng::Vars& v) const {
     v("Dia", Dia);
@@ -167,7 +167,7 @@ void script_RECOMPENSA_DIARIA_Step(RecompensaSlot& self) {
     }
 }
 
-void script_RECOMPENSA_DIARIA_Draw(RecompensaSlot& self) {
+void script_RECOMPENSA_DIARIA_Draw(const RecompensaSlot& self) {
     eng::Draw& d = self.world().draw();
     const eng::Sprite& glow = self.spr("spr_RECOMPENSA_DIARIA_Glow");
     const eng::Sprite& tick = self.spr("spr_RECOMPENSA_DIARIA_OK");

@@ -24,7 +24,7 @@ struct RECOMPENSA_DIARIA : Entity {
     void create() override;
     void timer(int i) override;
     void step() override;
-    void draw() override;
+    void draw() const override;
     void vars(eng::Vars& v) const override;
 };
 
@@ -54,13 +54,13 @@ struct RecompensaSlot : Entity {
     int slot = 0;           // 1 to 16, from the table by kind name
     void create() override;
     void step() override;
-    void draw() override;
+    void draw() const override;
     void vars(eng::Vars& v) const override;
 };
 
 void script_RECOMPENSA_DIARIA_Create(RecompensaSlot& self);
 void script_RECOMPENSA_DIARIA_Step(RecompensaSlot& self);
-void script_RECOMPENSA_DIARIA_Draw(RecompensaSlot& self);
+void script_RECOMPENSA_DIARIA_Draw(const RecompensaSlot& self);
 
 struct RECOMPENSA_DIARIA_01 : RecompensaSlot { static constexpr const char* Kind = "RECOMPENSA_DIARIA_01"; };
 struct RECOMPENSA_DIARIA_02 : RecompensaSlot { static constexpr const char* Kind = "RECOMPENSA_DIARIA_02"; };

@@ -75,7 +75,7 @@ void script_SELECT_BOSS_Step(SelectBossTile& self) {
     }
 }
 
-void script_SELECT_BOSS_Draw(SelectBossTile& self) {
+void script_SELECT_BOSS_Draw(const SelectBossTile& self) {
     eng::Draw& d = self.world().draw();
     const double x = self.x, y = self.y;
     const TileLabel label{"BOSS " + whole(self.boss), self.monedas_des, self.Index_Coins, -40, -10, 40};
@@ -95,7 +95,7 @@ void script_SELECT_BOSS_Draw(SelectBossTile& self) {
 
 void SelectBossTile::create() { script_SELECT_BOSS_Create(*this); }
 void SelectBossTile::step() { script_SELECT_BOSS_Step(*this); }
-void SelectBossTile::draw() { script_SELECT_BOSS_Draw(*this); }
+void SelectBossTile::draw() const { script_SELECT_BOSS_Draw(*this); }
 
 void SelectBossTile::vars(eng::Vars& v) const {
     v("boss", boss);

@@ -37,7 +37,7 @@ struct SelectBossTile : SelectionTile {
 
     void create() override;
     void step() override;
-    void draw() override;
+    void draw() const override;
     void vars(eng::Vars& v) const override;
     double& flag() const { return *boss_flags()[size_t(boss - 1)]; }
     TileState state() const;
@@ -45,7 +45,7 @@ struct SelectBossTile : SelectionTile {
 };
 void script_SELECT_BOSS_Create(SelectBossTile& self);
 void script_SELECT_BOSS_Step(SelectBossTile& self);
-void script_SELECT_BOSS_Draw(SelectBossTile& self);
+void script_SELECT_BOSS_Draw(const SelectBossTile& self);
 
 struct SELECT_BOSS_A_01 : SelectBossTile { static constexpr const char* Kind = "SELECT_BOSS_A_01"; };
 struct SELECT_BOSS_A_02 : SelectBossTile { static constexpr const char* Kind = "SELECT_BOSS_A_02"; };

@@ -102,13 +102,18 @@ void script_SELECT_ENEMIGOS_Step(SelectEnemigoTile& self) {
     }
 }
 
-void script_SELECT_ENEMIGOS_Draw(SelectEnemigoTile& self) {
+namespace {
+bool c_turns(const SelectEnemigoTile& self) { return self.Enemigo_C == 1 || self.Enemigo_C == 5; }
+}  // namespace
+
+void script_SELECT_ENEMIGOS_Animate(SelectEnemigoTile& self) {
+    if (c_turns(self)) self.ENEMIGO_C_Angle += 4;
+}
+
+void script_SELECT_ENEMIGOS_Draw(const SelectEnemigoTile& self) {
     eng::Draw& d = self.world().draw();
     const double x = self.x, y = self.y;
     const double n = self.number();
-    // Variants 1 and 5 of family C turn by 4 degrees more at every draw, selected or not.
-    const bool c_turns = self.Enemigo_C == 1 || self.Enemigo_C == 5;
-    if (c_turns) self.ENEMIGO_C_Angle += 4;
     const TileLabel label{"LEVEL " + whole(n), self.monedas_des, self.Index_Coins, -40, -10, 40};
     selection_draw_tile(self, self.look(), self.halo_sprite(), [&](bool full) {
         const eng::Sprite& head = *self.spr_img;
@@ -135,7 +140,7 @@ void script_SELECT_ENEMIGOS_Draw(SelectEnemigoTile& self) {
             }
         } else if (!full) {
             d.sprite(head, 2, x, y, 1, 1, 0, kDark, 1);
-        } else if (c_turns) {
+        } else if (c_turns(self)) {
             d.sprite(head, 0, x, y, 1, 1, self.ENEMIGO_C_Angle);
         } else {
             d.sprite(head, self.ENEMIGO_C_Angle, x, y);
@@ -145,7 +150,8 @@ void script_SELECT_ENEMIGOS_Draw(SelectEnemigoTile& self) {
 
 void SelectEnemigoTile::create() { script_SELECT_ENEMIGOS_Create(*this); }
 void SelectEnemigoTile::step() { script_SELECT_ENEMIGOS_Step(*this); }
-void SelectEnemigoTile::draw() { script_SELECT_ENEMIGOS_Draw(*this); }
+void SelectEnemigoTile::animate() { script_SELECT_ENEMIGOS_Animate(*this); }
+void SelectEnemigoTile::draw() const { script_SELECT_ENEMIGOS_Draw(*this); }
 
 void SelectEnemigoTile::vars(eng::Vars& v) const {
     v("Enemigo_A", Enemigo_A);

@@ -45,7 +45,8 @@ struct SelectEnemigoTile : SelectionTile {
 
     void create() override;
     void step() override;
-    void draw() override;
+    void animate() override;
+    void draw() const override;
     void vars(eng::Vars& v) const override;
     const EnemyFamily& family() const;
     double number() const { return Enemigo_A + Enemigo_B + Enemigo_C; }
@@ -57,7 +58,9 @@ struct SelectEnemigoTile : SelectionTile {
 };
 void script_SELECT_ENEMIGOS_Create(SelectEnemigoTile& self);
 void script_SELECT_ENEMIGOS_Step(SelectEnemigoTile& self);
-void script_SELECT_ENEMIGOS_Draw(SelectEnemigoTile& self);
+// Variants 1 and 5 of family C turn by 4 degrees a frame, selected or not.
+void script_SELECT_ENEMIGOS_Animate(SelectEnemigoTile& self);
+void script_SELECT_ENEMIGOS_Draw(const SelectEnemigoTile& self);
 
 struct SELECT_ENEMIGO_A_01 : SelectEnemigoTile { static constexpr const char* Kind = "SELECT_ENEMIGO_A_01"; };
 struct SELECT_ENEMIGO_A_02 : SelectEnemigoTile { static constexpr const char* Kind = "SELECT_ENEMIGO_A_02"; };

@@ -75,7 +75,7 @@ TileLook SelectPlayerTile::look() const {
     return l;
 }
 
-void script_SELECT_PLAYER_Draw(SelectPlayerTile& self) {
+void script_SELECT_PLAYER_Draw(const SelectPlayerTile& self) {
     eng::Draw& d = self.world().draw();
     const bool chosen = self.state() == TileState::Selected;
     const TileLabel label{"LEVEL " + whole(self.player), self.monedas_des, self.Index_Coins, -65, 65, 110};
@@ -89,7 +89,7 @@ void script_SELECT_PLAYER_Draw(SelectPlayerTile& self) {
 
 void SelectPlayerTile::create() { script_SELECT_PLAYER_Create(*this); }
 void SelectPlayerTile::step() { script_SELECT_PLAYER_Step(*this); }
-void SelectPlayerTile::draw() { script_SELECT_PLAYER_Draw(*this); }
+void SelectPlayerTile::draw() const { script_SELECT_PLAYER_Draw(*this); }
 
 void SelectPlayerTile::vars(eng::Vars& v) const {
     v("player", player);
@@ -133,7 +133,9 @@ void SELECT_PLAYER_Select::step() {
     }
 }
 
-void SELECT_PLAYER_Select::draw() {
+void SELECT_PLAYER_Select::animate() { script_PLAYER_Animate_Aura(Angle_Shield); }
+
+void SELECT_PLAYER_Select::draw() const {
     script_PLAYER_Draw_Aura(*this, 0.5, Angle_Shield, spr_index);
     world().draw().sprite(*sprite_index, spr_index, x, y);
 }

@@ -23,7 +23,7 @@ struct SelectPlayerTile : SelectionTile {
 
     void create() override;
     void step() override;
-    void draw() override;
+    void draw() const override;
     void vars(eng::Vars& v) const override;
     TileState state() const;
     // Its look in its state (green chosen, yellow owned, the next ship's label, the lock).
@@ -31,7 +31,7 @@ struct SelectPlayerTile : SelectionTile {
 };
 void script_SELECT_PLAYER_Create(SelectPlayerTile& self);
 void script_SELECT_PLAYER_Step(SelectPlayerTile& self);
-void script_SELECT_PLAYER_Draw(SelectPlayerTile& self);
+void script_SELECT_PLAYER_Draw(const SelectPlayerTile& self);
 
 // The ship number of a tile kind (SELECT_PLAYER_07 is ship 7).
 int select_player_number(std::string_view kind);
@@ -61,7 +61,8 @@ struct SELECT_PLAYER_Select : Entity {
     void create() override;
     void timer(int i) override;
     void step() override;
-    void draw() override;
+    void animate() override;  // the shields' turn
+    void draw() const override;
     void vars(eng::Vars& v) const override;
 };
 

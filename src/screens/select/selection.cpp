@@ -43,9 +43,9 @@ eng::Rgb selection_halo_color(TileState s) {
     }
 }
 
-void selection_draw_tile(Entity& self, const TileLook& look, const char* halo_sprite,
+void selection_draw_tile(const Entity& self, const TileLook& look, const char* halo_sprite,
                          const std::function<void(bool full_colour)>& figure, const TileLabel& label) {
-    World& w = self.world();
+    const World& w = self.world();
     eng::Draw& d = w.draw();
     if (look.halo) d.sprite(self.spr(halo_sprite), 0, self.x, self.y, 1, 1, 0, look.halo_color, 1);
     figure(look.full_colour);
@@ -87,7 +87,7 @@ void SelectController::step() {
     Index_Coins += 0.5;
 }
 
-void SelectController::draw() {
+void SelectController::draw() const {
     script_DRAW_INTERFACE(*this, Index_Coins);
     eng::Draw& d = world().draw();
     d.set_halign(eng::HAlign::Center);

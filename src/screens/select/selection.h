@@ -60,7 +60,7 @@ struct TileLabel {
 // Draws a tile at its position in the one order of the three screens: the halo sprite (frame 0,
 // tinted), then the figure (the caller's drawing, told whether in full colour), then the label
 // or the lock.
-void selection_draw_tile(Entity& self, const TileLook& look, const char* halo_sprite,
+void selection_draw_tile(const Entity& self, const TileLook& look, const char* halo_sprite,
                          const std::function<void(bool full_colour)>& figure, const TileLabel& label);
 
 // What every tile of the three screens has: the price step `coin`, its price `monedas_des`, the
@@ -81,7 +81,7 @@ struct SelectController : Entity {
     double Index_Coins = 0;
     void create() override;
     void step() override;
-    void draw() override;
+    void draw() const override;
     void vars(eng::Vars& v) const override { v("Index_Coins", Index_Coins); }
     virtual const char* title() const = 0;
     virtual const char* subtitle() const = 0;

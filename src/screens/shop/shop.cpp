@@ -53,7 +53,7 @@ ShopOffer shop_offer(std::string_view kind) {
 
 void SHOP::create() { script_SHOP_Create(*this); }
 void SHOP::step() { script_SHOP_Step(*this); }
-void SHOP::draw() { script_SHOP_Draw(*this); }
+void SHOP::draw() const { script_SHOP_Draw(*this); }
 
 void ShopTileBase::vars(eng::Vars& v) const {
     v("Coins", Coins);
@@ -84,7 +84,7 @@ void script_SHOP_Step(SHOP& self) {
     script_DATOS_GUARDAR();
 }
 
-void script_SHOP_Draw(SHOP& self) {
+void script_SHOP_Draw(const SHOP& self) {
     eng::Draw& d = self.world().draw();
     const Standing s = standing(self);
     const eng::Sprite& picture = self.spr(s.upgrade.picture);
@@ -99,7 +99,7 @@ ShopLook shop_look(bool complete, double price) {
     return global.monedas > price - 1 ? ShopLook::Affordable : ShopLook::TooDear;
 }
 
-void shop_draw_tile(Entity& self, const ShopTileView& tile, const std::function<void(bool dark)>& picture) {
+void shop_draw_tile(const Entity& self, const ShopTileView& tile, const std::function<void(bool dark)>& picture) {
     eng::Draw& d = self.world().draw();
     const double x = self.x, y = self.y;
     const bool affordable = tile.look == ShopLook::Affordable, dear = tile.look == ShopLook::TooDear;

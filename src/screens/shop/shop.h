@@ -36,7 +36,7 @@ const ShopUpgrade& shop_upgrade(std::string_view kind);
 struct SHOP : ShopTileBase {
     void create() override;
     void step() override;
-    void draw() override;
+    void draw() const override;
 };
 
 struct SHOP_IMAN : SHOP {
@@ -56,7 +56,7 @@ void script_SHOP_Create(SHOP& self);
 // The frame counters, and a purchase when the finger is lifted on the tile.
 void script_SHOP_Step(SHOP& self);
 // One of three looks: affordable, too dear (red glow, grey picture) or complete (green glow).
-void script_SHOP_Draw(SHOP& self);
+void script_SHOP_Draw(const SHOP& self);
 
 // What the upgrade tiles share with the consumable tiles: three looks, and one drawing of a
 // priced tile around its picture (the title 35 px above, bottom-aligned, its lines stacking
@@ -85,6 +85,6 @@ struct ShopTileView {
 // colour when affordable, else white), the picture (the caller's drawing, told whether it is
 // dark: a still frame tinted #404040 while too dear), then, unless complete, the price in the
 // title's colour and the coin icon.
-void shop_draw_tile(Entity& self, const ShopTileView& tile, const std::function<void(bool dark)>& picture);
+void shop_draw_tile(const Entity& self, const ShopTileView& tile, const std::function<void(bool dark)>& picture);
 // The tint of a dark picture.
 inline constexpr eng::Rgb kShopDark{0x40, 0x40, 0x40};
