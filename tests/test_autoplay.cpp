@@ -1,8 +1,14 @@
 // The autoplay bot: it dodges what would hit a ship left where it is, lives far longer than a
 // still or a wandering finger, plays the same game for the same seed, and taps its way from
 // start-up through the shops into a second run without ever holding a button down.
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "app/autoplay_pilot.h"
 #include "enemies/boss_a/boss_a.h"
@@ -152,6 +158,66 @@ TEST_F(GameTest, TheBotPlaysTheSameGameForTheSameSeed) {
     const std::string a = play("a", 5), b = play("b", 5), other = play("c", 6);
     EXPECT_EQ(a, b);
     EXPECT_NE(a, other) << "another seed, another game";
+}
+
+// --- The same game drawn or not -----------------------------------------------------------------------
+
+// Drawing changes nothing: the bot plays the same game, frame for frame, in a session that draws
+// every frame (as the window does) and in one that draws none (as the headless runner does).
+// With coins, it buys upgrades on the ship screen; with every upgrade and ship owned, shields
+// and clones, and meets enemies A, B and C and a boss, its shields turning.
+TEST_F(GameTest, TheBotPlaysTheSameGameWhetherItsFramesAreDrawnOrNot) {
+    struct Row {
+        uint64_t seed;
+        const char* save;
+        long frames;
+        std::vector<std::string> meets;  // kinds the run must have seen
+    };
+    const Row rows[] = {
+        {3, "[005]\nglobal.monedas=5000\n", 600, {"SELECT_PLAYER_Select", "MENU_Boton_Play", "PLAYER", "ENEMIGO_A"}},
+        {8,
+         "[001]\nglobal.player=12\n[005]\nglobal.monedas=20000\n[021]\nglobal.shop_vida=15\n[022]\nglobal.shop_iman=15\n"
+         "[023]\nglobal.shop_power=16\n[024]\nglobal.shop_speed=15\n[101]\nglobal.player_desbloqueo=12\n",
+         1050, {"PLAYER_CLON", "ENEMIGO_A", "ENEMIGO_B", "ENEMIGO_C_01", "BOSS_A"}},
+    };
+    constexpr long kEvery = 10;
+    // The first line where two states, one field a line, differ.
+    auto first_difference = [](const nlohmann::json& a, const nlohmann::json& b) {
+        std::istringstream la(a.dump(1)), lb(b.dump(1));
+        std::string x, y;
+        while (std::getline(la, x) && std::getline(lb, y))
+            if (x != y) return "drawn: " + x + "\nnot drawn: " + y;
+        return std::string("one state is longer");
+    };
+    for (const Row& r : rows) {
+        std::set<std::string> met;
+        auto play = [&](bool drawn) {
+            const std::filesystem::path data = dir / (std::to_string(r.seed) + (drawn ? "-drawn" : "-plain"));
+            std::filesystem::create_directories(data);
+            std::ofstream(data / "data.ini") << r.save;
+            SessionConfig c;
+            c.data_dir = data.string();
+            c.seed = r.seed;
+            c.pixels = drawn;
+            c.record_sounds = true;
+            Session s(c);
+            s.enable_autoplay();
+            std::vector<nlohmann::json> states;
+            for (long f = 1; f <= r.frames; ++f) {
+                s.step(drawn);
+                if (f % kEvery) continue;
+                states.push_back(dump_state(s));
+                for (const Entity* e : s.world().entities()) met.insert(e->kind_name());
+            }
+            return states;
+        };
+        const std::vector<nlohmann::json> drawn = play(true), plain = play(false);
+        for (const std::string& kind : r.meets) EXPECT_TRUE(met.count(kind)) << "seed " << r.seed << ": no " << kind;
+        ASSERT_EQ(drawn.size(), plain.size());
+        for (size_t i = 0; i < drawn.size(); ++i)
+            ASSERT_TRUE(plain[i] == drawn[i]) << "seed " << r.seed << ", frame " << (i + 1) * kEvery << "\n"
+                                              << first_difference(drawn[i], plain[i]);
+    }
 }
 
 // --- From start-up to a second run, taps only ---------------------------------------------------------

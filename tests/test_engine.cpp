@@ -8,6 +8,7 @@
 
 #include "engine/datetime.h"
 #include "engine/message.h"
+#include "draw_log.h"
 #include "engine/world.h"
 #include "platform/headless/headless.h"
 
@@ -121,12 +122,10 @@ TEST_F(EngineTest, TimersFireOnTheirFrameBeforeEveryUpdateInIndexOrder) {
     a->set_timer_frames(1, 2);
     b->set_timer_frames(0, 1);
     frames(1);
-    EXPECT_EQ(g_log, (std::vector<std::string>{"b.timer0", "a.step", "b.step", "a.animate", "a.draw", "b.animate",
-                                               "b.draw"}));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"b.timer0", "a.step", "b.step", "a.animate", "b.animate"}));
     g_log.clear();
     frames(1);
-    EXPECT_EQ(g_log, (std::vector<std::string>{"a.timer1", "a.timer3", "a.step", "b.step", "a.animate", "a.draw",
-                                               "b.animate", "b.draw"}));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"a.timer1", "a.timer3", "a.step", "b.step", "a.animate", "b.animate"}));
     EXPECT_EQ(a->alarm[1], -1) << "a fired timer is off until re-armed";
 }
 
@@ -148,7 +147,7 @@ TEST_F(EngineTest, DestroyDuringIterationIsSafeAndImmediateForQueries) {
     world->create<Probe>(0, 0, 0, "after");
     frames(1);
     EXPECT_EQ(g_log, (std::vector<std::string>{"before.step", "probe gone", "self gone"}))
-        << "destroyed entities neither update nor draw in the rest of the frame";
+        << "destroyed entities neither update nor animate in the rest of the frame";
     EXPECT_EQ(world->entity_count(), 0u);
 }
 
@@ -160,8 +159,7 @@ TEST_F(EngineTest, ScreenChangeTakesEffectAtTheEndOfTheFrameAndKeepsPersistentOn
     world->create<Probe>(0, 0, 0, "local");
     world->camera.x = 50;
     frames(1);
-    EXPECT_EQ(g_log, (std::vector<std::string>{"keeper.step", "local.step", "keeper.animate", "keeper.draw",
-                                               "local.animate", "local.draw"}))
+    EXPECT_EQ(g_log, (std::vector<std::string>{"keeper.step", "local.step", "keeper.animate", "local.animate"}))
         << "the whole frame still runs in the old screen";
     EXPECT_EQ(world->room(), "room_b");
     EXPECT_EQ(world->room_width(), 900);
@@ -170,8 +168,7 @@ TEST_F(EngineTest, ScreenChangeTakesEffectAtTheEndOfTheFrameAndKeepsPersistentOn
     EXPECT_FALSE(world->exists("Leaver"));
     g_log.clear();
     frames(1);
-    EXPECT_EQ(g_log, (std::vector<std::string>{"keeper.step", "fresh.step", "keeper.animate", "keeper.draw",
-                                               "fresh.animate", "fresh.draw"}));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"keeper.step", "fresh.step", "keeper.animate", "fresh.animate"}));
 }
 
 TEST_F(EngineTest, RestartCreatesTheScreenAnewAndKeepsPersistentOnes) {
@@ -249,20 +246,47 @@ TEST_F(EngineTest, PathEndActions) {
     }
 }
 
-// The draw pass: every visible entity's animate() and then its draw(), in drawing order (higher
-// depth first, equal depths in creation order).
-TEST_F(EngineTest, TheDrawPassAnimatesEachEntityRightBeforeItsDrawLowerInFront) {
-    world->create<Probe>(0, 0, 10, "mid1");
-    world->create<Probe>(0, 0, -500, "front");
-    world->create<Probe>(0, 0, 10, "mid2");
-    world->create<Probe>(0, 0, 1000, "back");
-    world->create<Probe>(0, 0, 0, "hidden")->visible = false;
-    frames(1);
-    std::vector<std::string> pass;
-    for (const std::string& s : g_log)
-        if (s.find(".animate") != std::string::npos || s.find(".draw") != std::string::npos) pass.push_back(s);
-    EXPECT_EQ(pass, (std::vector<std::string>{"back.animate", "back.draw", "mid1.animate", "mid1.draw", "mid2.animate",
-                                              "mid2.draw", "front.animate", "front.draw"}));
+// The draw pass: every visible entity's animate() in drawing order (higher depth first, equal
+// depths in creation order) in every frame, and its draw() right after it only in a frame that
+// makes pixels: asked to render, or with a screenshot to take, and with a renderer to draw on.
+TEST_F(EngineTest, TheDrawPassAnimatesInDrawingOrderAndDrawsOnlyInFramesWithPixels) {
+    DrawLog screen;
+    eng::Services with_screen;
+    with_screen.renderer = &screen;
+    World shown(assets, with_screen, 7);
+    shown.add_room({"room_a", 720, 1280, nullptr});
+    shown.start("room_a");
+    for (World* w : {&shown, world.get()}) {
+        w->create<Probe>(0, 0, 10, "mid1");
+        w->create<Probe>(0, 0, -500, "front");
+        w->create<Probe>(0, 0, 10, "mid2");
+        w->create<Probe>(0, 0, 1000, "back");
+        w->create<Probe>(0, 0, 0, "hidden")->visible = false;
+    }
+    const std::vector<std::string> animated{"back.animate", "mid1.animate", "mid2.animate", "front.animate"};
+    const std::vector<std::string> drawn{"back.animate", "back.draw",  "mid1.animate",  "mid1.draw",
+                                         "mid2.animate", "mid2.draw",  "front.animate", "front.draw"};
+    struct Row {
+        const char* what;
+        World* w;
+        bool render, screenshot;
+        const std::vector<std::string>& pass;
+    };
+    const Row rows[] = {
+        {"a frame without pixels", &shown, false, false, animated},
+        {"a rendered frame", &shown, true, false, drawn},
+        {"a frame with a screenshot to take", &shown, false, true, drawn},
+        {"a rendered frame with no renderer", world.get(), true, false, animated},
+    };
+    for (const Row& r : rows) {
+        if (r.screenshot) r.w->request_screenshot("unused.png");
+        g_log.clear();
+        r.w->frame(r.render);
+        std::vector<std::string> pass;
+        for (const std::string& s : g_log)
+            if (s.find(".animate") != std::string::npos || s.find(".draw") != std::string::npos) pass.push_back(s);
+        EXPECT_EQ(pass, r.pass) << r.what;
+    }
 }
 
 TEST_F(EngineTest, OneBulletOneHitButTwoBulletsBothHit) {

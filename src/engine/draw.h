@@ -1,6 +1,6 @@
 // The drawing API that entities call from their draw handlers, in room coordinates through the
 // camera. With no renderer, or with pixels switched off for a frame, every call is a no-op.
-// Drawing changes nothing of the game.
+// Drawing changes nothing of the game: the world runs no draw handler in a frame without pixels.
 #pragma once
 #include <cstdint>
 #include <string>

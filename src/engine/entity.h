@@ -58,9 +58,11 @@ public:
 
     virtual ~Entity() = default;
 
-    // Handlers. Every handler runs on every frame it is due, pixels or not. animate() is what
-    // changes with what the entity shows (hit flashes, animation counters): the world calls it
-    // in the draw pass, in drawing order, right before the entity's draw. draw() only draws.
+    // Handlers. Every handler but draw() runs on every frame it is due, pixels or not.
+    // animate() is what changes with what the entity shows (hit flashes, animation counters):
+    // the world calls it in the draw pass, in drawing order, right before the entity's draw,
+    // in every frame, drawn or not. draw() only draws, so a frame without pixels skips it and
+    // the game plays the same with or without a screen.
     virtual void create() {}
     virtual void timer(int index) { (void)index; }
     virtual void step() {}

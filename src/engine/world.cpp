@@ -246,17 +246,18 @@ void World::draw_all() {
     // Higher depth first, so that lower values end up in front; equal depths keep creation order.
     std::stable_sort(draw_order_.begin(), draw_order_.end(),
                      [](const Entity* a, const Entity* b) { return a->depth > b->depth; });
-    // Each entity's animate() and then its draw() run in this order, with the particles drawn
-    // among the entities by depth.
+    // Each entity's animate() runs in this order in every frame; its draw() right after it, and
+    // the particles among the entities by depth, only in a frame that makes pixels.
     auto ps = particles_.rbegin();
     for (Entity* e : draw_order_) {
-        for (; ps != particles_.rend() && ps->first >= e->depth; ++ps) ps->second.draw(draw_);
+        if (pixels)
+            for (; ps != particles_.rend() && ps->first >= e->depth; ++ps) ps->second.draw(draw_);
         if (!e->alive_) continue;
         e->animate();
-        e->draw();
+        if (pixels) e->draw();
     }
-    for (; ps != particles_.rend(); ++ps) ps->second.draw(draw_);
     if (pixels) {
+        for (; ps != particles_.rend(); ++ps) ps->second.draw(draw_);
         if (draw_over_) draw_over_();
         services_.renderer->end_frame();
         for (auto& path : screenshot_requests_) services_.renderer->save_png(path);

@@ -118,8 +118,9 @@ public:
 
     // One frame: timers, updates, motion and paths, collisions, particles, the draw pass; then
     // removals and any screen change. The draw pass walks the visible entities in drawing
-    // order (higher depth first) and calls each one's animate(), then its draw(). Pixels are
-    // produced only when render is true (or a screenshot is asked for).
+    // order (higher depth first) and calls each one's animate(), and in a frame that makes
+    // pixels (render true, or a screenshot asked for) its draw() right after; without pixels
+    // no draw handler runs.
     void set_input(const plat::InputFrame& f) { input_.begin_frame(f); }
     void frame(bool render);
     // Runs at the very end of every frame, after any screen change (the game writes its save
