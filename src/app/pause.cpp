@@ -33,7 +33,7 @@ int Pause::standing_frame(plat::Renderer& r) {
     return kept_frame_;
 }
 
-void Pause::read_paused_screen(const plat::InputFrame& in, bool pause_key) {
+void Pause::read_paused_screen(const plat::InputFrame& in, bool pause_key, bool back_key) {
     if (in.resume || pause_key) {
         set(Focus, false);
         return;
@@ -41,8 +41,7 @@ void Pause::read_paused_screen(const plat::InputFrame& in, bool pause_key) {
     if (in.finger_down && !screen_finger_) screen_press_ = true;
     const bool tapped = !in.finger_down && screen_finger_ && screen_press_;
     screen_finger_ = in.finger_down;
-    const bool back = held_keys_[size_t(plat::Key::Backspace)] && has(in.released, plat::Key::Backspace);
-    if (tapped || back) set(Focus, false);
+    if (tapped || back_key) set(Focus, false);
 }
 
 void Pause::open_menu(const plat::InputFrame& in) {
@@ -91,7 +90,7 @@ bool Pause::begin_frame(eng::World& world, plat::InputFrame& in) {
     if (on(Interstitial) || on(Form)) {
         // What lies under the stand-in's form or advert waits; it took its touches already.
     } else if (on(Focus)) {
-        read_paused_screen(in, pause_key);
+        read_paused_screen(in, pause_key, back_key);
     } else if (on(Menu)) {
         switch (menu_.frame(world, in, pause_key, back_key)) {
             case PauseMenu::Outcome::Play:

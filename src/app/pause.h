@@ -66,7 +66,7 @@ public:
     int standing_frame(plat::Renderer& r);
 
 private:
-    void read_paused_screen(const plat::InputFrame& in, bool pause_key);
+    void read_paused_screen(const plat::InputFrame& in, bool pause_key, bool back_key);
     void read_pause_button(plat::InputFrame& in);
     void open_menu(const plat::InputFrame& in);
 

@@ -22,8 +22,6 @@ Box volume_button(float cy, bool up) {
     return {x0, cy - kStep / 2, x0 + kStep, cy + kStep / 2};
 }
 Box switch_row(float cy) { return {40, cy - 52, 680, cy + 52}; }
-
-int stepped(int v) { return v < 0 ? 0 : v > 100 ? 100 : v; }
 }  // namespace
 
 Box PauseMenu::area(Item item) {
@@ -70,10 +68,10 @@ void PauseMenu::act(eng::World& w, Item item) {
             page_ = Page::Count;
             count_left_ = kCountFrames;
             break;
-        case Item::MusicDown: set_music_volume(w, stepped(heard_music_volume() - 10)); break;
-        case Item::MusicUp: set_music_volume(w, stepped(heard_music_volume() + 10)); break;
-        case Item::SoundsDown: set_sound_volume(w, stepped(heard_sound_volume() - 10)); break;
-        case Item::SoundsUp: set_sound_volume(w, stepped(heard_sound_volume() + 10)); break;
+        case Item::MusicDown: set_music_volume(w, heard_music_volume() - kVolumeStep); break;
+        case Item::MusicUp: set_music_volume(w, heard_music_volume() + kVolumeStep); break;
+        case Item::SoundsDown: set_sound_volume(w, heard_sound_volume() - kVolumeStep); break;
+        case Item::SoundsUp: set_sound_volume(w, heard_sound_volume() + kVolumeStep); break;
         case Item::Vibration: set_vibration(settings.vibration != 1); break;
         case Item::Flashing:
             settings.reduce_flashing = settings.reduce_flashing == 1 ? 0 : 1;
@@ -104,6 +102,7 @@ PauseMenu::Outcome PauseMenu::frame(eng::World& w, const plat::InputFrame& in, b
         if (pressed_ != Item::None && item_at(in.finger_x, in.finger_y) == pressed_) tapped = pressed_;
         pressed_ = Item::None;
     }
+    const Page before = page_;
     if (page_ == Page::Count) {
         if (pause_key) {
             open(down);
@@ -123,20 +122,14 @@ PauseMenu::Outcome PauseMenu::frame(eng::World& w, const plat::InputFrame& in, b
     } else if (pause_key || back_key) {
         act(w, page_ == Page::Main ? Item::Resume : Item::No);
     }
-    if (page_ != Page::Main && page_ != Page::Confirm) pressed_ = Item::None;
+    if (page_ != before) pressed_ = Item::None;  // a finger on the old page presses nothing on the new
     return Outcome::Stay;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Drawing
 
-namespace {
-constexpr plat::Rgb kNight{0x08, 0x08, 0x20};
-constexpr plat::Rgb kGrey{0x90, 0x90, 0xA8};
-constexpr plat::Rgb kGreen{0x00, 0xFF, 0x00};
-constexpr plat::Rgb kRed{0xFF, 0x40, 0x40};
-constexpr plat::Rgb kBlue{0x00, 0x80, 0xFF};
-}  // namespace
+using plat::kBlue, plat::kGreen, plat::kGrey, plat::kNight, plat::kRed;
 
 PauseMenuScreen::PauseMenuScreen(plat::Renderer* renderer, const std::string& asset_dir) : r_(renderer) {
     if (!r_) return;
@@ -200,7 +193,8 @@ void PauseMenuScreen::draw(const PauseMenu& menu, int backdrop) {
             // Ten marks under the value, lit up to the volume.
             for (int i = 0; i < 10; ++i) {
                 const float x0 = 437 + float(i) * 14.6f;
-                s.rect({x0, cy + 22, x0 + 10, cy + 34}, i < volume / 10 ? accent : kGrey, i < volume / 10 ? 1 : 0.4f);
+                const bool lit = i < volume / kVolumeStep;
+                s.rect({x0, cy + 22, x0 + 10, cy + 34}, lit ? accent : kGrey, lit ? 1 : 0.4f);
             }
         };
         volume_row("MUSIC", kMusicY, heard_music_volume(), Item::MusicDown, Item::MusicUp);

@@ -1,21 +1,16 @@
 #include "app/window_game.h"
 
-#include <algorithm>
 #include <chrono>
 #include <map>
 #include <cstdio>
 #include <memory>
 
-#include "app/pause.h"
 #include "app/runner.h"
 #include "app/quit_signal.h"
 #include "app/replay.h"
 #include "app/session.h"
 #include "core/save.h"
-#include "core/settings.h"
 #include "engine/message.h"
-#include "game/game.h"
-#include "platform/ads_overlay.h"
 #include "platform/headless/headless.h"
 #include "platform/sdl/sdl_renderer.h"
 #include "platform/sdl/sdl_window.h"

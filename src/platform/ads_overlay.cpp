@@ -9,20 +9,6 @@
 
 namespace plat {
 
-namespace {
-
-// The game's colours: the tiles' blue, the Play plate's green, the accent yellow and orange.
-constexpr Rgb kBlue{0x00, 0x80, 0xFF};
-constexpr Rgb kGreen{0x00, 0xFF, 0x00};
-constexpr Rgb kYellow{0xFF, 0xFF, 0x00};
-constexpr Rgb kOrange{0xFF, 0xA0, 0x40};
-constexpr Rgb kWhite{0xFF, 0xFF, 0xFF};
-constexpr Rgb kGrey{0x90, 0x90, 0xA8};
-constexpr Rgb kNight{0x08, 0x08, 0x20};
-constexpr Rgb kBlack{0, 0, 0};
-
-}  // namespace
-
 void AdsOverlayRenderer::end_frame() {
     draw_overlay(false);
     inner_.end_frame();

@@ -11,6 +11,18 @@
 
 namespace plat {
 
+// The colours of the screens laid over the game, the game's own: the tiles' blue, the Play
+// plate's green, the accent yellow and orange, a quiet grey and the night-blue of the panels.
+inline constexpr Rgb kBlue{0x00, 0x80, 0xFF};
+inline constexpr Rgb kGreen{0x00, 0xFF, 0x00};
+inline constexpr Rgb kYellow{0xFF, 0xFF, 0x00};
+inline constexpr Rgb kOrange{0xFF, 0xA0, 0x40};
+inline constexpr Rgb kRed{0xFF, 0x40, 0x40};
+inline constexpr Rgb kWhite{0xFF, 0xFF, 0xFF};
+inline constexpr Rgb kGrey{0x90, 0x90, 0xA8};
+inline constexpr Rgb kNight{0x08, 0x08, 0x20};
+inline constexpr Rgb kBlack{0, 0, 0};
+
 // A rectangle of the 720 x 1280 screen; the drawing and the touches agree on it.
 struct Box {
     float x0, y0, x1, y1;
