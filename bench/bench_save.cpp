@@ -44,7 +44,7 @@ void played_state() {
     global.monedas = 123457;
     global.score = 98765.25;
     global.recompensa_diaria_ano = 2025;
-    global.score_TOP_01 = 3141592.6535;
+    global.score_top[0] = 3141592.6535;
 }
 
 // The time a save takes on the game's thread: with the argument 1 as the game's runners make it

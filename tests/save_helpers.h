@@ -69,7 +69,7 @@ inline std::string whole_save(const std::string& entries) {
     std::string out;
     for (const SaveEntry& e : save_entries()) {
         eng::IniFile number;
-        number.set_number("n", "v", GameState{}.*e.field);
+        number.set_number("n", "v", e.field(GameState{}));
         const std::string* text = given.get_text(e.section, e.key);
         out += std::string("[") + e.section + "]\n" + e.key + "=" + (text ? *text : *number.get_text("n", "v")) + "\n";
     }

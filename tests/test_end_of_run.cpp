@@ -20,15 +20,15 @@ protected:
         ASSERT_TRUE(w().exists("NIVEL_Completado"));
     }
     void set_table(std::initializer_list<double> values) {
-        double* t[] = {&global.score_TOP_01, &global.score_TOP_02, &global.score_TOP_03, &global.score_TOP_04,
-                       &global.score_TOP_05, &global.score_TOP_06, &global.score_TOP_07, &global.score_TOP_08,
-                       &global.score_TOP_09, &global.score_TOP_10};
+        double* t[] = {&global.score_top[0], &global.score_top[1], &global.score_top[2], &global.score_top[3],
+                       &global.score_top[4], &global.score_top[5], &global.score_top[6], &global.score_top[7],
+                       &global.score_top[8], &global.score_top[9]};
         int i = 0;
         for (double v : values) *t[i++] = v;
     }
     std::vector<double> table() const {
-        return {global.score_TOP_01, global.score_TOP_02, global.score_TOP_03, global.score_TOP_04, global.score_TOP_05,
-                global.score_TOP_06, global.score_TOP_07, global.score_TOP_08, global.score_TOP_09, global.score_TOP_10};
+        return {global.score_top[0], global.score_top[1], global.score_top[2], global.score_top[3], global.score_top[4],
+                global.score_top[5], global.score_top[6], global.score_top[7], global.score_top[8], global.score_top[9]};
     }
 };
 
@@ -103,15 +103,15 @@ TEST(HighScores, InsertionIsStrictlyGreaterAndMovesTheRestDown) {
                         {10001, 9},   {10000, 10}, {1, 10},     {0, 0}};
     for (const Row& r : rows) {
         reset_game_state();
-        const std::vector<double> before = {global.score_TOP_01, global.score_TOP_02, global.score_TOP_03,
-                                            global.score_TOP_04, global.score_TOP_05, global.score_TOP_06,
-                                            global.score_TOP_07, global.score_TOP_08, global.score_TOP_09,
-                                            global.score_TOP_10};
+        const std::vector<double> before = {global.score_top[0], global.score_top[1], global.score_top[2],
+                                            global.score_top[3], global.score_top[4], global.score_top[5],
+                                            global.score_top[6], global.score_top[7], global.score_top[8],
+                                            global.score_top[9]};
         EXPECT_EQ(high_score_insert(r.score), r.place) << r.score;
-        const std::vector<double> after = {global.score_TOP_01, global.score_TOP_02, global.score_TOP_03,
-                                           global.score_TOP_04, global.score_TOP_05, global.score_TOP_06,
-                                           global.score_TOP_07, global.score_TOP_08, global.score_TOP_09,
-                                           global.score_TOP_10};
+        const std::vector<double> after = {global.score_top[0], global.score_top[1], global.score_top[2],
+                                           global.score_top[3], global.score_top[4], global.score_top[5],
+                                           global.score_top[6], global.score_top[7], global.score_top[8],
+                                           global.score_top[9]};
         for (int i = 0; i < 10; ++i) {
             const int place = i + 1;
             double want = before[size_t(i)];
@@ -138,9 +138,9 @@ TEST_F(EndTest, DeathClearsTheConsumablesEntersTheScoreAndRevealsTheTable) {
                      global.CONSUMIBLES_SCORE_X2, global.CONSUMIBLES_POWER_EXTRA})
         EXPECT_EQ(c, 0);
     EXPECT_EQ(global.health, 0);
-    EXPECT_EQ(global.score_TOP_08, 30000) << "above 25000, not above 50000: place 8";
-    EXPECT_EQ(global.score_TOP_09, 25000);
-    EXPECT_EQ(global.score_TOP_10, 10000);
+    EXPECT_EQ(global.score_top[7], 30000) << "above 25000, not above 50000: place 8";
+    EXPECT_EQ(global.score_top[8], 25000);
+    EXPECT_EQ(global.score_top[9], 10000);
     EXPECT_NE(read_save().find("global.score_TOP_08=30000\n"), std::string::npos);
     auto* end = first<NIVEL_Completado>("NIVEL_Completado");
     EXPECT_EQ(end->CNT, 3);

@@ -98,7 +98,7 @@ TEST_F(NewPlayerTest, FirstSessionFromTheRewardThroughEveryScreenARunAndBack) {
     game->step();
     tap("SELECT_ENEMIGO_A_02");
     EXPECT_EQ(global.ENEMIGO_A_DESBLOQUEO, 2);
-    EXPECT_EQ(global.SELECTION_ENEMIGO_A_02, 1);
+    EXPECT_EQ(global.SELECTION_ENEMIGO_A[1], 1);
     EXPECT_EQ(global.monedas, 750);
     tap("BOTON_ATRAS");
     game->step();
@@ -106,7 +106,7 @@ TEST_F(NewPlayerTest, FirstSessionFromTheRewardThroughEveryScreenARunAndBack) {
     game->step();
     tap("SELECT_BOSS_A_02");
     EXPECT_EQ(global.BOSS_A_DESBLOQUEO, 2);
-    EXPECT_EQ(global.SELECTION_BOSS_A_02, 1);
+    EXPECT_EQ(global.SELECTION_BOSS_A[1], 1);
     EXPECT_EQ(global.monedas, 550);
     tap("BOTON_ATRAS");
     game->step();
@@ -172,7 +172,7 @@ TEST_F(NewPlayerTest, FirstSessionFromTheRewardThroughEveryScreenARunAndBack) {
     bool entered = false;  // the table starts full of high defaults: the run's place depends on them
     for (int place = 1; place <= 10; ++place) {
         const std::string key = std::string("global.score_TOP_") + (place < 10 ? "0" : "") + std::to_string(place);
-        entered |= saved(key) == score && score_top(place) == score;
+        entered |= saved(key) == score && global.score_top[size_t(place - 1)] == score;
     }
     EXPECT_TRUE(entered) << score;
     const std::string text = read_save();

@@ -252,7 +252,7 @@ TEST_F(PauseMenuTest, QuitRunAsksFirstAndEndsTheRunAsALossDoes) {
     EXPECT_FALSE(w().exists("PLAYER"));
     EXPECT_FALSE(w().exists("NIVEL"));
     ASSERT_TRUE(w().exists("NIVEL_Completado"));
-    EXPECT_EQ(global.score_TOP_08, 30000) << "the score went to the table";
+    EXPECT_EQ(global.score_top[7], 30000) << "the score went to the table";
     EXPECT_EQ(global.CONSUMIBLES_ESCUDO, 0);
     EXPECT_NE(read_save().find("score_TOP_08=30000"), std::string::npos) << read_save();
 }

@@ -105,9 +105,9 @@ private:
     void (*old_handler_)(int) = nullptr;
 };
 
-double GameState::*field_named(const std::string& name) {
+const GameField* field_named(const std::string& name) {
     for (const GameField& f : game_fields()) {
-        if (name == f.name) return f.field;
+        if (name == f.name) return &f;
     }
     return nullptr;
 }
@@ -395,7 +395,7 @@ TEST(GameState, FieldTableNamesEveryFieldOnceWithItsDefault) {
     std::set<std::ptrdiff_t> slots;
     std::set<std::string> names;
     for (const GameField& f : fields) {
-        slots.insert(&(probe.*f.field) - reinterpret_cast<double*>(&probe));
+        slots.insert(&(f.field(probe)) - reinterpret_cast<double*>(&probe));
         names.insert(f.name);
     }
     EXPECT_EQ(slots.size(), fields.size());
@@ -408,18 +408,34 @@ TEST(GameState, FieldTableNamesEveryFieldOnceWithItsDefault) {
         SCOPED_TRACE(d.name);
         const auto field = field_named(d.name);
         ASSERT_NE(field, nullptr);
-        EXPECT_EQ(defaults.*field, d.value);
+        EXPECT_EQ(field->field(defaults), d.value);
     }
 }
 
 TEST(GameState, ResetPutsEveryFieldBack) {
     const auto fields = game_fields();
-    for (std::size_t i = 0; i < fields.size(); ++i) global.*fields[i].field = 1000.5 + i;
+    for (std::size_t i = 0; i < fields.size(); ++i) fields[i].field(global) = 1000.5 + i;
     reset_game_state();
     const GameState defaults{};
     for (const GameField& f : fields) {
         SCOPED_TRACE(f.name);
-        EXPECT_EQ(bits(global.*f.field), bits(defaults.*f.field));
+        EXPECT_EQ(bits(f.field(global)), bits(f.field(defaults)));
+    }
+}
+
+// The start-up screen begins every game from the table's values, but for what a run keeps
+// going on its own (the colour cargando draws, the ship's health, the sway, the boss).
+TEST(GameState, StartUpPutsBackEveryFieldButThoseOfTheRunningGame) {
+    const std::set<std::string> kept = {"monedas_partida", "NIVEL_BOSS", "health", "draw_set_color",
+                                         "draw_set_color_PLAYER", "CNT_HSPEED"};
+    GameState g;
+    const auto fields = game_fields();
+    for (std::size_t i = 0; i < fields.size(); ++i) fields[i].field(g) = 7000.25 + i;
+    const GameState before = g;
+    start_up_fields(g);
+    for (const GameField& f : fields) {
+        SCOPED_TRACE(f.name);
+        EXPECT_EQ(bits(f.field(g)), bits(kept.count(f.name) ? f.field(before) : f.start));
     }
 }
 
@@ -452,7 +468,7 @@ const std::pair<const char*, const char*> kSaved[] = {
     {"508", "SELECTION_BOSS_A_08"}, {"509", "SELECTION_BOSS_A_09"},
 };
 
-bool is_saved(double GameState::*field) {
+bool is_saved(FieldRef field) {
     for (const SaveEntry& e : save_entries()) {
         if (e.field == field) return true;
     }
@@ -462,7 +478,7 @@ bool is_saved(double GameState::*field) {
 // Gives every field of `global` its own value, far from any default.
 void fill_distinct(double base) {
     const auto fields = game_fields();
-    for (std::size_t i = 0; i < fields.size(); ++i) global.*fields[i].field = base + 3.25 * i;
+    for (std::size_t i = 0; i < fields.size(); ++i) fields[i].field(global) = base + 3.25 * i;
 }
 
 // Gives every saved field a valid value other than its default (its top, or its bottom where
@@ -470,7 +486,7 @@ void fill_distinct(double base) {
 void fill_valid(double base) {
     fill_distinct(base);
     const GameState defaults{};
-    for (const SaveEntry& e : save_entries()) global.*e.field = defaults.*e.field == e.hi ? e.lo : e.hi;
+    for (const SaveEntry& e : save_entries()) e.field(global) = e.field(defaults) == e.hi ? e.lo : e.hi;
 }
 
 // One save as a frame makes it: the change marked, then written at the frame's end.
@@ -506,7 +522,9 @@ TEST_F(SaveFile, EntriesAreTheSavedFieldsInFileOrder) {
         SCOPED_TRACE(kSaved[i].second);
         EXPECT_STREQ(entries[i].section, kSaved[i].first);
         EXPECT_EQ(entries[i].key, std::string("global.") + kSaved[i].second);
-        EXPECT_EQ(entries[i].field, field_named(kSaved[i].second));
+        const GameField* named = field_named(kSaved[i].second);
+        ASSERT_NE(named, nullptr);
+        EXPECT_TRUE(entries[i].field == named->field);
     }
 }
 
@@ -516,7 +534,7 @@ TEST_F(SaveFile, FirstLaunchWithoutFileKeepsEveryField) {
     script_DATOS_CARGAR();
     for (const GameField& f : fields) {
         SCOPED_TRACE(f.name);
-        EXPECT_EQ(bits(global.*f.field), bits(defaults.*f.field));
+        EXPECT_EQ(bits(f.field(global)), bits(f.field(defaults)));
     }
 
     fill_distinct(500);
@@ -524,7 +542,7 @@ TEST_F(SaveFile, FirstLaunchWithoutFileKeepsEveryField) {
     script_DATOS_CARGAR();
     for (const GameField& f : fields) {
         SCOPED_TRACE(f.name);
-        EXPECT_EQ(bits(global.*f.field), bits(before.*f.field));
+        EXPECT_EQ(bits(f.field(global)), bits(f.field(before)));
     }
     EXPECT_TRUE(listing(dir_.path()).empty());  // loading never creates the file
 }
@@ -546,8 +564,8 @@ TEST_F(SaveFile, FileWithSomeSectionsSetsOnlyThose) {
     for (const GameField& f : game_fields()) {
         SCOPED_TRACE(f.name);
         const auto it = changed.find(f.name);
-        const double want = it != changed.end() ? it->second : before.*f.field;
-        EXPECT_EQ(bits(global.*f.field), bits(want));
+        const double want = it != changed.end() ? it->second : f.field(before);
+        EXPECT_EQ(bits(f.field(global)), bits(want));
     }
 }
 
@@ -565,7 +583,7 @@ TEST_F(SaveFile, EverySavedFieldRoundTripsBitForBit) {
     ASSERT_EQ(distinct.size(), want.size());
 
     fill_distinct(-40);  // the fields that are not saved too
-    for (std::size_t i = 0; i < entries.size(); ++i) global.*entries[i].field = want[i];
+    for (std::size_t i = 0; i < entries.size(); ++i) entries[i].field(global) = want[i];
     save_now();
     EXPECT_EQ(listing(dir_.path()), std::vector<std::string>{"data.ini"});
 
@@ -588,12 +606,12 @@ TEST_F(SaveFile, EverySavedFieldRoundTripsBitForBit) {
     const GameState defaults{};
     for (std::size_t i = 0; i < entries.size(); ++i) {
         SCOPED_TRACE(entries[i].key);
-        EXPECT_EQ(bits(global.*entries[i].field), bits(valid.*entries[i].field));
+        EXPECT_EQ(bits(entries[i].field(global)), bits(entries[i].field(valid)));
     }
     for (const GameField& f : game_fields()) {
         if (is_saved(f.field)) continue;
         SCOPED_TRACE(f.name);
-        EXPECT_EQ(bits(global.*f.field), bits(defaults.*f.field));  // came from the reset, not the file
+        EXPECT_EQ(bits(f.field(global)), bits(f.field(defaults)));  // came from the reset, not the file
     }
 }
 
@@ -621,7 +639,7 @@ TEST_F(SaveFile, ValuesThatAreNotNumbersKeepTheCurrentValue) {
         script_DATOS_CARGAR();
         for (const SaveEntry& e : save_entries()) {
             SCOPED_TRACE(e.key);
-            EXPECT_EQ(bits(global.*e.field), bits(before.*e.field));
+            EXPECT_EQ(bits(e.field(global)), bits(e.field(before)));
         }
     }
 }
@@ -647,7 +665,7 @@ TEST_F(SaveFile, FileHoldsExactlyTheSavedEntriesInOrder) {
         EXPECT_EQ(value.find_first_of("\"' "), std::string::npos) << value;
         const auto parsed = eng::IniFile::parse_number(value);
         ASSERT_TRUE(parsed);
-        EXPECT_EQ(bits(*parsed), bits(global.*field_named(kSaved[i].second)));
+        EXPECT_EQ(bits(*parsed), bits(field_named(kSaved[i].second)->field(global)));
     }
     // Shortest forms.
     EXPECT_EQ(lines[1], "global.player=0.1");
@@ -673,7 +691,7 @@ TEST_F(SaveFile, FailedSaveKeepsPlayGoingAndSaysSoOnce) {
     EXPECT_EQ(first[0].rfind(prefix, 0), 0u) << first[0];
     EXPECT_GT(first[0].size(), prefix.size());
 
-    for (const GameField& f : game_fields()) EXPECT_EQ(bits(global.*f.field), bits(before.*f.field)) << f.name;
+    for (const GameField& f : game_fields()) EXPECT_EQ(bits(f.field(global)), bits(f.field(before))) << f.name;
     EXPECT_EQ(read_text(dir_.file("blocker")), "a file, not a folder");
 
     set_save_path(path());

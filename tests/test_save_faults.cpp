@@ -37,7 +37,7 @@ protected:
         for (const SaveEntry& e : save_entries()) {
             const auto v = file.get_number(e.section, e.key);
             ASSERT_TRUE(v) << e.key;
-            EXPECT_EQ(*v, global.*e.field) << e.key;
+            EXPECT_EQ(*v, e.field(global)) << e.key;
         }
     }
 };
@@ -264,7 +264,7 @@ TEST_F(SaveFaults, HostileSaveFilesStartSaneVisitEveryScreenAndSaveClean) {
             start();  // start-up, then the hourly reward
         }
         for (const SaveEntry& e : save_entries()) {
-            const double v = global.*e.field;
+            const double v = e.field(global);
             EXPECT_TRUE(v >= e.lo && v <= e.hi && v == std::round(v)) << e.key << "=" << v;
         }
         EXPECT_EQ(global.monedas, c.coins);

@@ -37,7 +37,7 @@ std::string starting_save() {
     eng::IniFile f;
     const GameState defaults{};
     for (const SaveEntry& e : save_entries()) {
-        double v = defaults.*e.field;
+        double v = e.field(defaults);
         if (e.field == &GameState::shop_vida || e.field == &GameState::shop_iman || e.field == &GameState::shop_speed) v = 15;
         if (e.field == &GameState::shop_power) v = 16;
         f.set_number(e.section, e.key, v);

@@ -274,7 +274,7 @@ TEST_F(SaveRobust, HostileValuesTakeTheNearestValidValueAndTheNextSaveIsClean) {
         write_save(text);
         start(room_MENU);
         game->step();
-        for (const Held& r : rows) EXPECT_EQ(global.*entry_of(r.field).field, r.want) << r.field;
+        for (const Held& r : rows) EXPECT_EQ(entry_of(r.field).field(global), r.want) << r.field;
         EXPECT_EQ(global.health, 5 + global.shop_vida) << "start-up uses the clamped level";
 
         script_DATOS_GUARDAR();  // the next save, with nothing else changed
@@ -285,7 +285,7 @@ TEST_F(SaveRobust, HostileValuesTakeTheNearestValidValueAndTheNextSaveIsClean) {
         for (const SaveEntry& e : save_entries()) {
             const auto v = file.get_number(e.section, e.key);
             ASSERT_TRUE(v) << e.key;
-            EXPECT_EQ(*v, global.*e.field) << e.key;
+            EXPECT_EQ(*v, e.field(global)) << e.key;
             EXPECT_TRUE(*v >= e.lo && *v <= e.hi && *v == std::round(*v)) << e.key << "=" << *v;
         }
         for (const Held& r : rows) EXPECT_EQ(file.get_number(entry_of(r.field).section, entry_of(r.field).key), r.want) << r.field;

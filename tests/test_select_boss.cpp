@@ -10,7 +10,7 @@ protected:
         const std::string kind = "SELECT_BOSS_A_0" + std::to_string(n);
         return first<SelectBossTile>(kind.c_str());
     }
-    double& flag(int n) { return *boss_flags()[size_t(n - 1)]; }
+    double& flag(int n) { return global.SELECTION_BOSS_A[size_t(n - 1)]; }
     std::vector<double> flags() {
         std::vector<double> v;
         for (int n = 1; n <= 9; ++n) v.push_back(flag(n));

@@ -11,8 +11,8 @@ protected:
         const std::string kind = std::string("SELECT_ENEMIGO_") + family + "_0" + std::to_string(n);
         return first<SelectEnemigoTile>(kind.c_str());
     }
-    double& flag(char family, int n) { return *enemy_family(family).flags[size_t(n - 1)]; }
-    double& owned(char family) { return *enemy_family(family).owned; }
+    double& flag(char family, int n) { return enemy_family(global, family).flags[size_t(n - 1)]; }
+    double& owned(char family) { return *enemy_family(global, family).owned; }
     // Each family's owned count and its five flags, A then B then C.
     std::vector<double> family_state() {
         std::vector<double> v;

@@ -31,12 +31,12 @@ TEST_F(GameTest, FirstLaunchUsesTheDefaultsAndOpensTheRewardScreen) {
     EXPECT_EQ(w().room(), room_RECOMPENSA_DIARIA);
     EXPECT_TRUE(w().exists("tiempo") && w().exists("virtual_keyboard") && w().exists("ads_manager"));
     EXPECT_FALSE(w().exists("cargando"));
-    EXPECT_EQ(global.score_TOP_01, 2000000);
-    EXPECT_EQ(global.score_TOP_10, 0);
+    EXPECT_EQ(global.score_top[0], 2000000);
+    EXPECT_EQ(global.score_top[9], 0);
     EXPECT_EQ(global.player, 1);
-    EXPECT_EQ(global.SELECTION_ENEMIGO_B_01, 1);
-    EXPECT_EQ(global.SELECTION_ENEMIGO_B_02, 0);
-    EXPECT_EQ(global.SELECTION_BOSS_A_01, 1);
+    EXPECT_EQ(global.SELECTION_ENEMIGO_B[0], 1);
+    EXPECT_EQ(global.SELECTION_ENEMIGO_B[1], 0);
+    EXPECT_EQ(global.SELECTION_BOSS_A[0], 1);
     EXPECT_EQ(global.health, 5);
     EXPECT_EQ(global.photo, 1);
     EXPECT_TRUE(game->system().awake && game->system().keyboard_hidden);
@@ -48,7 +48,7 @@ TEST_F(GameTest, StartUpReadsTheSaveOverTheDefaultsThenSetsHealth) {
     EXPECT_EQ(global.shop_vida, 3);
     EXPECT_EQ(global.health, 8) << "5 + the loaded health upgrade";
     EXPECT_EQ(global.monedas, 250);
-    EXPECT_EQ(global.score_TOP_01, 2000000) << "a value that is not a number keeps the default";
+    EXPECT_EQ(global.score_top[0], 2000000) << "a value that is not a number keeps the default";
     EXPECT_EQ(global.CONSUMIBLES_ESCUDO, 0);
 }
 

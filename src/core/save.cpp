@@ -18,74 +18,8 @@
 
 namespace {
 
-// Every saved field counts something or is a switch, so each is a whole number; the ranges
-// are the values the game gives it (the reward's hour is -1 when the screen restarts the
-// hour at midnight: "the hour before 00:00"). Two have no natural top:
-// - coins stop at a million million: a player earns a few thousand an hour, so no one gets
-//   there by playing, the HUD still shows every digit, and every sum of coins stays exact
-//   (a double counts whole numbers exactly only up to 2^53, beyond which +1 does nothing);
-// - scores and counters stop at 10^15, below 2^53 for the same reason.
-constexpr double kMaxCoins = 1e12;
-constexpr double kMaxScore = 1e15;
-constexpr double kMaxCount = 1e15;
-
-constexpr SaveEntry kEntries[] = {
-    {"001", "global.player", &GameState::player, 1, 12},
-    {"002", "global.bg_control", &GameState::bg_control, 0, 3},
-    {"003", "global.musica", &GameState::musica, 0, 1},
-    {"004", "global.sonidos", &GameState::sonidos, 0, 1},
-    {"005", "global.monedas", &GameState::monedas, 0, kMaxCoins},
-    {"011", "global.recompensa_diaria", &GameState::recompensa_diaria, 0, kMaxCount},
-    {"012", "global.recompensa_diaria_dia", &GameState::recompensa_diaria_dia, 1, 31},
-    {"013", "global.recompensa_diaria_mes", &GameState::recompensa_diaria_mes, 1, 12},
-    {"014", "global.recompensa_diaria_ano", &GameState::recompensa_diaria_ano, 1970, 9999},
-    {"015", "global.recompensa_diaria_hour", &GameState::recompensa_diaria_hour, -1, 23},
-    {"021", "global.shop_vida", &GameState::shop_vida, 0, 15},
-    {"022", "global.shop_iman", &GameState::shop_iman, 0, 15},
-    {"023", "global.shop_power", &GameState::shop_power, 1, 16},
-    {"024", "global.shop_speed", &GameState::shop_speed, 0, 15},
-    {"030", "global.score", &GameState::score, 0, kMaxScore},
-    {"031", "global.score_TOP_01", &GameState::score_TOP_01, 0, kMaxScore},
-    {"032", "global.score_TOP_02", &GameState::score_TOP_02, 0, kMaxScore},
-    {"033", "global.score_TOP_03", &GameState::score_TOP_03, 0, kMaxScore},
-    {"034", "global.score_TOP_04", &GameState::score_TOP_04, 0, kMaxScore},
-    {"035", "global.score_TOP_05", &GameState::score_TOP_05, 0, kMaxScore},
-    {"036", "global.score_TOP_06", &GameState::score_TOP_06, 0, kMaxScore},
-    {"037", "global.score_TOP_07", &GameState::score_TOP_07, 0, kMaxScore},
-    {"038", "global.score_TOP_08", &GameState::score_TOP_08, 0, kMaxScore},
-    {"039", "global.score_TOP_09", &GameState::score_TOP_09, 0, kMaxScore},
-    {"040", "global.score_TOP_10", &GameState::score_TOP_10, 0, kMaxScore},
-    {"101", "global.player_desbloqueo", &GameState::player_desbloqueo, 1, 12},
-    {"102", "global.BOSS_A_DESBLOQUEO", &GameState::BOSS_A_DESBLOQUEO, 1, 9},
-    {"103", "global.ENEMIGO_A_DESBLOQUEO", &GameState::ENEMIGO_A_DESBLOQUEO, 1, 5},
-    {"104", "global.ENEMIGO_B_DESBLOQUEO", &GameState::ENEMIGO_B_DESBLOQUEO, 1, 5},
-    {"105", "global.ENEMIGO_C_DESBLOQUEO", &GameState::ENEMIGO_C_DESBLOQUEO, 1, 5},
-    {"201", "global.SELECTION_ENEMIGO_A_01", &GameState::SELECTION_ENEMIGO_A_01, 0, 1},
-    {"202", "global.SELECTION_ENEMIGO_A_02", &GameState::SELECTION_ENEMIGO_A_02, 0, 1},
-    {"203", "global.SELECTION_ENEMIGO_A_03", &GameState::SELECTION_ENEMIGO_A_03, 0, 1},
-    {"204", "global.SELECTION_ENEMIGO_A_04", &GameState::SELECTION_ENEMIGO_A_04, 0, 1},
-    {"205", "global.SELECTION_ENEMIGO_A_05", &GameState::SELECTION_ENEMIGO_A_05, 0, 1},
-    {"206", "global.SELECTION_ENEMIGO_B_01", &GameState::SELECTION_ENEMIGO_B_01, 0, 1},
-    {"207", "global.SELECTION_ENEMIGO_B_02", &GameState::SELECTION_ENEMIGO_B_02, 0, 1},
-    {"208", "global.SELECTION_ENEMIGO_B_03", &GameState::SELECTION_ENEMIGO_B_03, 0, 1},
-    {"209", "global.SELECTION_ENEMIGO_B_04", &GameState::SELECTION_ENEMIGO_B_04, 0, 1},
-    {"210", "global.SELECTION_ENEMIGO_B_05", &GameState::SELECTION_ENEMIGO_B_05, 0, 1},
-    {"211", "global.SELECTION_ENEMIGO_C_01", &GameState::SELECTION_ENEMIGO_C_01, 0, 1},
-    {"212", "global.SELECTION_ENEMIGO_C_02", &GameState::SELECTION_ENEMIGO_C_02, 0, 1},
-    {"213", "global.SELECTION_ENEMIGO_C_03", &GameState::SELECTION_ENEMIGO_C_03, 0, 1},
-    {"214", "global.SELECTION_ENEMIGO_C_04", &GameState::SELECTION_ENEMIGO_C_04, 0, 1},
-    {"215", "global.SELECTION_ENEMIGO_C_05", &GameState::SELECTION_ENEMIGO_C_05, 0, 1},
-    {"501", "global.SELECTION_BOSS_A_01", &GameState::SELECTION_BOSS_A_01, 0, 1},
-    {"502", "global.SELECTION_BOSS_A_02", &GameState::SELECTION_BOSS_A_02, 0, 1},
-    {"503", "global.SELECTION_BOSS_A_03", &GameState::SELECTION_BOSS_A_03, 0, 1},
-    {"504", "global.SELECTION_BOSS_A_04", &GameState::SELECTION_BOSS_A_04, 0, 1},
-    {"505", "global.SELECTION_BOSS_A_05", &GameState::SELECTION_BOSS_A_05, 0, 1},
-    {"506", "global.SELECTION_BOSS_A_06", &GameState::SELECTION_BOSS_A_06, 0, 1},
-    {"507", "global.SELECTION_BOSS_A_07", &GameState::SELECTION_BOSS_A_07, 0, 1},
-    {"508", "global.SELECTION_BOSS_A_08", &GameState::SELECTION_BOSS_A_08, 0, 1},
-    {"509", "global.SELECTION_BOSS_A_09", &GameState::SELECTION_BOSS_A_09, 0, 1},
-};
-static_assert(std::size(kEntries) == 54);
+// The saved fields, their file order and their ranges are the field table's (game_state.cpp).
+const std::span<const SaveEntry> kEntries = save_entries();
 
 std::string g_path;
 
@@ -126,10 +60,10 @@ bool folder_still_ours(const eng::storage::DirLock::Keeper& keeper, const std::s
 const eng::IniFile& save_contents() {
     static eng::IniFile store = [] {
         eng::IniFile f;
-        for (const SaveEntry& e : kEntries) f.set_number(e.section, e.key, GameState{}.*e.field);
+        for (const SaveEntry& e : kEntries) f.set_number(e.section, e.key, e.start);
         return f;
     }();
-    for (const SaveEntry& e : kEntries) store.set_number(e.section, e.key, global.*e.field);
+    for (const SaveEntry& e : kEntries) store.set_number(e.section, e.key, e.field(global));
     return store;
 }
 
@@ -282,8 +216,6 @@ void KeptFile::flush() {
     observe();
 }
 
-std::span<const SaveEntry> save_entries() { return kEntries; }
-
 // Why once, at load, is enough: the file is the only way a value from outside gets into these
 // fields. The game's own rules keep them within their ranges (the shop stops at its top
 // level, a ship or variant can only be picked once unlocked, the reward date comes from the
@@ -291,10 +223,9 @@ std::span<const SaveEntry> save_entries() { return kEntries; }
 // balance already at the coin cap, which no one reaches by playing, could pass it), so after
 // this every later use sees a valid value and the next save writes a clean file.
 void clamp_saved_fields() {
-    const GameState defaults{};
     for (const SaveEntry& e : kEntries) {
-        double& v = global.*e.field;
-        if (!std::isfinite(v)) v = defaults.*e.field;
+        double& v = e.field(global);
+        if (!std::isfinite(v)) v = e.start;
         // A switch is on only when it holds 1, as every rule of the game reads it.
         if (e.lo == 0 && e.hi == 1) v = v == 1 ? 1 : 0;
         v = std::clamp(std::round(v), e.lo, e.hi);
@@ -358,7 +289,7 @@ void script_DATOS_CARGAR() {
         int read = 0;
         for (const SaveEntry& e : kEntries) {
             if (const auto v = file.get_number(e.section, e.key)) {
-                global.*e.field = *v;
+                e.field(global) = *v;
                 ++read;
             }
         }
@@ -368,13 +299,13 @@ void script_DATOS_CARGAR() {
             // damage (a power cut can leave blocks of zeros). What was read is played; the
             // bytes are kept for the player before any save replaces them.
             const std::size_t damaged = file.damaged_lines();
-            const int missing = int(std::size(kEntries)) - read;
+            const int missing = int(kEntries.size()) - read;
             if (damaged == 0 && missing == 0) return;
             std::string what;
             if (damaged > 0) what = std::to_string(damaged) + (damaged == 1 ? " line" : " lines") + " unreadable";
             if (missing > 0)
                 what += (what.empty() ? "" : ", ") + std::to_string(missing) + " of " +
-                        std::to_string(std::size(kEntries)) + " entries missing";
+                        std::to_string(kEntries.size()) + " entries missing";
             // A second name of the same bytes, or a copy where the file system has none; the
             // file itself stays where it is until a save replaces it.
             std::string error;

@@ -14,18 +14,11 @@ namespace eng {
 class IniFile;
 }
 
-struct SaveEntry {
-    const char* section;
-    const char* key;
-    double GameState::*field;
-    double lo, hi;  // the field's valid values: the whole numbers from lo to hi
-};
-
-// The saved fields, in file order.
-std::span<const SaveEntry> save_entries();
+// The saved fields, their sections, keys and ranges are the field table's (save_entries in
+// core/game_state.h).
 
 // Puts every saved field to the nearest valid value of its own: a whole number within its
-// range (a value that is not a finite number goes back to its default), the reward's day
+// range (a value that is not a finite number goes back to its start value), the reward's day
 // within its month. A switch (a field from 0 to 1) is 1 only when it holds exactly 1, and 0
 // for anything else, as the game's rules read it. script_DATOS_CARGAR runs it on what it read.
 void clamp_saved_fields();

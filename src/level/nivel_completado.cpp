@@ -8,13 +8,13 @@
 int high_score_insert(double score) {
     int place = 0;
     for (int p = 1; p <= 10; ++p)
-        if (score > score_top(p)) {
+        if (score > global.score_top[size_t(p - 1)]) {
             place = p;
             break;
         }
     if (place == 0) return 0;
-    for (int p = 10; p > place; --p) score_top(p) = score_top(p - 1);
-    score_top(place) = score;
+    for (int p = 10; p > place; --p) global.score_top[size_t(p - 1)] = global.score_top[size_t(p - 2)];
+    global.score_top[size_t(place - 1)] = score;
     return place;
 }
 
@@ -75,7 +75,7 @@ void NIVEL_Completado::draw() const {
         if (control <= place + 2) break;
         const std::string number = place < 10 ? "0" + std::to_string(place) : "10";
         const std::string label =
-            "TOP " + number + (place == 1 || place == 10 ? "  ----- " : " ----- ") + whole(score_top(place));
+            "TOP " + number + (place == 1 || place == 10 ? "  ----- " : " ----- ") + whole(global.score_top[size_t(place - 1)]);
         d.text_color(150, 265 + 55 * (place - 1), label, place == entered ? accent : eng::c_white, 1);
     }
     // What the run came to, between the table's last row and NEXT, once that row has come.

@@ -5,15 +5,6 @@
 #include "core/save.h"
 #include "screens/buttons.h"
 
-const std::array<double*, 9>& boss_flags() {
-    GameState& g = global;
-    static const std::array<double*, 9> flags = {
-        &g.SELECTION_BOSS_A_01, &g.SELECTION_BOSS_A_02, &g.SELECTION_BOSS_A_03,
-        &g.SELECTION_BOSS_A_04, &g.SELECTION_BOSS_A_05, &g.SELECTION_BOSS_A_06,
-        &g.SELECTION_BOSS_A_07, &g.SELECTION_BOSS_A_08, &g.SELECTION_BOSS_A_09};
-    return flags;
-}
-
 // The tints run through five colours and start again at boss 6.
 std::span<const SelectBossValues> select_boss_table() {
     static const SelectBossValues table[9] = {
@@ -70,7 +61,7 @@ void script_SELECT_BOSS_Step(SelectBossTile& self) {
     if (selection_buy(w, global.BOSS_A_DESBLOQUEO, n, self.monedas_des)) script_DATOS_GUARDAR();
     if (n <= global.BOSS_A_DESBLOQUEO) {
         play_sfx(w, "snd_click");
-        selection_toggle(self.flag(), boss_flags());
+        selection_toggle(self.flag(), global.SELECTION_BOSS_A);
         script_DATOS_GUARDAR();
     }
 }

@@ -16,8 +16,6 @@ struct SELECT_BOSS : SelectController {
 // Each boss costs 200 coins more than the one before.
 inline constexpr double kBossCoin = 200;
 
-// The nine selection flags, boss 1 to 9.
-const std::array<double*, 9>& boss_flags();
 
 // One tile kind's values.
 struct SelectBossValues {
@@ -39,7 +37,7 @@ struct SelectBossTile : SelectionTile {
     void step() override;
     void draw() const override;
     void vars(eng::Vars& v) const override;
-    double& flag() const { return *boss_flags()[size_t(boss - 1)]; }
+    double& flag() const { return global.SELECTION_BOSS_A[size_t(boss - 1)]; }
     TileState state() const;
     TileLook look() const;
 };

@@ -6,23 +6,15 @@
 #include "enemies/enemigo_a/enemigo_a.h"
 #include "screens/buttons.h"
 
-const EnemyFamily& enemy_family(char letter) {
-    GameState& g = global;
-    static const EnemyFamily families[3] = {
-        {'A', &g.ENEMIGO_A_DESBLOQUEO,
-         {&g.SELECTION_ENEMIGO_A_01, &g.SELECTION_ENEMIGO_A_02, &g.SELECTION_ENEMIGO_A_03,
-          &g.SELECTION_ENEMIGO_A_04, &g.SELECTION_ENEMIGO_A_05},
-         "spr_ENEMIGO_A_Glow"},
-        {'B', &g.ENEMIGO_B_DESBLOQUEO,
-         {&g.SELECTION_ENEMIGO_B_01, &g.SELECTION_ENEMIGO_B_02, &g.SELECTION_ENEMIGO_B_03,
-          &g.SELECTION_ENEMIGO_B_04, &g.SELECTION_ENEMIGO_B_05},
-         "spr_ENEMIGO_B_Glow"},
-        {'C', &g.ENEMIGO_C_DESBLOQUEO,
-         {&g.SELECTION_ENEMIGO_C_01, &g.SELECTION_ENEMIGO_C_02, &g.SELECTION_ENEMIGO_C_03,
-          &g.SELECTION_ENEMIGO_C_04, &g.SELECTION_ENEMIGO_C_05},
-         "spr_ENEMIGO_C_Glow"},
-    };
-    return letter == 'C' ? families[2] : letter == 'B' ? families[1] : families[0];
+EnemyFamily enemy_family(GameState& g, char letter) {
+    switch (letter) {
+        case 'C':
+            return {'C', &g.ENEMIGO_C_DESBLOQUEO, g.SELECTION_ENEMIGO_C, "spr_ENEMIGO_C_Glow"};
+        case 'B':
+            return {'B', &g.ENEMIGO_B_DESBLOQUEO, g.SELECTION_ENEMIGO_B, "spr_ENEMIGO_B_Glow"};
+        default:
+            return {'A', &g.ENEMIGO_A_DESBLOQUEO, g.SELECTION_ENEMIGO_A, "spr_ENEMIGO_A_Glow"};
+    }
 }
 
 std::span<const SelectEnemigoValues> select_enemigo_table() {
@@ -47,11 +39,11 @@ const SelectEnemigoValues& select_enemigo_values(std::string_view kind) {
 
 // --- The tiles -----------------------------------------------------------------------------
 
-const EnemyFamily& SelectEnemigoTile::family() const {
-    return enemy_family(Enemigo_B > 0 ? 'B' : Enemigo_C > 0 ? 'C' : 'A');
+EnemyFamily SelectEnemigoTile::family() const {
+    return enemy_family(global, Enemigo_B > 0 ? 'B' : Enemigo_C > 0 ? 'C' : 'A');
 }
 
-double& SelectEnemigoTile::flag() const { return *family().flags[size_t(number() - 1)]; }
+double& SelectEnemigoTile::flag() const { return family().flags[size_t(number() - 1)]; }
 
 TileState SelectEnemigoTile::state() const { return selection_state(flag() == 1, number(), *family().owned); }
 
@@ -89,7 +81,7 @@ void script_SELECT_ENEMIGOS_Step(SelectEnemigoTile& self) {
     self.ENEMIGO_B_Index_Cabeza += 1;
     self.ENEMIGO_C_Angle += 0.5;
     if (!tap_released_on(self)) return;
-    const EnemyFamily& f = self.family();
+    const EnemyFamily f = self.family();
     const double n = self.number();
     if (n > *f.owned + 1) return;  // locked: nothing at all
     if (n <= *f.owned) {

@@ -20,10 +20,11 @@ inline constexpr double kEnemyCoin = 150;
 struct EnemyFamily {
     char letter;  // 'A', 'B' or 'C'
     double* owned;
-    std::array<double*, 5> flags;
+    std::span<double, 5> flags;
     const char* selected_glow;
 };
-const EnemyFamily& enemy_family(char letter);
+// Family 'A', 'B' or 'C' of a game's state.
+EnemyFamily enemy_family(GameState& g, char letter);
 
 // One tile kind's values.
 struct SelectEnemigoValues {
@@ -48,7 +49,7 @@ struct SelectEnemigoTile : SelectionTile {
     void animate() override;
     void draw() const override;
     void vars(eng::Vars& v) const override;
-    const EnemyFamily& family() const;
+    EnemyFamily family() const;
     double number() const { return Enemigo_A + Enemigo_B + Enemigo_C; }
     double& flag() const;
     TileState state() const;

@@ -18,10 +18,10 @@ bool selection_buy(World& w, double& owned, double n, double price) {
     return true;
 }
 
-void selection_toggle(double& flag, std::span<double* const> series) {
+void selection_toggle(double& flag, std::span<double> series) {
     bool another = false;
-    for (double* other : series)
-        if (other != &flag && *other == 1) another = true;
+    for (const double& other : series)
+        if (&other != &flag && other == 1) another = true;
     flag = flag == 1 && another ? 0 : 1;
 }
 

@@ -25,7 +25,7 @@ bool selection_buy(World& w, double& owned, double n, double price);
 
 // The selection toggle: a flag of 1 with another flag of its series at 1 becomes 0, otherwise
 // it becomes 1, so the last selected item of a series stays selected.
-void selection_toggle(double& flag, std::span<double* const> series);
+void selection_toggle(double& flag, std::span<double> series);
 
 // The swinging frame of a ship: down by 0.5 while spr_index_CNT is 0 (turning at 0), up by 0.5
 // while it is 1 (turning at 10).
