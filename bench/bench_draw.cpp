@@ -40,6 +40,7 @@ void BM_HeaviestSceneSoftware(benchmark::State& state) {
             state.PauseTiming();
             // The same moment every time: a fresh level, the ship lost, its bursts at their fullest.
             auto w = std::make_unique<World>(assets, services, 3);
+            w->set_game(&process_game());
             reset_game_state();
             set_save_path((fs::path(tmpl) / ("data" + std::to_string(run++) + ".ini")).string());
             set_first_room(room_NIVEL);

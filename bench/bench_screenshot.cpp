@@ -31,6 +31,7 @@ public:
         assets_.load(default_asset_dir(), &renderer_, &audio_);
         eng::Services services{&renderer_, &audio_, &clock_, &system_};
         world_ = std::make_unique<World>(assets_, services, 3);
+        world_->set_game(&process_game());
         reset_game_state();
         set_save_path((dir_ / "data.ini").string());
         set_first_room(room_NIVEL);

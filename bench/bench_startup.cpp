@@ -63,6 +63,7 @@ void start(benchmark::State& state, bool every_sprite) {
         assets.load(default_asset_dir(), renderer.get(), &audio);
         eng::Services services{renderer.get(), &audio, &clock, &system};
         World world(assets, services, 3);
+        world.set_game(&process_game());
         reset_game_state();
         set_save_path((dir / "data.ini").string());
         set_first_room(room_RECOMPENSA_DIARIA);
@@ -101,6 +102,7 @@ void level_entry(benchmark::State& state, bool decoded_before) {
         const size_t before = renderer->textures_decoded();
         eng::Services services{renderer.get(), &audio, &clock, &system};
         auto world = std::make_unique<World>(assets, services, 3);
+        world->set_game(&process_game());
         reset_game_state();
         fs::remove(dir / "data.ini");
         set_save_path((dir / "data.ini").string());

@@ -54,6 +54,7 @@ Picture play(const std::string& room, int frames, bool batching, bool heavy, boo
         assets.load(default_asset_dir(), renderer.get(), &audio);
         eng::Services services{renderer.get(), &audio, &clock, &system};
         World w(assets, services, 3);
+        w.set_game(&process_game());
         reset_game_state();
         set_save_path((fs::path(tmpl) / "data.ini").string());
         set_first_room(room);

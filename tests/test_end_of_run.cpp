@@ -107,7 +107,7 @@ TEST(HighScores, InsertionIsStrictlyGreaterAndMovesTheRestDown) {
                                             global.score_top[3], global.score_top[4], global.score_top[5],
                                             global.score_top[6], global.score_top[7], global.score_top[8],
                                             global.score_top[9]};
-        EXPECT_EQ(high_score_insert(r.score), r.place) << r.score;
+        EXPECT_EQ(high_score_insert(global, r.score), r.place) << r.score;
         const std::vector<double> after = {global.score_top[0], global.score_top[1], global.score_top[2],
                                            global.score_top[3], global.score_top[4], global.score_top[5],
                                            global.score_top[6], global.score_top[7], global.score_top[8],

@@ -352,7 +352,7 @@ TEST_F(PauseMenuTest, TheMenuSaysWhatEachItemIsSetTo) {
         PauseMenuScreen screen(&log, default_asset_dir());
         PauseMenu menu;
         menu.open(false);
-        screen.draw(menu, -1);
+        screen.draw(menu, -1, GameState{});
         // The text drawn in a row, right of its label (the value, or the switch's plate).
         auto says = [&](Item item) -> std::string {
             const plat::Box row = PauseMenu::area(item);
@@ -387,7 +387,7 @@ TEST_F(PauseMenuTest, TheMenuSaysWhatEachItemIsSetTo) {
     };
     tap_on(quit);
     ASSERT_EQ(menu.page(), Page::Confirm);
-    screen.draw(menu, 7);
+    screen.draw(menu, 7, GameState{});
     EXPECT_NE(log.text("QUIT THIS RUN?"), nullptr);
     ASSERT_FALSE(log.quads.empty());
     EXPECT_EQ(log.quads.front().texture, 7) << "the game's picture first";
@@ -395,7 +395,7 @@ TEST_F(PauseMenuTest, TheMenuSaysWhatEachItemIsSetTo) {
     tap_on(resume);
     ASSERT_EQ(menu.page(), Page::Count);
     log = FontLog2();
-    screen.draw(menu, 7);
+    screen.draw(menu, 7, GameState{});
     EXPECT_NE(log.text("3"), nullptr);
     EXPECT_NE(log.text("GET READY"), nullptr);
     EXPECT_EQ(log.text("QUIT THIS RUN?"), nullptr);

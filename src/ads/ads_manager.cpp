@@ -11,14 +11,14 @@ constexpr bool kBannerPlacement = true;
 void ads_manager::create() {
     persistent = true;
     visible = false;
-    global.tiempo = 0;
+    game(world()).state.tiempo = 0;
     if (plat::Ads* ads = world().services().ads) ads->initialise();
 }
 
 void ads_manager::timer(int i) {
     if (i != kSeconds) return;
     set_timer(kSeconds, 1);
-    global.tiempo += 1;
+    game(world()).state.tiempo += 1;
 }
 
 void ads_manager::step() {
@@ -90,8 +90,8 @@ void script_ads(World& w) {
     plat::Ads* ads = w.services().ads;
     if (!ads) return;
     if (!ads->interstitial_loaded()) ads->load_interstitial();
-    if (global.tiempo > 45 && ads->interstitial_loaded()) {
-        global.tiempo = 0;
+    if (game(w).state.tiempo > 45 && ads->interstitial_loaded()) {
+        game(w).state.tiempo = 0;
         ads->show_interstitial();
     }
 }

@@ -41,27 +41,27 @@ std::string ship_tile_kind(double n) {
 }
 
 // The upgrade to buy now: affordable, the lowest level, ties in kUpgrades' order; or null.
-const char* upgrade_to_buy() {
+const char* upgrade_to_buy(const GameState& g) {
     const char* best = nullptr;
     double best_level = 0;
     for (const char* kind : kUpgrades) {
         if (!eng::kind_known(kind)) continue;
-        const ShopOffer o = shop_offer(kind);
+        const ShopOffer o = shop_offer(g, kind);
         if (o.look == ShopLook::Affordable && (!best || o.level < best_level)) best = kind, best_level = o.level;
     }
     return best;
 }
 
-bool next_ship_affordable() {
-    return !ship_tile_kind(global.player_desbloqueo + 1).empty() &&
-           selection_affordable(selection_price(kShipCoin, global.player_desbloqueo + 1));
+bool next_ship_affordable(const GameState& g) {
+    return !ship_tile_kind(g.player_desbloqueo + 1).empty() &&
+           selection_affordable(g.monedas, selection_price(kShipCoin, g.player_desbloqueo + 1));
 }
 
 // The consumable to buy now, or null.
-const Consumable* consumable_to_buy() {
+const Consumable* consumable_to_buy(const GameState& g) {
     for (const Want& want : kConsumables)
         if (const Consumable* c = consumable(want.kind))
-            if (global.*c->count < want.count && consumable_look(*c) == ShopLook::Affordable) return c;
+            if (g.*c->count < want.count && consumable_look(g, *c) == ShopLook::Affordable) return c;
     return nullptr;
 }
 }  // namespace
@@ -73,11 +73,11 @@ void Bot::poll(long, plat::InputFrame& out) {
     if (!runs_.empty()) {
         Run& run = runs_.back();
         run = as_it_stands(run);
-        if (room_ == room_NIVEL && !run.ended && w_.exists("PLAYER") && global.health < health_seen_) {
-            run.hits += int(health_seen_ - global.health);
+        if (room_ == room_NIVEL && !run.ended && w_.exists("PLAYER") && game(w_).state.health < health_seen_) {
+            run.hits += int(health_seen_ - game(w_).state.health);
             if (!run.first_hit_frame) run.first_hit_frame = w_.frame_number();
         }
-        health_seen_ = global.health;
+        health_seen_ = game(w_).state.health;
     }
     const bool form = consent_form_up();
     if (!form) form_frames_ = 0;
@@ -127,9 +127,9 @@ void Bot::consent_form() {
 Run Bot::as_it_stands(Run r) const {
     if (r.ended || room_ != room_NIVEL || w_.room() != room_NIVEL) return r;
     r.end_frame = w_.frame_number();
-    r.score = global.score;
-    r.ronda = global.ronda;
-    r.coins = global.monedas - coins_at_start_;
+    r.score = game(w_).state.score;
+    r.ronda = game(w_).state.ronda;
+    r.coins = game(w_).state.monedas - coins_at_start_;
     if (auto* ship = static_cast<const PLAYER*>(w_.first("PLAYER"))) {
         r.last_hit_by = ship->last_hit_by;
     } else if (auto* end = static_cast<const NIVEL_Completado*>(w_.first("NIVEL_Completado"))) {
@@ -152,8 +152,8 @@ void Bot::enter_room() {
         menu_visits_ = 0;
         runs_.push_back(Run{});
         runs_.back().start_frame = w_.frame_number() + 1;
-        coins_at_start_ = global.monedas;
-        health_seen_ = global.health;
+        coins_at_start_ = game(w_).state.monedas;
+        health_seen_ = game(w_).state.health;
         if (const eng::Entity* ship = w_.first("PLAYER")) last_tx_ = ship->x, last_ty_ = ship->y;
     }
 }
@@ -201,23 +201,23 @@ void Bot::menu() {
         return e != nullptr;
     };
     if (menu_visits_ <= kMaxMenuVisits) {
-        if (reward_due(clock_now(w_)) && tap_kind("BOTON_RECOMPENSA")) return;
-        if ((upgrade_to_buy() || next_ship_affordable()) && tap_kind("MENU_Select_Player")) return;
-        if (consumable_to_buy() && tap_kind("MENU_Consumibles")) return;
+        if (reward_due(game(w_).state, clock_now(w_)) && tap_kind("BOTON_RECOMPENSA")) return;
+        if ((upgrade_to_buy(game(w_).state) || next_ship_affordable(game(w_).state)) && tap_kind("MENU_Select_Player")) return;
+        if (consumable_to_buy(game(w_).state) && tap_kind("MENU_Consumibles")) return;
     }
     tap_kind("MENU_Boton_Play");
 }
 
 void Bot::ship_screen() {
-    if (const char* kind = upgrade_to_buy())
+    if (const char* kind = upgrade_to_buy(game(w_).state))
         if (const eng::Entity* tile = w_.first(kind)) return tap(*tile);
-    if (next_ship_affordable())
-        if (const eng::Entity* tile = w_.first(ship_tile_kind(global.player_desbloqueo + 1))) return tap(*tile);
+    if (next_ship_affordable(game(w_).state))
+        if (const eng::Entity* tile = w_.first(ship_tile_kind(game(w_).state.player_desbloqueo + 1))) return tap(*tile);
     back();
 }
 
 void Bot::consumables_screen() {
-    if (const Consumable* c = consumable_to_buy())
+    if (const Consumable* c = consumable_to_buy(game(w_).state))
         if (const eng::Entity* tile = w_.first(c->kind)) return tap(*tile);
     back();
 }

@@ -124,9 +124,9 @@ bool look(const eng::World& w, LevelView& v) {
     v.right = std::min(v.room_w - 30, w.camera.x + w.camera.w - 20);
     v.top = w.camera.y + 250;
     v.bottom = w.camera.y + w.camera.h - 120;
-    v.bullet_speed = 40 + global.shop_speed / 2;
-    for (auto [dx, dy] : player_volley(global.player)) v.volley_half_width = std::max(v.volley_half_width, std::fabs(double(dx)));
-    v.magnet = 40 + 20 * global.shop_iman;
+    v.bullet_speed = 40 + game(w).state.shop_speed / 2;
+    for (auto [dx, dy] : player_volley(game(w).state.player)) v.volley_half_width = std::max(v.volley_half_width, std::fabs(double(dx)));
+    v.magnet = 40 + 20 * game(w).state.shop_iman;
 
     auto alive = [](const eng::Entity& e) { return static_cast<const Fighter&>(e).vida >= 1; };
     for (const char* kind : kShots)

@@ -164,7 +164,7 @@ PauseScreen::PauseScreen(plat::Renderer* renderer, const std::string& asset_dir)
     if (title_font_ < 0 || hint_font_ < 0) throw eng::AssetError("cannot load the font " + font);
 }
 
-void PauseScreen::draw(int backdrop) {
+void PauseScreen::draw(int backdrop, const GameState& g) {
     if (!r_) return;
     constexpr float W = float(eng::kScreenW), H = float(eng::kScreenH);
     r_->begin_frame(eng::c_black);
@@ -177,6 +177,6 @@ void PauseScreen::draw(int backdrop) {
     r_->draw_text(title_font_, "- PAUSED -", W / 2, H / 2 - 60, plat::HAlign::Center,
                   plat::VAlign::Middle, eng::c_white, 1);
     r_->draw_text(hint_font_, "TAP TO CONTINUE", W / 2, H / 2 + 50, plat::HAlign::Center,
-                  plat::VAlign::Middle, eng::rgb(global.draw_set_color), 1);
+                  plat::VAlign::Middle, eng::rgb(g.draw_set_color), 1);
     r_->end_frame();
 }

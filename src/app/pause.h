@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/pause_menu.h"
+#include "core/game_state.h"
 #include "engine/world.h"
 #include "platform/ads_sim.h"
 #include "platform/platform.h"
@@ -97,7 +98,8 @@ public:
     // when it cannot. Without a renderer it draws nothing.
     PauseScreen(plat::Renderer* renderer, const std::string& asset_dir);
     // Draws one whole frame of it over `backdrop` (a texture of the renderer's; -1 for none).
-    void draw(int backdrop);
+    // Its hint takes the game's accent colour.
+    void draw(int backdrop, const GameState& g);
 
 private:
     plat::Renderer* r_;

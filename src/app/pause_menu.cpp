@@ -144,11 +144,11 @@ PauseMenuScreen::PauseMenuScreen(plat::Renderer* renderer, const std::string& as
         if (f < 0) throw eng::AssetError("cannot load the font " + font);
 }
 
-void PauseMenuScreen::draw(const PauseMenu& menu, int backdrop) {
+void PauseMenuScreen::draw(const PauseMenu& menu, int backdrop, const GameState& g) {
     if (!r_) return;
     plat::Renderer& r = *r_;
     plat::Shapes s(r);
-    const plat::Rgb accent = eng::rgb(global.draw_set_color);
+    const plat::Rgb accent = eng::rgb(g.draw_set_color);
     auto text = [&](int font, const std::string& t, float x, float y, plat::Rgb c, float a = 1,
                     plat::HAlign h = plat::HAlign::Center) { r.draw_text(font, t, x, y, h, plat::VAlign::Middle, c, a); };
     // A button: a dark plate with an outline, dimmed while the finger is on it.

@@ -5,6 +5,7 @@
 #pragma once
 #include <string>
 
+#include "core/game_state.h"
 #include "engine/world.h"
 #include "platform/platform.h"
 #include "platform/shapes.h"
@@ -58,8 +59,9 @@ public:
     // Loads the game's font from the asset folder; throws eng::AssetError when it cannot. Without
     // a renderer it draws nothing.
     PauseMenuScreen(plat::Renderer* renderer, const std::string& asset_dir);
-    // One whole frame, over `backdrop` (a texture of the renderer's; -1 for none).
-    void draw(const PauseMenu& menu, int backdrop);
+    // One whole frame, over `backdrop` (a texture of the renderer's; -1 for none), in the game's
+    // accent colour.
+    void draw(const PauseMenu& menu, int backdrop, const GameState& g);
 
 private:
     plat::Renderer* r_;

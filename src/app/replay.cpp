@@ -634,9 +634,10 @@ ReplayOutcome play_record(const std::string& path) {
         s.script() = r.script;
         // What the run shows so far: the last score, the round and the ship flown.
         auto tell = [&](ReplayOutcome& out) {
-            out.score = global.score;
-            out.ronda = global.ronda;
-            out.player = global.player;
+            const GameState& g = game(s.world()).state;
+            out.score = g.score;
+            out.ronda = g.ronda;
+            out.player = g.player;
             out.frames = s.runner_frame();
         };
         std::map<std::string, std::string> recorded;  // the game-state fields as recorded so far

@@ -15,6 +15,7 @@ Runner::Runner(RunnerSetup s, const Machine& m) : screen_(m.screen), ads_(s.ads)
     assets_.load(s.asset_dir, overlay_.get(), m.audio);
     eng::Services services{overlay_.get(), m.audio, m.clock, m.system, &ads_};
     world_ = std::make_unique<eng::World>(assets_, services, s.seed);
+    world_->set_game(&process_game());
     world_->audio().record(s.record_sounds);
     register_rooms(*world_);
     if (!s.first_room.empty())
@@ -50,7 +51,7 @@ bool Runner::frame(plat::InputFrame raw, bool render) {
     const int standing = pause_.standing_frame(*screen_);
     switch (pause_.shows()) {
         case Pause::Shows::Advert: overlay_->standing_frame(standing); break;
-        case Pause::Shows::Menu: menu_screen_->draw(pause_.menu(), standing); break;
+        case Pause::Shows::Menu: menu_screen_->draw(pause_.menu(), standing, game(*world_).state); break;
         case Pause::Shows::PausedScreen:  // the machine's, when it rests
         case Pause::Shows::Game: break;
     }
@@ -58,7 +59,7 @@ bool Runner::frame(plat::InputFrame raw, bool render) {
 }
 
 void Runner::draw_paused_screen() {
-    if (screen_) pause_screen_->draw(pause_.standing_frame(*screen_));
+    if (screen_) pause_screen_->draw(pause_.standing_frame(*screen_), game(*world_).state);
 }
 
 nlohmann::json Runner::dump() {

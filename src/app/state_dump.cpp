@@ -26,7 +26,7 @@ nlohmann::json dump_state(World& w) {
     j["game_frame"] = w.frame_number();
     j["room"] = w.room();
     json g = json::object();
-    for (const auto& f : game_fields()) g[f.name] = f.field(global);
+    for (const auto& f : game_fields()) g[f.name] = f.field(game(w).state);
     j["global"] = g;
     j["camera"] = {{"x", w.camera.x}, {"y", w.camera.y}, {"w", w.camera.w}, {"h", w.camera.h}};
     json list = json::array();

@@ -25,22 +25,22 @@ void script_control(Entity& self) {
             w.goto_room(room_MENU);
     }
     if (in.key_released(Key::Space)) {
-        global.photo += 1;
-        w.request_screenshot("ScreensScreen_" + whole(global.photo) + ".png");
+        game(w).state.photo += 1;
+        w.request_screenshot("ScreensScreen_" + whole(game(w).state.photo) + ".png");
     }
     // Each released arrow counts, several in one frame too, in this order; one save for all.
     bool coins_changed = false;
-    if (in.key_released(Key::Up)) global.monedas += 1, coins_changed = true;
-    if (in.key_released(Key::Down)) global.monedas += 10, coins_changed = true;
-    if (in.key_released(Key::Left)) global.monedas = 0, coins_changed = true;
-    if (in.key_released(Key::Right)) global.monedas += 1000, coins_changed = true;
+    if (in.key_released(Key::Up)) game(w).state.monedas += 1, coins_changed = true;
+    if (in.key_released(Key::Down)) game(w).state.monedas += 10, coins_changed = true;
+    if (in.key_released(Key::Left)) game(w).state.monedas = 0, coins_changed = true;
+    if (in.key_released(Key::Right)) game(w).state.monedas += 1000, coins_changed = true;
     if (coins_changed) script_DATOS_GUARDAR();
     if (in.key_released(Key::F1)) w.restart_room();
 }
 
 void script_background(World& w) {
-    const char* image = global.bg_control == 2   ? "spr_bg_fondo_02"
-                        : global.bg_control == 3 ? "spr_bg_fondo_03"
+    const char* image = game(w).state.bg_control == 2   ? "spr_bg_fondo_02"
+                        : game(w).state.bg_control == 3 ? "spr_bg_fondo_03"
                                                  : "spr_bg_fondo_01";
     auto& back = w.background[0];
     back.visible = true;
@@ -70,17 +70,17 @@ void script_DRAW_INTERFACE(const Entity& self, double Index_Coins, double coins_
     d.set_halign(eng::HAlign::Left);
     d.set_valign(eng::VAlign::Middle);
     d.sprite(w.assets().sprite("spr_Monedas"), Index_Coins, 30, 30);
-    d.text(55, 30, whole(std::max(0.0, global.monedas - coins_to_come)));
+    d.text(55, 30, whole(std::max(0.0, game(self.world()).state.monedas - coins_to_come)));
     d.sprite(w.assets().sprite("spr_SHOP_VIDA"), Index_Coins, 30, 75, 0.65, 0.65);
-    d.text(55, 75, "x" + whole(global.health));
+    d.text(55, 75, "x" + whole(game(self.world()).state.health));
     d.sprite(w.assets().sprite("spr_SHOP_SHIELD"), Index_Coins, 30, 120, 0.65, 0.65);
-    d.text(55, 120, "x" + whole(global.CONSUMIBLES_ESCUDO));
+    d.text(55, 120, "x" + whole(game(self.world()).state.CONSUMIBLES_ESCUDO));
     if (self.is("NIVEL")) {
         d.set_halign(eng::HAlign::Center);
         d.text(360, 30, "SCORE");
-        d.text(360, 50, whole(global.score));
+        d.text(360, 50, whole(game(self.world()).state.score));
         // The round in play, quieter than the score it stands under.
-        d.text_color(360, 75, "ROUND " + whole(global.ronda), eng::rgb(0xA0A0A0), 1);
+        d.text_color(360, 75, "ROUND " + whole(game(self.world()).state.ronda), eng::rgb(0xA0A0A0), 1);
     }
     d.set_screen_space(false);
 }
@@ -95,13 +95,13 @@ void tiempo::create() {
     persistent = true;
     CNT_Color = 0;
     CNT_Color_Player = 0;
-    global.CNT_HSPEED = 2;
+    game(world()).state.CNT_HSPEED = 2;
     set_timer(kSway, 1);
 }
 
 void tiempo::timer(int i) {
     if (i != kSway) return;
-    global.CNT_HSPEED = global.CNT_HSPEED == 2 ? -2 : 2;
+    game(world()).state.CNT_HSPEED = game(world()).state.CNT_HSPEED == 2 ? -2 : 2;
     set_timer(kSway, 1);
 }
 
@@ -119,9 +119,9 @@ void tiempo::cycle_colours() {
     }
     CNT_Espera = settings.reduce_flashing == 1 ? 14 : 0;
     CNT_Color = CNT_Color >= 4 ? 1 : CNT_Color + 1;
-    global.draw_set_color = kAccent[int(CNT_Color) - 1];
+    game(world()).state.draw_set_color = kAccent[int(CNT_Color) - 1];
     CNT_Color_Player = CNT_Color_Player >= 4 ? 1 : CNT_Color_Player + 1;
-    global.draw_set_color_PLAYER = kPlayer[int(CNT_Color_Player) - 1];
+    game(world()).state.draw_set_color_PLAYER = kPlayer[int(CNT_Color_Player) - 1];
 }
 
 void tiempo::draw() const {

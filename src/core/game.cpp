@@ -6,7 +6,7 @@
 #include "core/settings.h"
 
 void play_sfx(World& w, const std::string& sound) {
-    if (global.sonidos == 1) w.audio().play(sound, 50, false);
+    if (game(w).state.sonidos == 1) w.audio().play(sound, 50, false);
 }
 
 void vibrate(World& w, int ms) {
@@ -14,11 +14,11 @@ void vibrate(World& w, int ms) {
 }
 
 void play_music(World& w, const std::string& music) {
-    if (global.musica == 1 && !w.audio().is_playing(music)) w.audio().play(music, 25, true, eng::Audio::Group::Music);
+    if (game(w).state.musica == 1 && !w.audio().is_playing(music)) w.audio().play(music, 25, true, eng::Audio::Group::Music);
 }
 
 void switch_music(World& w, const std::string& from, const std::string& to) {
-    if (global.musica != 1) return;
+    if (game(w).state.musica != 1) return;
     w.audio().stop(from);
     play_music(w, to);
 }

@@ -1,5 +1,7 @@
 #include "core/game_state.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <iterator>
 
 namespace {
@@ -109,7 +111,27 @@ GameState::GameState() {
     for (const GameField& f : kFields) f.field(*this) = f.start;
 }
 
-GameState global;
+Game& process_game() {
+    static Game g;
+    return g;
+}
+
+GameState& global = process_game().state;
+
+namespace {
+[[noreturn]] void no_game() {
+    std::fprintf(stderr, "zentrix: a world without a game ran the game's code\n");
+    std::abort();
+}
+}  // namespace
+
+Game& game(eng::World& w) {
+    auto* g = dynamic_cast<Game*>(w.game());
+    if (!g) no_game();
+    return *g;
+}
+
+const Game& game(const eng::World& w) { return game(const_cast<eng::World&>(w)); }
 
 void reset_game_state() { global = GameState{}; }
 

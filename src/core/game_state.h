@@ -5,6 +5,8 @@
 #include <array>
 #include <span>
 
+#include "engine/world.h"
+
 struct GameState {
     // Every field at the value a new game starts with (the field table).
     GameState();
@@ -58,7 +60,20 @@ struct GameState {
     double photo;
 };
 
-extern GameState global;
+// One game: what it plays with, reached from the world it runs in (game(w)).
+struct Game : eng::GameBase {
+    GameState state;
+};
+
+// The game a world plays. Every world the game's code runs in has one (the runner gives it);
+// one without is a wiring fault, told at once.
+Game& game(eng::World& w);
+const Game& game(const eng::World& w);
+
+// The process's game, while the save and the settings are still kept per process: the runner
+// plays it, and `global` is its state.
+Game& process_game();
+extern GameState& global;
 
 // The five consumables back to 0 (start-up, and the end of every run the ship loses).
 void clear_consumables();

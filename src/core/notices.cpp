@@ -32,7 +32,7 @@ void script_DRAW_NOTICES(World& w) {
     if (first_hint_showing(w)) {
         band(d, 40, kHintTop, 680, kHintBottom, eng::c_black, 0.55);
         d.set_font("fnt_30_unicode");
-        d.set_color(eng::rgb(global.draw_set_color));
+        d.set_color(eng::rgb(game(w).state.draw_set_color));
         d.text(360, kHintTop + 45, kHintLines[0]);
         d.set_color(eng::c_white);
         d.text(360, kHintBottom - 45, kHintLines[1]);

@@ -44,7 +44,7 @@ int heard_sound_volume() { return global.sonidos == 1 ? settings.sound_volume : 
 
 void set_music_volume(World& w, int v) {
     v = volume_step(v, 0);
-    set_switch(global.musica, v > 0);
+    set_switch(game(w).state.musica, v > 0);
     if (v == 0)
         stop_music(w);
     else
@@ -54,7 +54,7 @@ void set_music_volume(World& w, int v) {
 
 void set_sound_volume(World& w, int v) {
     v = volume_step(v, 0);
-    set_switch(global.sonidos, v > 0);
+    set_switch(game(w).state.sonidos, v > 0);
     if (v > 0) keep_volume(settings.sound_volume, v);
     apply_volumes(w);
 }
@@ -67,7 +67,7 @@ void set_vibration(bool on) {
 }
 
 void keep_music(World& w) {
-    if (global.musica != 1) {
+    if (game(w).state.musica != 1) {
         stop_music(w);
         return;
     }

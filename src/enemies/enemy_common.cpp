@@ -72,7 +72,7 @@ double enemy_ship_drain_amount(double player) {
     return p >= 1 && p <= 8 && p == player ? p : 0;
 }
 
-void enemy_ship_drain(Fighter& self) { self.vida -= enemy_ship_drain_amount(global.player); }
+void enemy_ship_drain(Fighter& self) { self.vida -= enemy_ship_drain_amount(game(self.world()).state.player); }
 
 std::pair<int, int> enemy_variant_range(double r) {
     struct Band {

@@ -53,6 +53,13 @@ struct Services {
     plat::Ads* ads = nullptr;
 };
 
+// What the game built on this runtime keeps of one game. The world only carries it, so that
+// the game's code reaches its own game through the world it runs in; the runtime never looks in.
+class GameBase {
+public:
+    virtual ~GameBase() = default;
+};
+
 class World {
 public:
     friend class Entity;
@@ -69,6 +76,10 @@ public:
     Random& rng() { return rng_; }
     const Services& services() const { return services_; }
     long frame_number() const { return frame_; }
+
+    // The game this world plays (not owned; it must outlive the world's frames).
+    void set_game(GameBase* g) { game_ = g; }
+    GameBase* game() const { return game_; }
 
     // Screens.
     void add_room(Room r);
@@ -186,6 +197,7 @@ private:
     std::vector<uint32_t> candidates_;
     std::function<void()> frame_end_;
     std::function<void()> draw_over_;
+    GameBase* game_ = nullptr;
 };
 
 // Registers kind T by its name, with a factory that makes one.

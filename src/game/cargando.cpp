@@ -17,8 +17,8 @@ void cargando::create() {
     w.create<ads_manager>(x, y, -500);
 
     // Every field the game starts from (the field table), then what the saved file holds.
-    start_up_fields(global);
-    global.draw_set_color = w.rng().choose({0xFF00FF, 0xFFFF00, 0xFF0000, 0x00FFFF});
+    start_up_fields(game(w).state);
+    game(w).state.draw_set_color = w.rng().choose({0xFF00FF, 0xFFFF00, 0xFF0000, 0x00FFFF});
 
     w.create<tiempo>(x, y, -500);
     w.create<virtual_keyboard>(x, y, -500);
@@ -26,6 +26,6 @@ void cargando::create() {
     script_DATOS_CARGAR();
     load_settings();
     apply_volumes(w);
-    global.health = 5 + global.shop_vida;
+    game(w).state.health = 5 + game(w).state.shop_vida;
     w.goto_room(first_room());
 }

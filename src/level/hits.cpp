@@ -6,7 +6,7 @@
 void script_ENEMIGOS_DISPAROS_Create(EnemyShot& self) {
     World& w = self.world();
     self.image_speed = 0;
-    self.set_speed(8 + global.ronda / 5);
+    self.set_speed(8 + game(w).state.ronda / 5);
     self.Angle_CNT = double(w.rng().choose({0, 1}));
     eng::PartType& t = self.trail;
     t.shape = &self.spr("spr_pt_square");
@@ -25,7 +25,7 @@ void script_ENEMIGOS_DISPAROS_Create(EnemyShot& self) {
 void script_ENEMIGOS_DISPAROS_Step(EnemyShot& self) {
     if (script_LIMITES_DESTROY(self)) return;
     self.world().particles(kShotTrailDepth).create(self.trail, self.x, self.y + 10, 1);
-    self.image_blend = eng::rgb(global.draw_set_color);
+    self.image_blend = eng::rgb(game(self.world()).state.draw_set_color);
 }
 
 bool script_LIMITES_DESTROY(Entity& self) {
@@ -41,17 +41,17 @@ void script_COLISION_CONTRA_DISPARO(Fighter& self, Entity& bullet) {
     self.colision = 3;
     bullet.destroy();
     self.world().create<EXPLOSION>(bullet.x, bullet.y, -1000);
-    if (self.y > 50) self.vida -= global.shop_power;
+    if (self.y > 50) self.vida -= game(self.world()).state.shop_power;
 }
 
 void script_COLISION_CONTRA_PLAYER(Fighter& self, Entity& ship) {
     World& w = self.world();
     auto* player = ship.is("PLAYER") ? &static_cast<PLAYER&>(ship) : nullptr;
     if (player) player->colision = 5;
-    if (global.CONSUMIBLES_ESCUDO > 0) {
-        global.CONSUMIBLES_ESCUDO -= 1;
+    if (game(w).state.CONSUMIBLES_ESCUDO > 0) {
+        game(w).state.CONSUMIBLES_ESCUDO -= 1;
     } else {
-        global.health -= 1;
+        game(w).state.health -= 1;
         if (player) player->last_hit_by = self.kind_name();
     }
     vibrate(w, kVibrateHit);

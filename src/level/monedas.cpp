@@ -17,7 +17,7 @@ void MONEDAS::step() {
     World& w = world();
     if (script_LIMITES_DESTROY(*this)) return;
     Entity* ship = w.first("PLAYER");
-    if (ship && box_gap(*ship) < 40 + 20 * global.shop_iman) control = 2;
+    if (ship && box_gap(*ship) < 40 + 20 * game(w).state.shop_iman) control = 2;
     if (control == 0) {
         set_speed(speed() - 1);
         if (speed() < 0) {
@@ -39,8 +39,8 @@ void MONEDAS::step() {
 
 void MONEDAS::collision(Entity& other) {
     if (!other.is("PLAYER")) return;
-    global.monedas += 1;
-    global.monedas_partida += 1;
+    game(world()).state.monedas += 1;
+    game(world()).state.monedas_partida += 1;
     play_sfx(world(), "snd_monedas");
     script_DATOS_GUARDAR();
     destroy();

@@ -76,14 +76,14 @@ double nivel_round_tick_period(double player) {
 
 void NIVEL::create() {
     World& w = world();
-    global.bg_control += 1;
-    if (global.bg_control > 3) global.bg_control = 1;
+    game(w).state.bg_control += 1;
+    if (game(w).state.bg_control > 3) game(w).state.bg_control = 1;
     script_DATOS_GUARDAR();
     switch_music(w, "snd_musica_menu", "snd_musica_nivel");
-    global.score = 0;
-    global.ronda = 1;
-    global.monedas_partida = 0;
-    global.NIVEL_BOSS = 0;
+    game(w).state.score = 0;
+    game(w).state.ronda = 1;
+    game(w).state.monedas_partida = 0;
+    game(w).state.NIVEL_BOSS = 0;
     Index_Coins = 0;
     Aleatorio = 0;
     Boss = 1;
@@ -97,32 +97,32 @@ void NIVEL::timer(int i) {
     const double W = w.room_width();
     switch (i) {
         case kVolley: {
-            set_timer(kVolley, nivel_volley_period(global.ronda));
+            set_timer(kVolley, nivel_volley_period(game(w).state.ronda));
             xxxx = double(w.rng().irandom_range(50, long(W) - 50));
             yyyy = -50;
             play_sfx(w, "snd_cannon_disparo");
-            CNT_Ronda5 = nivel_volley_band(global.ronda);
+            CNT_Ronda5 = nivel_volley_band(game(w).state.ronda);
             for (auto [dx, dy] : nivel_volley_pattern(int(CNT_Ronda5)))
                 w.create<NIVEL_Disparo>(xxxx + dx, yyyy + dy, -5000);
             break;
         }
         case kSingleC: {
-            set_timer(kSingleC, nivel_single_c_period(global.ronda));
+            set_timer(kSingleC, nivel_single_c_period(game(w).state.ronda));
             if (!w.exists("ENEMIGO_C_GENERADOR")) {
-                CNT_Ronda = enemigo_c_round_variant(global.ronda);
+                CNT_Ronda = enemigo_c_round_variant(game(w).state.ronda);
                 const double x0 = double(w.rng().irandom_range(100, long(W) - 100));
                 w.create_kind(enemigo_c_kind(int(CNT_Ronda)), x0, -50, -5000);
             }
             break;
         }
         case kSingleA:
-            set_timer(kSingleA, nivel_single_a_period(global.ronda));
+            set_timer(kSingleA, nivel_single_a_period(game(w).state.ronda));
             if (!w.exists("ENEMIGO_A_GENERADOR"))
                 w.create<ENEMIGO_A>(double(w.rng().irandom_range(100, long(W) - 100)), -50, -5000);
             break;
         case kRoundTick:
-            set_timer(kRoundTick, nivel_round_tick_period(global.player));
-            global.ronda += 1;
+            set_timer(kRoundTick, nivel_round_tick_period(game(w).state.player));
+            game(w).state.ronda += 1;
             break;
         default: break;
     }
@@ -139,7 +139,7 @@ void NIVEL::step() {
     const double cx = w.room_width() / 2.0;
     if (Boss > 2) {
         Boss = 1;
-        global.ronda += 1;
+        game(w).state.ronda += 1;
         w.create<BOSS_A>(cx, -200, -5000);
         CNT_Warning = kNivelBossWarning * 60;
         return;
@@ -152,7 +152,7 @@ void NIVEL::step() {
         case 3: w.create<ENEMIGO_C_GENERADOR>(cx, -200, -5000); break;
         default: w.create<ENEMIGO_D_GENERADOR>(cx, -200, -5000); break;
     }
-    global.ronda += 1;
+    game(w).state.ronda += 1;
     Boss += 1;
 }
 

@@ -5,16 +5,16 @@
 #include "engine/assets.h"
 #include "screens/buttons.h"
 
-int high_score_insert(double score) {
+int high_score_insert(GameState& g, double score) {
     int place = 0;
     for (int p = 1; p <= 10; ++p)
-        if (score > global.score_top[size_t(p - 1)]) {
+        if (score > g.score_top[size_t(p - 1)]) {
             place = p;
             break;
         }
     if (place == 0) return 0;
-    for (int p = 10; p > place; --p) global.score_top[size_t(p - 1)] = global.score_top[size_t(p - 2)];
-    global.score_top[size_t(place - 1)] = score;
+    for (int p = 10; p > place; --p) g.score_top[size_t(p - 1)] = g.score_top[size_t(p - 2)];
+    g.score_top[size_t(place - 1)] = score;
     return place;
 }
 
@@ -25,7 +25,7 @@ void NIVEL_Completado::create() {
     Index_Coins = 0;
     control = 0;
     set_timer(kReveal, 2);
-    const int place = high_score_insert(global.score);
+    const int place = high_score_insert(game(w).state, game(w).state.score);
     CNT = place == 0 ? 0 : 11 - place;
     script_DATOS_GUARDAR();
     save_sync_at_frame_end();  // the run's result outlives even a power cut
@@ -52,7 +52,7 @@ void NIVEL_Completado::draw() const {
     d.set_screen_space(true);
     d.set_halign(eng::HAlign::Center);
     d.set_valign(eng::VAlign::Middle);
-    const eng::Rgb accent = eng::rgb(global.draw_set_color);
+    const eng::Rgb accent = eng::rgb(game(world()).state.draw_set_color);
     // Said at once, before the table starts to come: the run is over.
     d.set_font("fnt_40_unicode");
     d.text_color(360, 60, "GAME OVER", eng::rgb(0xFF4040), 1);
@@ -66,7 +66,7 @@ void NIVEL_Completado::draw() const {
     }
     if (control > 2) {
         d.set_font("fnt_40_unicode");
-        d.text_color(360, 205, whole(global.score), accent, 1);
+        d.text_color(360, 205, whole(game(world()).state.score), accent, 1);
     }
     d.set_font("fnt_30_unicode");
     d.set_halign(eng::HAlign::Left);
@@ -75,14 +75,14 @@ void NIVEL_Completado::draw() const {
         if (control <= place + 2) break;
         const std::string number = place < 10 ? "0" + std::to_string(place) : "10";
         const std::string label =
-            "TOP " + number + (place == 1 || place == 10 ? "  ----- " : " ----- ") + whole(global.score_top[size_t(place - 1)]);
+            "TOP " + number + (place == 1 || place == 10 ? "  ----- " : " ----- ") + whole(game(world()).state.score_top[size_t(place - 1)]);
         d.text_color(150, 265 + 55 * (place - 1), label, place == entered ? accent : eng::c_white, 1);
     }
     // What the run came to, between the table's last row and NEXT, once that row has come.
     if (control > 13) {
         d.set_halign(eng::HAlign::Center);
-        const double coins = global.monedas_partida;
-        d.text_color(360, 810, "ROUND " + whole(global.ronda), eng::c_white, 1);
+        const double coins = game(world()).state.monedas_partida;
+        d.text_color(360, 810, "ROUND " + whole(game(world()).state.ronda), eng::c_white, 1);
         d.text_color(360, 852, "+" + whole(coins) + (coins == 1 ? " COIN" : " COINS"), accent, 1);
     }
     d.set_screen_space(false);
@@ -114,7 +114,7 @@ void BOTON_Next::draw() const {
     d.set_font("fnt_30_unicode");
     d.set_halign(eng::HAlign::Center);
     d.set_valign(eng::VAlign::Middle);
-    d.text_color(x, y - 80, "NEXT", eng::rgb(global.draw_set_color), 1);
+    d.text_color(x, y - 80, "NEXT", eng::rgb(game(world()).state.draw_set_color), 1);
     d.sprite(*sprite_index, 0, x, y, 1, 1, 0, eng::c_white, alpha);
 }
 

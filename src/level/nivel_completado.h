@@ -19,7 +19,7 @@ struct NIVEL_Completado : Entity {
 };
 
 // Enters a score into the table; returns the place (1 to 10) or 0.
-int high_score_insert(double score);
+int high_score_insert(GameState& g, double score);
 
 struct BOTON_Next : Entity {
     static constexpr const char* Kind = "BOTON_Next";

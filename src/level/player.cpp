@@ -65,8 +65,8 @@ void script_PLAYER_Particulas_Create(Entity& self, PlayerExhaust& ex) {
 }
 
 void script_PLAYER_Particulas_Step(Entity& self, PlayerExhaust& ex) {
-    ex.type.color1(eng::rgb(global.draw_set_color_PLAYER));
-    const ExhaustPoints& e = exhaust_points(global.player);
+    ex.type.color1(eng::rgb(game(self.world()).state.draw_set_color_PLAYER));
+    const ExhaustPoints& e = exhaust_points(game(self.world()).state.player);
     auto& ps = self.world().particles(kExhaustDepth);
     const double f = self.image_index;
     for (auto [dx, dy] : e.points) ps.create(ex.type, self.x + dx - (f - 5) * e.k, self.y + dy, 1);
@@ -84,7 +84,7 @@ double camera_follow(double L, double x, double W) {
 
 void PLAYER::create() {
     World& w = world();
-    if (global.CONSUMIBLES_CLON == 1) {
+    if (game(w).state.CONSUMIBLES_CLON == 1) {
         w.create<PLAYER_CLON>(x - 200, y + 50, -5000);
         w.create<PLAYER_CLON>(x + 200, y + 50, -5000);
     }
@@ -92,12 +92,12 @@ void PLAYER::create() {
     image_index = 5;
     image_speed = 0;
     image_alpha = 1;
-    sprite_index = &spr(player_sprite_name(global.player));
+    sprite_index = &spr(player_sprite_name(game(w).state.player));
     script_PLAYER_Particulas_Create(*this, exhaust);
     control = 0;
     spr_index = 0;
     Angle_Shield = 0;
-    global.health = 5 + global.shop_vida;
+    game(w).state.health = 5 + game(w).state.shop_vida;
 }
 
 void PLAYER::timer(int i) {
@@ -107,7 +107,7 @@ void PLAYER::timer(int i) {
 void PLAYER::step() {
     script_PLAYER_Particulas_Step(*this, exhaust);
     spr_index += 1;
-    if (global.health < 1) {
+    if (game(world()).state.health < 1) {
         die();
         return;
     }
@@ -118,7 +118,7 @@ void PLAYER::step() {
 
 void PLAYER::die() {
     World& w = world();
-    global.health = 0;
+    game(w).state.health = 0;
     vibrate(w, kVibrateDeath);
     explode_around(*this, 8, 75);
     w.destroy_all("NIVEL");
@@ -172,8 +172,8 @@ void PLAYER::follow_camera() {
     w.camera.x = camera_follow(w.camera.x, x, w.room_width());
 }
 
-void script_PLAYER_Animate_Aura(double& Angle_Shield) {
-    if (global.CONSUMIBLES_ESCUDO > 0) Angle_Shield += 2.5;
+void script_PLAYER_Animate_Aura(const GameState& g, double& Angle_Shield) {
+    if (g.CONSUMIBLES_ESCUDO > 0) Angle_Shield += 2.5;
 }
 
 void script_PLAYER_Draw_Aura(const Entity& self, double ring_alpha, double Angle_Shield, double shield_frame) {
@@ -182,23 +182,23 @@ void script_PLAYER_Draw_Aura(const Entity& self, double ring_alpha, double Angle
     const double keep_alpha = d.alpha();
     d.set_color(eng::c_white);
     d.set_alpha(ring_alpha);
-    d.circle(x, y, 40 + 20 * global.shop_iman, true);
+    d.circle(x, y, 40 + 20 * game(self.world()).state.shop_iman, true);
     d.set_alpha(1);
-    if (global.CONSUMIBLES_ESCUDO > 0) {
+    if (game(self.world()).state.CONSUMIBLES_ESCUDO > 0) {
         const eng::Sprite& shield = self.spr("spr_PLAYER_SHIELD");
         d.sprite(shield, shield_frame, x, y, 1, 1, Angle_Shield);
         d.sprite(shield, shield_frame, x, y, 1, 1, -Angle_Shield);
-        d.set_color(eng::rgb(global.draw_set_color_PLAYER));
+        d.set_color(eng::rgb(game(self.world()).state.draw_set_color_PLAYER));
         d.set_alpha(0.25);
         d.circle(x, y, 60, false);
         d.set_alpha(1);
-        d.circle_colour(x, y, 60, eng::rgb(global.draw_set_color_PLAYER), eng::rgb(global.draw_set_color), true);
+        d.circle_colour(x, y, 60, eng::rgb(game(self.world()).state.draw_set_color_PLAYER), eng::rgb(game(self.world()).state.draw_set_color), true);
     }
     d.set_alpha(keep_alpha);
 }
 
 void PLAYER::animate() {
-    script_PLAYER_Animate_Aura(Angle_Shield);
+    script_PLAYER_Animate_Aura(game(world()).state, Angle_Shield);
     flash = colision > 0;
     if (flash) colision -= 1;
 }
@@ -222,7 +222,7 @@ void PLAYER::vars(eng::Vars& v) const {
 void PLAYER_CLON::create() {
     World& w = world();
     image_xscale = image_yscale = 0.5;
-    sprite_index = &spr(player_sprite_name(global.player));
+    sprite_index = &spr(player_sprite_name(game(w).state.player));
     image_speed = 0;
     if (Entity* ship = w.first("PLAYER")) xx = x < ship->x ? -100 : 100;
     if (Entity* preview = w.first("SELECT_PLAYER_Select")) xx = x < preview->x ? -100 : 100;
@@ -245,12 +245,12 @@ void PLAYER_CLON::step() {
 
 void PLAYER_CLON::timer(int i) {
     if (i != kFire) return;
-    set_timer(kFire, 1 - global.shop_speed / 20);
+    set_timer(kFire, 1 - game(world()).state.shop_speed / 20);
     world().create<PLAYER_DISPARO>(x, y, -1000);
 }
 
 void PLAYER_CLON::vars(eng::Vars& v) const { v("xx", xx); }
 
 void quit_run(World& w) {
-    if (w.exists("PLAYER")) global.health = 0;
+    if (w.exists("PLAYER")) game(w).state.health = 0;
 }

@@ -24,7 +24,7 @@ void script_PLAYER_Particulas_Step(Entity& self, PlayerExhaust& exhaust);
 void script_PLAYER_Draw_Aura(const Entity& self, double ring_alpha, double Angle_Shield, double shield_frame);
 // The shields' turn, in the animate() of whoever draws the aura: while shields are held,
 // Angle_Shield grows 2.5 degrees a frame.
-void script_PLAYER_Animate_Aura(double& Angle_Shield);
+void script_PLAYER_Animate_Aura(const GameState& g, double& Angle_Shield);
 
 // The level sprite of a ship number.
 const char* player_sprite_name(double player);

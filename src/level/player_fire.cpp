@@ -32,23 +32,23 @@ const std::vector<std::pair<int, int>>& player_volley(double player) {
 
 void script_PLAYER_Disparos(Entity& self) {
     World& w = self.world();
-    self.set_timer(PLAYER::kFire, player_fire_period(global.shop_speed));
+    self.set_timer(PLAYER::kFire, player_fire_period(game(w).state.shop_speed));
     play_sfx(w, "snd_player_disparo");
-    for (auto [dx, dy] : player_volley(global.player))
+    for (auto [dx, dy] : player_volley(game(w).state.player))
         w.create<PLAYER_DISPARO>(self.x + dx, self.y + dy, -1000);
 }
 
 void PLAYER_DISPARO::create() {
     sprite_index = &spr("spr_PLAYER_DISPARO");
     image_speed = 0;
-    motion_set(90, 40 + global.shop_speed / 2);
-    color = global.player == 3 ? 0x00FFFF : 0xFFFFFF;
+    motion_set(90, 40 + game(world()).state.shop_speed / 2);
+    color = game(world()).state.player == 3 ? 0x00FFFF : 0xFFFFFF;
     trail = player_trail_type(*this, 0.2, -0.02, 10, 15, eng::rgb(color));
 }
 
 void PLAYER_DISPARO::step() {
     World& w = world();
-    image_blend = eng::rgb(global.draw_set_color_PLAYER);
+    image_blend = eng::rgb(game(w).state.draw_set_color_PLAYER);
     if (visible) w.particles(kTrailDepth).create(trail, x, y + 10, 1);
     if (x < -50 || x > w.room_width() + 50 || y < -50 || y > w.room_height() + 50) destroy();
 }

@@ -17,17 +17,17 @@ void script_SCORE_Create(ScorePopup& self) {
     self.depth = -60000;
     self.control = 0;
     self.alpha = 1;
-    self.score_CNT = global.ronda * global.ronda * 5;
-    self.monedas = score_coins_for_round(global.ronda);
+    self.score_CNT = game(w).state.ronda * game(w).state.ronda * 5;
+    self.monedas = score_coins_for_round(game(w).state.ronda);
     if (self.is("SCORE_BOSS")) {
-        self.score_CNT = global.ronda * global.ronda * 25;
+        self.score_CNT = game(w).state.ronda * game(w).state.ronda * 25;
         self.monedas = 25;
     }
-    if (global.CONSUMIBLES_SCORE_X2 == 1) self.score_CNT *= 2;
-    if (w.exists("PLAYER")) global.score += self.score_CNT;
+    if (game(w).state.CONSUMIBLES_SCORE_X2 == 1) self.score_CNT *= 2;
+    if (w.exists("PLAYER")) game(w).state.score += self.score_CNT;
     script_DATOS_GUARDAR();
     self.color = 0xFF00FF;
-    const int coins = int(self.monedas * (global.CONSUMIBLES_MONEDAS_X2 + 1));
+    const int coins = int(self.monedas * (game(w).state.CONSUMIBLES_MONEDAS_X2 + 1));
     for (int i = 0; i < coins; ++i) w.create<MONEDAS>(self.x, self.y, -1000);
 }
 

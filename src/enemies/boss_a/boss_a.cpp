@@ -61,13 +61,13 @@ void BOSS_A::create() {
     set_timer(kFire, 1);
     separacion = world().rng().choose({2.5, 25.0});
     spr_alas = &spr("spr_BOSS_ALAS_001");
-    global.NIVEL_BOSS += 1;
-    rank_ = &boss_a_rank(global.NIVEL_BOSS);
+    game(world()).state.NIVEL_BOSS += 1;
+    rank_ = &boss_a_rank(game(world()).state.NIVEL_BOSS);
     spr_cuerpo = &spr(rank_->body);
     sprite_index = spr_cuerpo;  // the collision shape; the draw is the boss's own
-    vida = boss_a_vida(global.player, global.shop_power, *rank_, global.ronda);
+    vida = boss_a_vida(game(world()).state.player, game(world()).state.shop_power, *rank_, game(world()).state.ronda);
     vida_MAX = vida;
-    image_blend = boss_a_tint(global.NIVEL_BOSS);
+    image_blend = boss_a_tint(game(world()).state.NIVEL_BOSS);
     glow = &spr("spr_BOSS_A_Glow");
     reward = Reward::Boss;
     collide_with({"PLAYER_DISPARO", "PLAYER"});
@@ -84,7 +84,7 @@ void BOSS_A::timer(int i) {
 
 void BOSS_A::fire() {
     World& w = world();
-    set_timer(kFire, boss_a_fire_interval(global.ronda));
+    set_timer(kFire, boss_a_fire_interval(game(w).state.ronda));
     if (Entity* ship = w.first("PLAYER")) Angulo = eng::point_direction(x, y, ship->x, ship->y);
     play_sfx(w, "snd_boss_disparo");
     for (int k : rank_->fan) shoot(k);
@@ -115,7 +115,7 @@ void BOSS_A::step() {
         }
     }
     if (control == 1) {
-        vlc = boss_a_path_speed(global.ronda);
+        vlc = boss_a_path_speed(game(world()).state.ronda);
         path_start(world().assets().path(rank_->path), vlc, eng::PathEnd::Continue, true);
         set_timer(kDrain, 10);
         control = 2;

@@ -33,10 +33,10 @@ void ENEMIGO_A::create() {
     colision = 0;
     spr_index = 0;
     motion_set(270, 0);
-    const EnemigoAVariant& v = enemigo_a_variant(global.ronda);
+    const EnemigoAVariant& v = enemigo_a_variant(game(world()).state.ronda);
     CNT_Ronda = v.CNT_Ronda;
     spr_sprite = &spr(v.head);
-    vida = v.vida_base + v.vida_per_round * global.ronda;
+    vida = v.vida_base + v.vida_per_round * game(world()).state.ronda;
     vida_MAX = vida;
     sprite_index = &spr("spr_ENEMIGO_A");
     image_index = 0;

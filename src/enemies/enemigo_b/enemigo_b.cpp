@@ -48,9 +48,9 @@ void ENEMIGO_B::create() {
     image_speed = 0;
     const Entity* wave = w.first("ENEMIGO_B_GENERADOR");
     Path_Create = wave ? static_cast<const ENEMIGO_B_GENERADOR*>(wave)->Path_Create : 1;
-    CNT_Ronda = enemy_variant_by_round(w, global.ronda);
+    CNT_Ronda = enemy_variant_by_round(w, game(w).state.ronda);
     spr_sprite = &spr(enemigo_b_variant(CNT_Ronda).head);
-    vida = enemigo_b_vida(CNT_Ronda, global.ronda);
+    vida = enemigo_b_vida(CNT_Ronda, game(w).state.ronda);
     vida_MAX = vida;
     glow = &spr("spr_ENEMIGO_B_Glow");
     collide_with({"PLAYER_DISPARO", "PLAYER"});
@@ -76,7 +76,7 @@ void ENEMIGO_B::step() {
         control = kChooseRound;
     }
     if (control == kChooseRound) {
-        path_start(w.assets().path(enemigo_b_round_path(global.ronda)), kEnemigoBRoundSpeed,
+        path_start(w.assets().path(enemigo_b_round_path(game(w).state.ronda)), kEnemigoBRoundSpeed,
                    eng::PathEnd::Continue, true);
         set_timer(kFire, w.rng().random_range(2, 5));
         control = kRound;

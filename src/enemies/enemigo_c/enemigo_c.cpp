@@ -75,10 +75,10 @@ void script_ENEMIGO_C_Create(EnemigoC& self) {
     self.sprite_index = &self.spr(self.variant.body);
     self.image_index = 0;
     self.image_speed = 0;
-    self.diametro = enemigo_c_diametro(self.variant, global.ronda);
+    self.diametro = enemigo_c_diametro(self.variant, game(w).state.ronda);
     self.diametro_MAX = self.diametro;
     self.y = -self.diametro;
-    self.vida = 2 * global.ronda;
+    self.vida = 2 * game(w).state.ronda;
     if (self.vida < 1) self.vida = 2;
     self.vida_MAX = self.vida;
     self.glow = &self.spr("spr_ENEMIGO_C_Glow");
@@ -158,7 +158,7 @@ EnemyLayer EnemigoC::body(double frame, double angle) const {
 
 EnemyLayer EnemigoC::pod(double frame, double dist, double dir, double angle) const {
     return {&spr("spr_ENEMIGO_C_Disparo"), frame, x + dist * eng::dcos(dir), y - dist * eng::dsin(dir), 1, 1,
-            angle, eng::rgb(global.draw_set_color), 1};
+            angle, eng::rgb(game(world()).state.draw_set_color), 1};
 }
 
 void EnemigoC::animate() {
@@ -178,7 +178,7 @@ void circle_at_ring_alpha(const Entity& self, double r, eng::Rgb color, bool out
 
 void EnemigoC::draw_ring() const { circle_at_ring_alpha(*this, diametro, eng::rgb(0x00FF00), true); }
 
-void EnemigoC::draw_disc(double r) const { circle_at_ring_alpha(*this, r, eng::rgb(global.draw_set_color), false); }
+void EnemigoC::draw_disc(double r) const { circle_at_ring_alpha(*this, r, eng::rgb(game(world()).state.draw_set_color), false); }
 
 void EnemigoC::draw_body(const EnemyLayer& layer) const {
     const std::span<const EnemyLayer> layers(&layer, 1);
@@ -227,8 +227,8 @@ void ENEMIGO_C_GENERADOR::create() {
     control = 0;
     CNT = 5;
     set_timer(kRelease, 1);
-    CNT_Ronda = enemigo_c_round_variant(global.ronda);
-    a = enemigo_c_wave_spacing(global.ronda);
+    CNT_Ronda = enemigo_c_round_variant(game(world()).state.ronda);
+    a = enemigo_c_wave_spacing(game(world()).state.ronda);
 }
 
 void ENEMIGO_C_GENERADOR::timer(int i) {

@@ -24,7 +24,7 @@ void ENEMIGO_C_01::timer(int i) {
     Entity* ship = world().first("PLAYER");
     angulo = ship ? eng::point_direction(x, y, ship->x, ship->y) : 0;
     distance = 25;
-    const int n = enemigo_c_01_burst_size(global.ronda);
+    const int n = enemigo_c_01_burst_size(game(world()).state.ronda);
     for (int k = 0; k < n; ++k) shoot_along(angulo + 360 - k * 360.0 / n, distance);
     control = 4;
 }

@@ -17,7 +17,7 @@ void ENEMIGO_C_03::attack() {
 
 void ENEMIGO_C_03::timer(int i) {
     if (i != kAttack) return;
-    set_timer(kAttack, enemigo_c_03_period(global.ronda));
+    set_timer(kAttack, enemigo_c_03_period(game(world()).state.ronda));
     play_sfx(world(), "snd_enemigo_c_disparo");
     shoot(x, y, depth - 5);
 }

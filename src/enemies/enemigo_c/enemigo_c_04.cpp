@@ -14,7 +14,7 @@ void ENEMIGO_C_04::attack() {
     if (control == 3) {
         distance = 50;
         play_sfx(world(), "snd_enemigo_c_disparo");
-        const int m = enemigo_c_04_fountain_size(global.ronda);
+        const int m = enemigo_c_04_fountain_size(game(world()).state.ronda);
         for (int k = 0; k < m; ++k) shoot(x, y - 50, depth);
         control = 4;
         vida = 0;

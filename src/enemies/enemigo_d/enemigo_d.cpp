@@ -54,10 +54,10 @@ void ENEMIGO_D::create() {
     image_yscale = 0.75;
     motion_set(270, 10);
     set_timer(kSlow, 1.5);
-    CNT_Ronda = enemy_variant_by_round(world(), global.ronda);
+    CNT_Ronda = enemy_variant_by_round(world(), game(world()).state.ronda);
     const EnemigoDVariant& v = enemigo_d_variant(CNT_Ronda);
     sprite_index = &spr(v.body);
-    vida = v.vida_base + v.vida_per_round * global.ronda;
+    vida = v.vida_base + v.vida_per_round * game(world()).state.ronda;
     vida_MAX = vida;
     image_blend = eng::rgb(v.tint);
     glow = &spr("spr_ENEMIGO_C_Glow");
@@ -87,7 +87,7 @@ void ENEMIGO_D::step() {
     World& w = world();
     if (script_GAME_OVER(*this)) return;
     // The whole formation sways together: set_hspeed keeps the vertical speed.
-    set_hspeed(global.CNT_HSPEED);
+    set_hspeed(game(w).state.CNT_HSPEED);
     if (y > w.room_height() + 50) {
         destroy();
         return;

@@ -28,9 +28,11 @@ const Consumable* consumable(std::string_view kind) {
     return nullptr;
 }
 
-double consumable_price(const Consumable& c) { return c.Coins * (global.*c.count + 1); }
+double consumable_price(const GameState& g, const Consumable& c) { return c.Coins * (g.*c.count + 1); }
 
-ShopLook consumable_look(const Consumable& c) { return shop_look(global.*c.count >= c.cap, consumable_price(c)); }
+ShopLook consumable_look(const GameState& g, const Consumable& c) {
+    return shop_look(g.monedas, g.*c.count >= c.cap, consumable_price(g, c));
+}
 
 void enter_SELECT_CONSUMIBLES(World& w) {
     w.create<CONSUMIBLES>(0, 0, 0);
@@ -60,8 +62,8 @@ void script_CONSUMIBLES_Step(ConsumibleTile& self) {
         w.create_kind("PLAYER_CLON", 0, self.y + 50, -5000);
         w.create_kind("PLAYER_CLON", w.room_width(), self.y + 50, -5000);
     }
-    global.*self.item->count += 1;
-    global.monedas -= price;
+    game(w).state.*self.item->count += 1;
+    game(w).state.monedas -= price;
     script_DATOS_GUARDAR();
 }
 
@@ -79,7 +81,7 @@ void script_CONSUMIBLES_Draw(const ConsumibleTile& self) {
             return;
         }
         // The chosen ship, always at frame 5, with a half-size wing-man on either side.
-        const eng::Sprite& ship = self.spr(player_sprite_name(global.player));
+        const eng::Sprite& ship = self.spr(player_sprite_name(game(self.world()).state.player));
         d.sprite(ship, 5, x, y, 1, 1, 0, tint);
         d.sprite(ship, 5, x - 80, y + 30, 0.5, 0.5, 0, tint);
         d.sprite(ship, 5, x + 80, y + 30, 0.5, 0.5, 0, tint);

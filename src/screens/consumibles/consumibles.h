@@ -37,18 +37,18 @@ std::span<const Consumable> consumables();
 const Consumable* consumable(std::string_view kind);
 
 // What the next one of a consumable costs and how its tile looks, from the game state.
-double consumable_price(const Consumable& c);
-ShopLook consumable_look(const Consumable& c);
+double consumable_price(const GameState& g, const Consumable& c);
+ShopLook consumable_look(const GameState& g, const Consumable& c);
 
 // The four tiles share one set of routines and tell themselves apart by their kind name.
 struct ConsumibleTile : ShopTileBase {
     const Consumable* item = nullptr;  // from the kind
 
-    double held() const { return global.*item->count; }
+    double held() const { return game(world()).state.*item->count; }
     // The next one's price: the base price times the count it makes, so 500 for a single-use
     // boost and 200, 400, ... 2000 for the shields.
     double price() const { return Coins * (held() + 1); }
-    ShopLook look() const { return shop_look(held() >= item->cap, price()); }
+    ShopLook look() const { return shop_look(game(world()).state.monedas, held() >= item->cap, price()); }
 
     void create() override;
     void step() override;

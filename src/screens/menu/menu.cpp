@@ -43,7 +43,7 @@ void make_menu_room(World& w) {
 void MENU::create() {
     script_background(world());
     Index_Coins = 0;
-    global.health = 5 + global.shop_vida;
+    game(world()).state.health = 5 + game(world()).state.shop_vida;
 }
 
 void MENU::step() {
@@ -91,7 +91,7 @@ void MENU_Boton_Play::draw() const {
     d.set_font("fnt_40_unicode");
     d.set_halign(eng::HAlign::Center);
     d.set_valign(eng::VAlign::Middle);
-    d.text_color(x, y - 80, "PLAY", eng::rgb(global.draw_set_color), 1);
+    d.text_color(x, y - 80, "PLAY", eng::rgb(game(world()).state.draw_set_color), 1);
     const eng::Sprite& arrow = spr("spr_BOTON_NEXT");
     d.sprite(arrow, 0, x + 5, y + 5, img_xscale, img_yscale, 0, eng::c_black, 0.25);
     d.sprite(arrow, 0, x, y, img_xscale, img_yscale, 0, eng::c_white, image_alpha);

@@ -51,7 +51,7 @@ void open_outside_page(World& w, const char* url) {
 void BOTON_ATRAS::create() { use_sprite(*this, "spr_BOTON_ATRAS"); }
 
 void BOTON_ATRAS::draw() const {
-    const eng::Rgb accent = eng::rgb(global.draw_set_color);
+    const eng::Rgb accent = eng::rgb(game(world()).state.draw_set_color);
     draw_own(0, accent);
     label(x, y - 45, "BACK", accent);
 }
@@ -78,7 +78,7 @@ void BOTON_VALORAR::create() {
 }
 
 void BOTON_VALORAR::draw() const {
-    const eng::Rgb accent = eng::rgb(global.draw_set_color);
+    const eng::Rgb accent = eng::rgb(game(world()).state.draw_set_color);
     draw_own(0);
     label(x, y - 55, "RATE US", accent);
     label(x, y + 90, "YOUR OPINION IS VERY IMPORTANT.\nPLEASE, RATE US. THANKS!", accent);
@@ -116,19 +116,19 @@ void Switch::action() {
     save();
 }
 
-void BOTON_MUSICA::create() { make_switch("spr_BOTON_MUSICA", "MUSIC", global.musica, script_DATOS_GUARDAR); }
+void BOTON_MUSICA::create() { make_switch("spr_BOTON_MUSICA", "MUSIC", game(world()).state.musica, script_DATOS_GUARDAR); }
 
 void BOTON_MUSICA::step() {
     Switch::step();
     World& w = world();
-    if (global.musica == 0) {
+    if (game(w).state.musica == 0) {
         w.audio().stop("snd_musica_menu");
         w.audio().stop("snd_musica_nivel");
     }
-    if (global.musica == 1) switch_music(w, "snd_musica_nivel", "snd_musica_menu");
+    if (game(w).state.musica == 1) switch_music(w, "snd_musica_nivel", "snd_musica_menu");
 }
 
-void BOTON_SONIDOS::create() { make_switch("spr_BOTON_SONIDOS", "SOUNDS", global.sonidos, script_DATOS_GUARDAR); }
+void BOTON_SONIDOS::create() { make_switch("spr_BOTON_SONIDOS", "SOUNDS", game(world()).state.sonidos, script_DATOS_GUARDAR); }
 
 void BOTON_FLASH::create() {
     make_switch("spr_BOTON_FLASH", "REDUCE FLASHING", settings.reduce_flashing, save_settings);

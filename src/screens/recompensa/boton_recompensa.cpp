@@ -25,9 +25,9 @@ void BOTON_RECOMPENSA::draw() const {
     d.set_font("fnt_20_unicode");
     d.set_halign(eng::HAlign::Center);
     d.set_valign(eng::VAlign::Middle);
-    if (reward_due(clock_now(w))) {
+    if (reward_due(game(w).state, clock_now(w))) {
         d.sprite(glow, 0, x, y, 0.5, 0.5, 0, eng::Rgb{0, 128, 0});
-        d.text_color(x - 3, y - 45, "REWARD", eng::rgb(global.draw_set_color), 1);
+        d.text_color(x - 3, y - 45, "REWARD", eng::rgb(game(world()).state.draw_set_color), 1);
         d.sprite(lock, 0, x, y, 0.5, 0.5);
     } else {
         d.sprite(glow, 0, x, y, 0.5, 0.5, 0, eng::Rgb{255, 0, 0});

@@ -55,12 +55,12 @@ void RECOMPENSA_DIARIA::create() {
     Index_Coins = Monedas = Monedas_CNT = control = control_visible = 0;
     set_timer(kBlink, 0.25);
     const plat::DateTime now = clock_now(w);
-    if (reward_due(now)) {
-        store_reward_moment(now, now.hour);
-        global.recompensa_diaria += 1;
-        Monedas_CNT = reward_paid(global.recompensa_diaria);
+    if (reward_due(game(w).state, now)) {
+        store_reward_moment(game(w).state, now, now.hour);
+        game(w).state.recompensa_diaria += 1;
+        Monedas_CNT = reward_paid(game(w).state.recompensa_diaria);
         // Paid in the change that marks it taken: a game killed during the count keeps it all.
-        global.monedas += Monedas_CNT;
+        game(w).state.monedas += Monedas_CNT;
         script_DATOS_GUARDAR();
     }
     set_before_save_flush([this] { end_the_count(); });
@@ -113,7 +113,7 @@ void RECOMPENSA_DIARIA::draw() const {
     d.text_color(centre, 160, "COME BACK EVERY HOUR FOR MORE REWARDS", eng::c_white, 1);
     if (control == 1 && control_visible == 1) {
         d.set_font("fnt_40_unicode");
-        d.text_color(centre, 210, ">>>> PRESS TO START <<<<", eng::rgb(global.draw_set_color), 1);
+        d.text_color(centre, 210, ">>>> PRESS TO START <<<<", eng::rgb(game(world()).state.draw_set_color), 1);
     }
 }
 
@@ -147,7 +147,7 @@ void script_RECOMPENSA_DIARIA_Create(RecompensaSlot& self) {
     self.Dia = row.Dia;
     self.Coins = row.Coins;
     self.Index_Coins = 0;
-    self.Draw_Monedas = reward_slot_look(self.slot, global.recompensa_diaria);
+    self.Draw_Monedas = reward_slot_look(self.slot, game(self.world()).state.recompensa_diaria);
 }
 
 // Every open reward screen restarts at each full hour. Through that first second the due moment
@@ -160,8 +160,8 @@ void script_RECOMPENSA_DIARIA_Step(RecompensaSlot& self) {
     const plat::DateTime now = clock_now(w);
     reward_countdown(now, self.myminute, self.mysecond);
     if ((now.minute == 0 && now.second == 0) ||
-        (self.slot == 1 && global.recompensa_diaria_hour < now.hour)) {
-        store_reward_moment(now, now.hour - 1);
+        (self.slot == 1 && game(w).state.recompensa_diaria_hour < now.hour)) {
+        store_reward_moment(game(w).state, now, now.hour - 1);
         script_DATOS_GUARDAR();
         w.restart_room();
     }
@@ -172,7 +172,7 @@ void script_RECOMPENSA_DIARIA_Draw(const RecompensaSlot& self) {
     const eng::Sprite& glow = self.spr("spr_RECOMPENSA_DIARIA_Glow");
     const eng::Sprite& tick = self.spr("spr_RECOMPENSA_DIARIA_OK");
     const eng::Sprite& lock = self.spr("spr_RECOMPENSA_DIARIA_Candado");
-    const eng::Rgb accent = eng::rgb(global.draw_set_color);
+    const eng::Rgb accent = eng::rgb(game(self.world()).state.draw_set_color);
     const double x = self.x, y = self.y;
     d.set_halign(eng::HAlign::Center);
     d.set_valign(eng::VAlign::Middle);

@@ -6,19 +6,19 @@
 
 plat::DateTime clock_now(const World& w) { return w.services().clock->now(); }
 
-plat::DateTime reward_due_moment() {
-    return eng::make_datetime(int(global.recompensa_diaria_ano), int(global.recompensa_diaria_mes),
-                              int(global.recompensa_diaria_dia), int(global.recompensa_diaria_hour) + 1,
+plat::DateTime reward_due_moment(const GameState& g) {
+    return eng::make_datetime(int(g.recompensa_diaria_ano), int(g.recompensa_diaria_mes),
+                              int(g.recompensa_diaria_dia), int(g.recompensa_diaria_hour) + 1,
                               0, 0);
 }
 
-bool reward_due(const plat::DateTime& now) { return eng::earlier(reward_due_moment(), now); }
+bool reward_due(const GameState& g, const plat::DateTime& now) { return eng::earlier(reward_due_moment(g), now); }
 
-void store_reward_moment(const plat::DateTime& today, int hour) {
-    global.recompensa_diaria_ano = today.year;
-    global.recompensa_diaria_mes = today.month;
-    global.recompensa_diaria_dia = today.day;
-    global.recompensa_diaria_hour = hour;
+void store_reward_moment(GameState& g, const plat::DateTime& today, int hour) {
+    g.recompensa_diaria_ano = today.year;
+    g.recompensa_diaria_mes = today.month;
+    g.recompensa_diaria_dia = today.day;
+    g.recompensa_diaria_hour = hour;
 }
 
 void reward_countdown(const plat::DateTime& now, double& myminute, double& mysecond) {

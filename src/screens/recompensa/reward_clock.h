@@ -11,12 +11,12 @@ plat::DateTime clock_now(const World& w);
 
 // The moment the next reward falls due: the stored day at the stored hour + 1, 00:00 (a stored
 // 23 gives 00:00 of the next day, a stored -1 gives 00:00 of the stored day).
-plat::DateTime reward_due_moment();
+plat::DateTime reward_due_moment(const GameState& g);
 // A reward is due when its due moment is earlier than now.
-bool reward_due(const plat::DateTime& now);
+bool reward_due(const GameState& g, const plat::DateTime& now);
 
 // Stores the day of `today` and the given hour as the last reward's.
-void store_reward_moment(const plat::DateTime& today, int hour);
+void store_reward_moment(GameState& g, const plat::DateTime& today, int hour);
 
 // The countdown numbers: myminute = 59 - minute, mysecond = 59 - second.
 void reward_countdown(const plat::DateTime& now, double& myminute, double& mysecond);

@@ -29,7 +29,7 @@ const SelectBossValues& select_boss_values(std::string_view kind) {
 
 // --- The tiles -----------------------------------------------------------------------------
 
-TileState SelectBossTile::state() const { return selection_state(flag() == 1, boss, global.BOSS_A_DESBLOQUEO); }
+TileState SelectBossTile::state() const { return selection_state(flag() == 1, boss, game(world()).state.BOSS_A_DESBLOQUEO); }
 
 TileLook SelectBossTile::look() const {
     const TileState s = state();
@@ -38,7 +38,7 @@ TileLook SelectBossTile::look() const {
     l.halo_color = selection_halo_color(s);
     l.full_colour = s == TileState::Selected;
     l.label = s == TileState::Next;
-    l.label_accent = selection_affordable(monedas_des);
+    l.label_accent = selection_affordable(game(world()).state.monedas, monedas_des);
     l.lock = s == TileState::Locked;
     return l;
 }
@@ -57,11 +57,11 @@ void script_SELECT_BOSS_Step(SelectBossTile& self) {
     self.BOSS_A_Index_Alas += 1;
     if (!tap_released_on(self)) return;
     const double n = self.boss;
-    if (n > global.BOSS_A_DESBLOQUEO + 1) return;  // locked: nothing at all
-    if (selection_buy(w, global.BOSS_A_DESBLOQUEO, n, self.monedas_des)) script_DATOS_GUARDAR();
-    if (n <= global.BOSS_A_DESBLOQUEO) {
+    if (n > game(w).state.BOSS_A_DESBLOQUEO + 1) return;  // locked: nothing at all
+    if (selection_buy(w, game(w).state.BOSS_A_DESBLOQUEO, n, self.monedas_des)) script_DATOS_GUARDAR();
+    if (n <= game(w).state.BOSS_A_DESBLOQUEO) {
         play_sfx(w, "snd_click");
-        selection_toggle(self.flag(), global.SELECTION_BOSS_A);
+        selection_toggle(self.flag(), game(w).state.SELECTION_BOSS_A);
         script_DATOS_GUARDAR();
     }
 }

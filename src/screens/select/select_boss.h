@@ -37,7 +37,8 @@ struct SelectBossTile : SelectionTile {
     void step() override;
     void draw() const override;
     void vars(eng::Vars& v) const override;
-    double& flag() const { return global.SELECTION_BOSS_A[size_t(boss - 1)]; }
+    double& flag() { return game(world()).state.SELECTION_BOSS_A[size_t(boss - 1)]; }
+    double flag() const { return game(world()).state.SELECTION_BOSS_A[size_t(boss - 1)]; }
     TileState state() const;
     TileLook look() const;
 };

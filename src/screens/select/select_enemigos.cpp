@@ -39,11 +39,19 @@ const SelectEnemigoValues& select_enemigo_values(std::string_view kind) {
 
 // --- The tiles -----------------------------------------------------------------------------
 
+namespace {
+char family_letter(const SelectEnemigoTile& t) { return t.Enemigo_B > 0 ? 'B' : t.Enemigo_C > 0 ? 'C' : 'A'; }
+}  // namespace
+
+EnemyFamily SelectEnemigoTile::family() { return enemy_family(game(world()).state, family_letter(*this)); }
+
 EnemyFamily SelectEnemigoTile::family() const {
-    return enemy_family(global, Enemigo_B > 0 ? 'B' : Enemigo_C > 0 ? 'C' : 'A');
+    // Read only: nothing is written through what a const tile is given.
+    return enemy_family(const_cast<GameState&>(game(world()).state), family_letter(*this));
 }
 
-double& SelectEnemigoTile::flag() const { return family().flags[size_t(number() - 1)]; }
+double& SelectEnemigoTile::flag() { return family().flags[size_t(number() - 1)]; }
+double SelectEnemigoTile::flag() const { return family().flags[size_t(number() - 1)]; }
 
 TileState SelectEnemigoTile::state() const { return selection_state(flag() == 1, number(), *family().owned); }
 
@@ -54,7 +62,7 @@ TileLook SelectEnemigoTile::look() const {
     l.halo_color = selection_halo_color(s);
     l.full_colour = s == TileState::Selected;
     l.label = s == TileState::Next;
-    l.label_accent = selection_affordable(monedas_des);
+    l.label_accent = selection_affordable(game(world()).state.monedas, monedas_des);
     l.lock = s == TileState::Locked;
     return l;
 }

@@ -49,9 +49,12 @@ struct SelectEnemigoTile : SelectionTile {
     void animate() override;
     void draw() const override;
     void vars(eng::Vars& v) const override;
+    // The tile's family in its game's state; the const one only for reading it.
+    EnemyFamily family();
     EnemyFamily family() const;
     double number() const { return Enemigo_A + Enemigo_B + Enemigo_C; }
-    double& flag() const;
+    double& flag();
+    double flag() const;
     TileState state() const;
     TileLook look() const;
     // The halo sprite in the tile's state: the family's own when selected, else enemy A's.

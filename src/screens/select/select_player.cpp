@@ -35,22 +35,22 @@ void script_SELECT_PLAYER_Step(SelectPlayerTile& self) {
     selection_swing(self.spr_index, self.spr_index_CNT);
     if (!tap_released_on(self)) return;
     const double N = self.player;
-    if (N > global.player_desbloqueo + 1) return;  // locked: nothing at all
-    selection_buy(w, global.player_desbloqueo, N, self.monedas_des);
-    if (N <= global.player_desbloqueo) {
+    if (N > game(w).state.player_desbloqueo + 1) return;  // locked: nothing at all
+    selection_buy(w, game(w).state.player_desbloqueo, N, self.monedas_des);
+    if (N <= game(w).state.player_desbloqueo) {
         play_sfx(w, "snd_click");
-        global.player = N;
+        game(w).state.player = N;
     }
     script_DATOS_GUARDAR();
 }
 
 TileState SelectPlayerTile::state() const {
-    return selection_state(player == global.player, player, global.player_desbloqueo);
+    return selection_state(player == game(world()).state.player, player, game(world()).state.player_desbloqueo);
 }
 
 TileLook SelectPlayerTile::look() const {
     const TileState s = state();
-    const bool affordable = selection_affordable(monedas_des);
+    const bool affordable = selection_affordable(game(world()).state.monedas, monedas_des);
     TileLook l;
     l.halo_color = selection_halo_color(s);
     switch (s) {
@@ -102,9 +102,9 @@ void SelectPlayerTile::vars(eng::Vars& v) const {
 
 void SELECT_PLAYER_Select::create() {
     World& w = world();
-    sprite_index = &spr(player_sprite_name(global.player));
+    sprite_index = &spr(player_sprite_name(game(w).state.player));
     image_speed = 0;
-    if (global.CONSUMIBLES_CLON == 1) {
+    if (game(w).state.CONSUMIBLES_CLON == 1) {
         w.create<PLAYER_CLON>(x - 200, y + 50, -5000);
         w.create<PLAYER_CLON>(x + 200, y + 50, -5000);
     }
@@ -126,14 +126,14 @@ void SELECT_PLAYER_Select::step() {
     script_PLAYER_Particulas_Step(*this, exhaust);
     selection_swing(spr_index, spr_index_CNT);
     image_index = spr_index;
-    sprite_index = &spr(player_sprite_name(global.player));
+    sprite_index = &spr(player_sprite_name(game(w).state.player));
     if (control_Clon == 0 && w.exists("PLAYER_CLON")) {
         w.each("PLAYER_CLON", [](Entity& c) { c.set_timer(PLAYER_CLON::kFire, 1); });
         control_Clon = 1;
     }
 }
 
-void SELECT_PLAYER_Select::animate() { script_PLAYER_Animate_Aura(Angle_Shield); }
+void SELECT_PLAYER_Select::animate() { script_PLAYER_Animate_Aura(game(world()).state, Angle_Shield); }
 
 void SELECT_PLAYER_Select::draw() const {
     script_PLAYER_Draw_Aura(*this, 0.5, Angle_Shield, spr_index);

@@ -11,10 +11,10 @@ TileState selection_state(bool selected, double n, double owned) {
 }
 
 bool selection_buy(World& w, double& owned, double n, double price) {
-    if (n != owned + 1 || !selection_affordable(price)) return false;
+    if (n != owned + 1 || !selection_affordable(game(w).state.monedas, price)) return false;
     play_sfx(w, "snd_shop");
     owned += 1;
-    global.monedas -= price;
+    game(w).state.monedas -= price;
     return true;
 }
 
@@ -53,7 +53,7 @@ void selection_draw_tile(const Entity& self, const TileLook& look, const char* h
         d.set_font("fnt_20_unicode");
         d.set_halign(eng::HAlign::Center);
         d.set_valign(eng::VAlign::Middle);
-        const eng::Rgb c = look.label_accent ? eng::rgb(global.draw_set_color) : eng::c_white;
+        const eng::Rgb c = look.label_accent ? eng::rgb(game(self.world()).state.draw_set_color) : eng::c_white;
         d.text_color(self.x, self.y + label.name_dy, label.name, c, 1);
         d.text_color(self.x, self.y + label.price_dy, whole(label.price), c, 1);
         d.sprite(self.spr("spr_Monedas"), label.Index_Coins, self.x, self.y + label.coin_dy);

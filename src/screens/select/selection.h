@@ -17,7 +17,7 @@ TileState selection_state(bool selected, double n, double owned);
 // Item n of a series costs step x (n - 1) coins.
 inline double selection_price(double step, double n) { return step * (n - 1); }
 // Affordable: the balance is above the price less one (with whole coins, at least the price).
-inline bool selection_affordable(double price) { return global.monedas > price - 1; }
+inline bool selection_affordable(double coins, double price) { return coins > price - 1; }
 
 // The purchase: when item n is the next one and affordable, the shop sound plays, the owned
 // count grows by 1 and the price is taken from the balance; true when it was bought.

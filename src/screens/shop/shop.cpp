@@ -27,13 +27,15 @@ struct Standing {
     const ShopUpgrade& upgrade;
     double level;
     double price;
-    ShopLook look() const { return shop_look(level >= kTop, price); }
+    double coins;
+    ShopLook look() const { return shop_look(coins, level >= kTop, price); }
 };
 
 Standing standing(const SHOP& self) {
     const ShopUpgrade& u = shop_upgrade(self.kind_name());
-    const double level = global.*u.level - u.level_offset;
-    return {u, level, self.Coins * (level + 1)};
+    const GameState& g = game(self.world()).state;
+    const double level = g.*u.level - u.level_offset;
+    return {u, level, self.Coins * (level + 1), g.monedas};
 }
 
 }  // namespace
@@ -45,10 +47,10 @@ const ShopUpgrade& shop_upgrade(std::string_view kind) {
     return kUpgrades[0];
 }
 
-ShopOffer shop_offer(std::string_view kind) {
+ShopOffer shop_offer(const GameState& g, std::string_view kind) {
     const ShopUpgrade& u = shop_upgrade(kind);
-    const double level = global.*u.level - u.level_offset, price = u.Coins * (level + 1);
-    return {level, price, shop_look(level >= kTop, price)};
+    const double level = g.*u.level - u.level_offset, price = u.Coins * (level + 1);
+    return {level, price, shop_look(g.monedas, level >= kTop, price)};
 }
 
 void SHOP::create() { script_SHOP_Create(*this); }
@@ -78,9 +80,9 @@ void script_SHOP_Step(SHOP& self) {
     const Standing s = standing(self);
     if (s.look() != ShopLook::Affordable) return;
     play_sfx(self.world(), "snd_shop");
-    global.monedas -= s.price;
-    global.*s.upgrade.level += 1;
-    if (s.upgrade.raises_health) global.health = 5 + global.shop_vida;
+    game(self.world()).state.monedas -= s.price;
+    game(self.world()).state.*s.upgrade.level += 1;
+    if (s.upgrade.raises_health) game(self.world()).state.health = 5 + game(self.world()).state.shop_vida;
     script_DATOS_GUARDAR();
 }
 
@@ -94,9 +96,9 @@ void script_SHOP_Draw(const SHOP& self) {
     });
 }
 
-ShopLook shop_look(bool complete, double price) {
+ShopLook shop_look(double coins, bool complete, double price) {
     if (complete) return ShopLook::Complete;
-    return global.monedas > price - 1 ? ShopLook::Affordable : ShopLook::TooDear;
+    return coins > price - 1 ? ShopLook::Affordable : ShopLook::TooDear;
 }
 
 void shop_draw_tile(const Entity& self, const ShopTileView& tile, const std::function<void(bool dark)>& picture) {
@@ -105,7 +107,7 @@ void shop_draw_tile(const Entity& self, const ShopTileView& tile, const std::fun
     const bool affordable = tile.look == ShopLook::Affordable, dear = tile.look == ShopLook::TooDear;
     if (!affordable || tile.glow_when_affordable)
         d.sprite(self.spr("spr_SHOP_Glow"), 0, x, y, 1, 1, 0, affordable ? kYellow : dear ? kRed : kGreen);
-    const eng::Rgb text = affordable ? eng::rgb(global.draw_set_color) : eng::c_white;
+    const eng::Rgb text = affordable ? eng::rgb(game(self.world()).state.draw_set_color) : eng::c_white;
     d.set_font("fnt_20_unicode");
     d.set_halign(eng::HAlign::Center);
     d.set_valign(eng::VAlign::Bottom);

@@ -63,7 +63,7 @@ void script_SHOP_Draw(const SHOP& self);
 // upward; the price 55 px and the coin icon 100 px below).
 enum class ShopLook { Affordable, TooDear, Complete };
 // Complete first; else affordable when the balance is above the price less one.
-ShopLook shop_look(bool complete, double price);
+ShopLook shop_look(double coins, bool complete, double price);
 
 // The next level of an upgrade as its tile offers it, from the table and the game state.
 struct ShopOffer {
@@ -71,7 +71,7 @@ struct ShopOffer {
     double price;  // of the next level
     ShopLook look;
 };
-ShopOffer shop_offer(std::string_view kind);
+ShopOffer shop_offer(const GameState& g, std::string_view kind);
 
 struct ShopTileView {
     ShopLook look;
