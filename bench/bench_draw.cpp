@@ -42,8 +42,8 @@ void BM_HeaviestSceneSoftware(benchmark::State& state) {
             auto w = std::make_unique<World>(assets, services, 3);
             w->set_game(&process_game());
             reset_game_state();
-            set_save_path((fs::path(tmpl) / ("data" + std::to_string(run++) + ".ini")).string());
-            set_first_room(room_NIVEL);
+            set_save_path(process_game(), (fs::path(tmpl) / ("data" + std::to_string(run++) + ".ini")).string());
+            set_first_room(process_game(), room_NIVEL);
             register_rooms(*w);
             w->start(room_CARGANDO);
             for (int i = 1; i < 300; ++i) w->frame(false);

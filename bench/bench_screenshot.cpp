@@ -33,8 +33,8 @@ public:
         world_ = std::make_unique<World>(assets_, services, 3);
         world_->set_game(&process_game());
         reset_game_state();
-        set_save_path((dir_ / "data.ini").string());
-        set_first_room(room_NIVEL);
+        set_save_path(process_game(), (dir_ / "data.ini").string());
+        set_first_room(process_game(), room_NIVEL);
         register_rooms(*world_);
         world_->start(room_CARGANDO);
         for (int i = 0; i < 300; ++i) world_->frame(true);

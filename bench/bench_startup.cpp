@@ -65,8 +65,8 @@ void start(benchmark::State& state, bool every_sprite) {
         World world(assets, services, 3);
         world.set_game(&process_game());
         reset_game_state();
-        set_save_path((dir / "data.ini").string());
-        set_first_room(room_RECOMPENSA_DIARIA);
+        set_save_path(process_game(), (dir / "data.ini").string());
+        set_first_room(process_game(), room_RECOMPENSA_DIARIA);
         register_rooms(world);
         world.start(room_CARGANDO);
         world.frame(true);
@@ -105,8 +105,8 @@ void level_entry(benchmark::State& state, bool decoded_before) {
         world->set_game(&process_game());
         reset_game_state();
         fs::remove(dir / "data.ini");
-        set_save_path((dir / "data.ini").string());
-        set_first_room(room_NIVEL);
+        set_save_path(process_game(), (dir / "data.ini").string());
+        set_first_room(process_game(), room_NIVEL);
         register_rooms(*world);
         world->start(room_CARGANDO);
         state.ResumeTiming();

@@ -52,7 +52,7 @@ struct WebGame {
         }
         resting = rests && input.settled();
         if (runner->world().ended()) {
-            save_flush();  // Back on the menu: the game is over, and all of it kept
+            save_flush(game(runner->world()));  // Back on the menu: the game is over, and all of it kept
             ended = true;
         }
         return !ended;
@@ -82,7 +82,9 @@ EMSCRIPTEN_KEEPALIVE int zx_resting() { return g_game && !g_game->ended && g_gam
 EMSCRIPTEN_KEEPALIVE const char* zx_room() { return g_game ? g_game->runner->world().room().c_str() : ""; }
 
 // Writes whatever change is waiting (the page is being left).
-EMSCRIPTEN_KEEPALIVE void zx_save_now() { save_flush(); }
+EMSCRIPTEN_KEEPALIVE void zx_save_now() {
+    if (g_game) save_flush(game(g_game->runner->world()));
+}
 
 }  // extern "C"
 
@@ -109,7 +111,7 @@ int main(int argc, char** argv) {
     auto game = std::make_unique<WebGame>();
     try {
         RunnerSetup setup;
-        setup.lock = lock_save_folder(kSaveDir);
+        setup.lock = lock_save_folder(process_game(), kSaveDir);
         plat::keep_saved_files_in_browser(kSaveDir);
         setup.asset_dir = kAssets;
         setup.data_dir = kSaveDir;

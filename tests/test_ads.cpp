@@ -154,7 +154,7 @@ TEST_F(AdsTest, TheConsentDialogWaitsForATapThatNeverReachesTheGame) {
         bool non_personalised;
         double* setting;  // the switch under the button
     } rows[] = {
-        {600, 860, false, &settings.reduce_flashing},  // Accept over the reduce-flashing switch
+        {600, 860, false, &process_game().settings.reduce_flashing},  // Accept over the reduce-flashing switch
         {120, 860, true, &global.musica},              // Decline over the music switch
     };
     for (const Row& r : rows) {

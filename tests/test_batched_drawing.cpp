@@ -56,8 +56,8 @@ Picture play(const std::string& room, int frames, bool batching, bool heavy, boo
         World w(assets, services, 3);
         w.set_game(&process_game());
         reset_game_state();
-        set_save_path((fs::path(tmpl) / "data.ini").string());
-        set_first_room(room);
+        set_save_path(process_game(), (fs::path(tmpl) / "data.ini").string());
+        set_first_room(process_game(), room);
         register_rooms(w);
         w.start(room_CARGANDO);
         const int before = heavy ? frames : frames - drawn + 1;

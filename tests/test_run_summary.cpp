@@ -172,7 +172,7 @@ TEST_F(RunSummaryTest, TheBossWarningShowsForTwoSecondsFromTheBossOn) {
     for (double reduce : {0.0, 1.0}) {
         SCOPED_TRACE(reduce ? "reduced flashing" : "flashing");
         level_running();
-        settings.reduce_flashing = reduce;
+        process_game().settings.reduce_flashing = reduce;
         for (int i = 0; i < 60; ++i) {
             const DrawLog log = drawn(w(), [&] { game->step(true); });
             ASSERT_FALSE(WarningBand(log).shown()) << "before the boss, frame " << i;

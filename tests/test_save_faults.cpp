@@ -99,11 +99,11 @@ TEST_F(SaveFaults, AFailedWriteKeepsTheOldFileSaysSoOnceAndTheNextWriteHoldsEver
             } else {
                 EXPECT_EQ(read_save(), old) << "the old file is whole";
             }
-            EXPECT_TRUE(save_pending());
+            EXPECT_TRUE(save_pending(process_game()));
         }
         if (c.repair) c.repair(dir);
         game->step();  // the next frame's write works: everything is in it
-        EXPECT_FALSE(save_pending());
+        EXPECT_FALSE(save_pending(process_game()));
         expect_holds_the_game(read_save());
         EXPECT_NE(read_save().find("global.monedas=4\n"), std::string::npos);
         EXPECT_TRUE(temporaries_left(dir).empty()) << temporaries_left(dir)[0];
@@ -275,7 +275,7 @@ TEST_F(SaveFaults, HostileSaveFilesStartSaneVisitEveryScreenAndSaveClean) {
             run(90);
             ASSERT_EQ(w().room(), room);
         }
-        script_DATOS_GUARDAR();
+        script_DATOS_GUARDAR(process_game());
         game->step();
         EXPECT_FALSE(fs::is_symlink(save())) << "a save replaces the link itself";
         expect_holds_the_game(read_save());

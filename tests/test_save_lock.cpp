@@ -202,7 +202,7 @@ TEST_F(SaveLock, AGameWhoseLockWasTakenByAnotherNoLongerSaves) {
         earn_a_coin();
         earn_a_coin();
         run(120);
-        save_flush();
+        save_flush(process_game());
     });
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind("zentrix: could not save " + save().string() + ": another game took the data folder", 0), 0u)
@@ -227,11 +227,11 @@ TEST_F(SaveLock, SettingsReachTheDeviceWhenTheAppLeavesTheScreenAndWhenTheGameEn
         SCOPED_TRACE(name);
         start(room_MENU);
         game->step();
-        settings.reduce_flashing = 1 - settings.reduce_flashing;
-        save_settings();
+        process_game().settings.reduce_flashing = 1 - process_game().settings.reduce_flashing;
+        save_settings(process_game());
         SyncLog log;
         end(game);
-        EXPECT_TRUE(log.has_file(settings_path())) << log.all();
+        EXPECT_TRUE(log.has_file(settings_path(process_game()))) << log.all();
         EXPECT_TRUE(log.has(dir)) << log.all();
     }
 }

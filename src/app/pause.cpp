@@ -64,7 +64,7 @@ bool Pause::begin_runner_frame(eng::World& world, plat::AdsSim& ads, const plat:
     if (ads.form_showing() != form_up_) set(Form, form_up_ = ads.form_showing());
     const bool runs = begin_frame(world, in);
     // Sent to the background, the game writes what is waiting and flushes it to the disk.
-    if ((on(Focus) && !away_) || raw.went_away) save_flush();
+    if ((on(Focus) && !away_) || raw.went_away) save_flush(game(world));
     away_ = on(Focus);
     return runs;
 }
@@ -104,7 +104,7 @@ bool Pause::begin_frame(eng::World& world, plat::InputFrame& in) {
             case PauseMenu::Outcome::Stay: break;
         }
         // What the menu changed is kept at once, as a frame of the game keeps its changes.
-        if (save_pending() || settings_pending()) save_frame_end();
+        if (save_pending(game(world)) || settings_pending(game(world))) save_frame_end(game(world));
     } else if (pause_key) {
         if (pause_button_shown(world)) {
             open_menu(in);

@@ -68,14 +68,14 @@ void PauseMenu::act(eng::World& w, Item item) {
             page_ = Page::Count;
             count_left_ = kCountFrames;
             break;
-        case Item::MusicDown: set_music_volume(w, heard_music_volume() - kVolumeStep); break;
-        case Item::MusicUp: set_music_volume(w, heard_music_volume() + kVolumeStep); break;
-        case Item::SoundsDown: set_sound_volume(w, heard_sound_volume() - kVolumeStep); break;
-        case Item::SoundsUp: set_sound_volume(w, heard_sound_volume() + kVolumeStep); break;
-        case Item::Vibration: set_vibration(settings.vibration != 1); break;
+        case Item::MusicDown: set_music_volume(w, heard_music_volume(game(w)) - kVolumeStep); break;
+        case Item::MusicUp: set_music_volume(w, heard_music_volume(game(w)) + kVolumeStep); break;
+        case Item::SoundsDown: set_sound_volume(w, heard_sound_volume(game(w)) - kVolumeStep); break;
+        case Item::SoundsUp: set_sound_volume(w, heard_sound_volume(game(w)) + kVolumeStep); break;
+        case Item::Vibration: set_vibration(game(w), game(w).settings.vibration != 1); break;
         case Item::Flashing:
-            settings.reduce_flashing = settings.reduce_flashing == 1 ? 0 : 1;
-            save_settings();
+            game(w).settings.reduce_flashing = game(w).settings.reduce_flashing == 1 ? 0 : 1;
+            save_settings(game(w));
             break;
         case Item::Quit: page_ = Page::Confirm; break;
         case Item::No: page_ = Page::Main; break;
@@ -144,11 +144,11 @@ PauseMenuScreen::PauseMenuScreen(plat::Renderer* renderer, const std::string& as
         if (f < 0) throw eng::AssetError("cannot load the font " + font);
 }
 
-void PauseMenuScreen::draw(const PauseMenu& menu, int backdrop, const GameState& g) {
+void PauseMenuScreen::draw(const PauseMenu& menu, int backdrop, const Game& g) {
     if (!r_) return;
     plat::Renderer& r = *r_;
     plat::Shapes s(r);
-    const plat::Rgb accent = eng::rgb(g.draw_set_color);
+    const plat::Rgb accent = eng::rgb(g.state.draw_set_color);
     auto text = [&](int font, const std::string& t, float x, float y, plat::Rgb c, float a = 1,
                     plat::HAlign h = plat::HAlign::Center) { r.draw_text(font, t, x, y, h, plat::VAlign::Middle, c, a); };
     // A button: a dark plate with an outline, dimmed while the finger is on it.
@@ -197,8 +197,8 @@ void PauseMenuScreen::draw(const PauseMenu& menu, int backdrop, const GameState&
                 s.rect({x0, cy + 22, x0 + 10, cy + 34}, lit ? accent : kGrey, lit ? 1 : 0.4f);
             }
         };
-        volume_row("MUSIC", kMusicY, heard_music_volume(), Item::MusicDown, Item::MusicUp);
-        volume_row("SOUNDS", kSoundsY, heard_sound_volume(), Item::SoundsDown, Item::SoundsUp);
+        volume_row("MUSIC", kMusicY, heard_music_volume(g), Item::MusicDown, Item::MusicUp);
+        volume_row("SOUNDS", kSoundsY, heard_sound_volume(g), Item::SoundsDown, Item::SoundsUp);
         auto switch_row_of = [&](const char* name, float cy, bool on, Item item) {
             const Box row = PauseMenu::area(item);
             const float a = menu.pressed() == item ? 0.5f : 1;
@@ -208,8 +208,8 @@ void PauseMenuScreen::draw(const PauseMenu& menu, int backdrop, const GameState&
             s.rounded(plate, 22, on ? kGreen : kGrey, a, 4);
             text(big_, on ? "ON" : "OFF", plate.cx(), plate.cy() + 2, on ? kGreen : kGrey, a);
         };
-        switch_row_of("VIBRATION", kVibrationY, settings.vibration == 1, Item::Vibration);
-        switch_row_of("REDUCE FLASHING", kFlashingY, settings.reduce_flashing == 1, Item::Flashing);
+        switch_row_of("VIBRATION", kVibrationY, g.settings.vibration == 1, Item::Vibration);
+        switch_row_of("REDUCE FLASHING", kFlashingY, g.settings.reduce_flashing == 1, Item::Flashing);
         button(Item::Quit, "QUIT RUN", big_, kRed);
     }
     r.end_frame();

@@ -5,7 +5,7 @@
 #pragma once
 #include <string>
 
-#include "core/game_state.h"
+#include "core/game_object.h"
 #include "engine/world.h"
 #include "platform/platform.h"
 #include "platform/shapes.h"
@@ -61,7 +61,7 @@ public:
     PauseMenuScreen(plat::Renderer* renderer, const std::string& asset_dir);
     // One whole frame, over `backdrop` (a texture of the renderer's; -1 for none), in the game's
     // accent colour.
-    void draw(const PauseMenu& menu, int backdrop, const GameState& g);
+    void draw(const PauseMenu& menu, int backdrop, const Game& g);
 
 private:
     plat::Renderer* r_;

@@ -8,24 +8,25 @@
 #include "game/game.h"
 #include "platform/headless/headless.h"
 
-Runner::Runner(RunnerSetup s, const Machine& m) : screen_(m.screen), ads_(s.ads) {
+Runner::Runner(RunnerSetup s, const Machine& m)
+    : game_(s.game ? *s.game : process_game()), screen_(m.screen), ads_(s.ads) {
     // The consent answer holds for the next start, as a real service keeps it on the device.
-    ads_.set_consent_store(&settings_consent_store());
+    ads_.set_consent_store(&settings_consent_store(game_));
     if (screen_) overlay_ = std::make_unique<plat::AdsOverlayRenderer>(*screen_, ads_, s.asset_dir + "/fonts");
     assets_.load(s.asset_dir, overlay_.get(), m.audio);
     eng::Services services{overlay_.get(), m.audio, m.clock, m.system, &ads_};
     world_ = std::make_unique<eng::World>(assets_, services, s.seed);
-    world_->set_game(&process_game());
+    world_->set_game(&game_);
     world_->audio().record(s.record_sounds);
     register_rooms(*world_);
     if (!s.first_room.empty())
         if (std::string why = first_room_problem(*world_, s.first_room); !why.empty()) throw eng::AssetError(why);
     // Only a game that will run takes the data folder, and only the game that holds it touches
     // the game state: a refused one leaves both as they were.
-    folder_lock_ = s.lock.held() ? std::move(s.lock) : lock_save_folder(s.data_dir);
-    reset_game_state();
-    set_save_path(s.data_dir + "/data.ini");
-    set_first_room(s.first_room.empty() ? room_RECOMPENSA_DIARIA : s.first_room);
+    folder_lock_ = s.lock.held() ? std::move(s.lock) : lock_save_folder(game_, s.data_dir);
+    game_.state = GameState{};
+    set_save_path(game_, s.data_dir + "/data.ini");
+    set_first_room(game_, s.first_room.empty() ? room_RECOMPENSA_DIARIA : s.first_room);
     pause_screen_ = std::make_unique<PauseScreen>(screen_, s.asset_dir);
     menu_screen_ = std::make_unique<PauseMenuScreen>(screen_, s.asset_dir);
     world_->start(room_CARGANDO);
@@ -51,7 +52,7 @@ bool Runner::frame(plat::InputFrame raw, bool render) {
     const int standing = pause_.standing_frame(*screen_);
     switch (pause_.shows()) {
         case Pause::Shows::Advert: overlay_->standing_frame(standing); break;
-        case Pause::Shows::Menu: menu_screen_->draw(pause_.menu(), standing, game(*world_).state); break;
+        case Pause::Shows::Menu: menu_screen_->draw(pause_.menu(), standing, game_); break;
         case Pause::Shows::PausedScreen:  // the machine's, when it rests
         case Pause::Shows::Game: break;
     }
@@ -59,7 +60,7 @@ bool Runner::frame(plat::InputFrame raw, bool render) {
 }
 
 void Runner::draw_paused_screen() {
-    if (screen_) pause_screen_->draw(pause_.standing_frame(*screen_), game(*world_).state);
+    if (screen_) pause_screen_->draw(pause_.standing_frame(*screen_), game_.state);
 }
 
 nlohmann::json Runner::dump() {

@@ -14,6 +14,7 @@
 
 #include "app/autoplay.h"
 #include "app/pause.h"
+#include "core/game_object.h"
 #include "engine/assets.h"
 #include "engine/storage.h"
 #include "engine/world.h"
@@ -31,6 +32,8 @@ struct RunnerSetup {
     // The data folder's lock when the machine took it already (the window takes it before it
     // opens, to say so in a box); otherwise the runner takes it.
     eng::storage::DirLock lock;
+    // The game played (not owned; it must outlive the runner); none: the process's game.
+    Game* game = nullptr;
 };
 
 // What a machine lends the game; none of it is owned. `screen` null: nothing is drawn.
@@ -75,7 +78,10 @@ public:
     // `pause_menu` and the bot's report.
     nlohmann::json dump();
 
+    Game& game() { return game_; }
+
 private:
+    Game& game_;
     eng::storage::DirLock folder_lock_;  // first in, last out: held until everything else is gone
     plat::Renderer* screen_;
     plat::AdsSim ads_;

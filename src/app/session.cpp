@@ -51,8 +51,9 @@ Session::Session(const SessionConfig& c) : clock_(c.clock) {
 // disk that does not answer the game waits for it, until a signal comes that did not end the
 // run (one that did, sent again, ends the process: see catch_quit_signals).
 Session::~Session() {
-    save_flush();
-    save_wait(give_up_waiting_on_the_disk());
+    Game& g = game(runner_->world());
+    save_flush(g);
+    save_wait(g, give_up_waiting_on_the_disk());
 }
 
 void Session::step(bool render) {

@@ -65,7 +65,7 @@ nlohmann::json dump_state(World& w) {
     j["opened_urls"] = opened;
     j["vibrations"] = vibrations;
     // What the screen tells the player over the game (drawing only).
-    j["notices"] = {{"first_hint", first_hint_showing(w)}, {"cannot_save", cannot_save_showing()}};
+    j["notices"] = {{"first_hint", first_hint_showing(w)}, {"cannot_save", cannot_save_showing(game(w))}};
     if (const auto* ads = dynamic_cast<const plat::AdsSim*>(w.services().ads)) j["ads"] = ads->dump();
     return j;
 }

@@ -19,9 +19,10 @@ std::unique_ptr<plat::Renderer> make_headless_renderer() { return plat::make_sof
 
 
 int run_window_game(const WindowOptions& o) {
+    Game& g = process_game();
     eng::storage::DirLock folder_lock;
     try {
-        folder_lock = lock_save_folder(o.data_dir);
+        folder_lock = lock_save_folder(g, o.data_dir);
     } catch (const SaveFolderInUse& e) {
         std::fprintf(stderr, "zentrix: %s\n", e.what());
         // A player sees it too; a scripted run (--frames) never waits on a click. Nothing runs
@@ -106,11 +107,11 @@ int run_window_game(const WindowOptions& o) {
         }
     } catch (const eng::AssetError& e) {
         std::fprintf(stderr, "zentrix: %s\n", e.what());
-        save_flush();
-        save_wait(give_up_waiting_on_the_disk());
+        save_flush(g);
+        save_wait(g, give_up_waiting_on_the_disk());
         return 2;
     }
-    save_flush();  // closed, Back on the menu, a signal or the last of --frames
-    save_wait(give_up_waiting_on_the_disk());
+    save_flush(g);  // closed, Back on the menu, a signal or the last of --frames
+    save_wait(g, give_up_waiting_on_the_disk());
     return 0;
 }

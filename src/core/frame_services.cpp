@@ -34,7 +34,7 @@ void script_control(Entity& self) {
     if (in.key_released(Key::Down)) game(w).state.monedas += 10, coins_changed = true;
     if (in.key_released(Key::Left)) game(w).state.monedas = 0, coins_changed = true;
     if (in.key_released(Key::Right)) game(w).state.monedas += 1000, coins_changed = true;
-    if (coins_changed) script_DATOS_GUARDAR();
+    if (coins_changed) script_DATOS_GUARDAR(game(w));
     if (in.key_released(Key::F1)) w.restart_room();
 }
 
@@ -113,11 +113,11 @@ void tiempo::step() {
 
 void tiempo::cycle_colours() {
     // With reduced flashing the cycles step on one frame in 15 and wait through the others.
-    if (settings.reduce_flashing == 1 && CNT_Espera > 0) {
+    if (game(world()).settings.reduce_flashing == 1 && CNT_Espera > 0) {
         CNT_Espera -= 1;
         return;
     }
-    CNT_Espera = settings.reduce_flashing == 1 ? 14 : 0;
+    CNT_Espera = game(world()).settings.reduce_flashing == 1 ? 14 : 0;
     CNT_Color = CNT_Color >= 4 ? 1 : CNT_Color + 1;
     game(world()).state.draw_set_color = kAccent[int(CNT_Color) - 1];
     CNT_Color_Player = CNT_Color_Player >= 4 ? 1 : CNT_Color_Player + 1;

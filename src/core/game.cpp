@@ -10,7 +10,7 @@ void play_sfx(World& w, const std::string& sound) {
 }
 
 void vibrate(World& w, int ms) {
-    if (settings.vibration == 1 && w.services().system) w.services().system->vibrate(ms);
+    if (game(w).settings.vibration == 1 && w.services().system) w.services().system->vibrate(ms);
 }
 
 void play_music(World& w, const std::string& music) {

@@ -2,6 +2,7 @@
 #pragma once
 #include <string>
 
+#include "core/game_object.h"
 #include "core/game_state.h"
 #include "engine/world.h"
 

@@ -1,5 +1,7 @@
 #include "core/game_state.h"
 
+#include "core/game_object.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -110,6 +112,11 @@ static_assert(std::size(kFields) * sizeof(double) == sizeof(GameState));
 GameState::GameState() {
     for (const GameField& f : kFields) f.field(*this) = f.start;
 }
+
+Game::Game()
+    : data_file(save, "data.ini", [this]() -> const eng::IniFile& { return save_contents(*this); }),
+      settings_file(save, "settings.ini", [this]() -> const eng::IniFile& { return settings_contents(*this); }),
+      consent_store(*this) {}
 
 Game& process_game() {
     static Game g;

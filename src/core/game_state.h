@@ -5,8 +5,6 @@
 #include <array>
 #include <span>
 
-#include "engine/world.h"
-
 struct GameState {
     // Every field at the value a new game starts with (the field table).
     GameState();
@@ -60,18 +58,10 @@ struct GameState {
     double photo;
 };
 
-// One game: what it plays with, reached from the world it runs in (game(w)).
-struct Game : eng::GameBase {
-    GameState state;
-};
+struct Game;
 
-// The game a world plays. Every world the game's code runs in has one (the runner gives it);
-// one without is a wiring fault, told at once.
-Game& game(eng::World& w);
-const Game& game(const eng::World& w);
-
-// The process's game, while the save and the settings are still kept per process: the runner
-// plays it, and `global` is its state.
+// The process's game (core/game_object.h), while the tests still play one game at a time on
+// it: a runner given no game of its own plays it, and `global` is its state.
 Game& process_game();
 extern GameState& global;
 

@@ -3,9 +3,9 @@
 #include "core/save.h"
 #include "core/settings.h"
 
-bool first_hint_showing(const World& w) { return w.room() == room_NIVEL && settings.flown != 1; }
+bool first_hint_showing(const World& w) { return w.room() == room_NIVEL && game(w).settings.flown != 1; }
 
-bool cannot_save_showing() { return save_failing(); }
+bool cannot_save_showing(const Game& g) { return save_failing(g); }
 
 namespace {
 // A dark band the width of the text and a margin, so the words read over any background.
@@ -24,7 +24,7 @@ NoticeBand cannot_save_band(const std::string& room) {
 }
 
 void script_DRAW_NOTICES(World& w) {
-    if (!first_hint_showing(w) && !cannot_save_showing()) return;
+    if (!first_hint_showing(w) && !cannot_save_showing(game(w))) return;
     eng::Draw& d = w.draw();
     d.set_screen_space(true);
     d.set_halign(eng::HAlign::Center);
@@ -37,7 +37,7 @@ void script_DRAW_NOTICES(World& w) {
         d.set_color(eng::c_white);
         d.text(360, kHintBottom - 45, kHintLines[1]);
     }
-    if (cannot_save_showing()) {
+    if (cannot_save_showing(game(w))) {
         // Nearly opaque, in a warning red, so it reads over the busiest screen.
         const NoticeBand b = cannot_save_band(w.room());
         band(d, b.left, b.top, b.right, b.bottom, eng::rgb(0x400000), 0.92);

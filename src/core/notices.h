@@ -22,7 +22,7 @@ NoticeBand cannot_save_band(const std::string& room);
 bool first_hint_showing(const World& w);
 // Whether the cannot-save notice shows this frame: from a failed write of the save until a
 // write succeeds.
-bool cannot_save_showing();
+bool cannot_save_showing(const Game& g);
 
 // Draws both where they show; the world's draw-over hook (register_rooms).
 void script_DRAW_NOTICES(World& w);

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/game_object.h"
 #include "engine/datetime.h"
 #include "engine/file_writer.h"
 #include "engine/ini_file.h"
@@ -21,23 +22,7 @@ namespace {
 // The saved fields, their file order and their ranges are the field table's (game_state.cpp).
 const std::span<const SaveEntry> kEntries = save_entries();
 
-std::string g_path;
-
-// Run by save_flush before anything is handed over (see set_before_save_flush).
-std::function<void()> g_before_flush;
-
-// The lock of the data folder, watched so that no save is written once it is not ours.
-eng::storage::DirLock::Keeper g_folder_keeper;
-std::string g_folder;
-// Frames since the lock was last checked; it is checked every kLockCheckFrames frames.
 constexpr int kLockCheckFrames = 60;
-int g_frames_since_lock_check = 0;
-
-// Every KeptFile, in the order they were made.
-std::vector<KeptFile*>& kept_files() {
-    static std::vector<KeptFile*> files;
-    return files;
-}
 
 // Whether the data folder is still this game's, for a write about to be made: the lock file is
 // checked (and made again if it was deleted). Runs where the write runs.
@@ -55,24 +40,13 @@ bool folder_still_ours(const eng::storage::DirLock::Keeper& keeper, const std::s
     }
 }
 
-// The store the saves write from. It only ever holds the saved entries, in file order, so a
-// save is: copy the numbers in, write the text out.
-const eng::IniFile& save_contents() {
-    static eng::IniFile store = [] {
-        eng::IniFile f;
-        for (const SaveEntry& e : kEntries) f.set_number(e.section, e.key, e.start);
-        return f;
-    }();
-    for (const SaveEntry& e : kEntries) store.set_number(e.section, e.key, e.field(global));
-    return store;
-}
-
-KeptFile& data_file() {
-    static KeptFile file("data.ini", save_contents);
-    return file;
-}
-
 }  // namespace
+
+// What data.ini is to hold now: the game's saved fields.
+const eng::IniFile& save_contents(Game& g) {
+    for (const SaveEntry& e : kEntries) g.save.store.set_number(e.section, e.key, e.field(g.state));
+    return g.save.store;
+}
 
 // Where a file the game could not read whole is still to be kept, while it is still at the
 // path: set on the game's thread at load, done by the first write that can (on the writer's).
@@ -98,9 +72,9 @@ struct KeptFile::Aside {
     }
 };
 
-KeptFile::KeptFile(const char* name, const eng::IniFile& (*contents)())
-    : name_(name), contents_(contents), aside_(std::make_shared<Aside>()) {
-    kept_files().push_back(this);
+KeptFile::KeptFile(Save& save, const char* name, std::function<const eng::IniFile&()> contents)
+    : name_(name), save_(save), contents_(std::move(contents)), aside_(std::make_shared<Aside>()) {
+    save_.files.push_back(this);
     reset();
 }
 
@@ -122,7 +96,7 @@ void KeptFile::keep_unreadable(const std::string& why, const char* then) {
 }
 
 std::function<bool(std::string*)> KeptFile::write_check() const {
-    return [keeper = g_folder_keeper, folder = g_folder, aside = aside_, where = path_](std::string* error) {
+    return [keeper = save_.folder_keeper, folder = save_.folder, aside = aside_, where = path_](std::string* error) {
         return folder_still_ours(keeper, folder, error) && aside->settle(where, error);
     };
 }
@@ -134,7 +108,7 @@ void KeptFile::keep_aside_first(std::string to, bool copy) {
 }
 
 void KeptFile::reset() {
-    path_ = g_path.empty() ? std::string() : std::filesystem::path(g_path).replace_filename(name_).string();
+    path_ = save_.path.empty() ? std::string() : std::filesystem::path(save_.path).replace_filename(name_).string();
     dirty_ = sync_requested_ = owed_durable_ = failure_reported_ = false;
     keep_aside_first({}, false);
     seen_ = eng::storage::write_status(path_).finished;  // what an earlier game's writes did is not news
@@ -222,9 +196,9 @@ void KeptFile::flush() {
 // clock, coins are only ever added in whole amounts or paid when there are enough; only a
 // balance already at the coin cap, which no one reaches by playing, could pass it), so after
 // this every later use sees a valid value and the next save writes a clean file.
-void clamp_saved_fields() {
+void clamp_saved_fields(GameState& g) {
     for (const SaveEntry& e : kEntries) {
-        double& v = e.field(global);
+        double& v = e.field(g);
         if (!std::isfinite(v)) v = e.start;
         // A switch is on only when it holds 1, as every rule of the game reads it.
         if (e.lo == 0 && e.hi == 1) v = v == 1 ? 1 : 0;
@@ -232,22 +206,22 @@ void clamp_saved_fields() {
         if (v == 0) v = 0;  // never -0
     }
     // A day that its month does not have becomes the month's last.
-    const int days = eng::days_in_month(int(global.recompensa_diaria_ano), int(global.recompensa_diaria_mes));
-    global.recompensa_diaria_dia = std::min(global.recompensa_diaria_dia, double(days));
+    const int days = eng::days_in_month(int(g.recompensa_diaria_ano), int(g.recompensa_diaria_mes));
+    g.recompensa_diaria_dia = std::min(g.recompensa_diaria_dia, double(days));
 }
 
-void set_save_path(std::string path) {
-    g_path = std::move(path);
-    for (KeptFile* f : kept_files()) f->reset();  // a new game: nothing of another to write
+void set_save_path(Game& g, std::string path) {
+    g.save.path = std::move(path);
+    for (KeptFile* f : g.save.files) f->reset();  // a new game: nothing of another to write
 }
 
-void set_before_save_flush(std::function<void()> settle) { g_before_flush = std::move(settle); }
+void set_before_save_flush(Game& g, std::function<void()> settle) { g.save.before_flush = std::move(settle); }
 
-const std::string& save_path() { return g_path; }
+const std::string& save_path(const Game& g) { return g.save.path; }
 
-eng::storage::DirLock lock_save_folder(const std::string& dir) {
+eng::storage::DirLock lock_save_folder(Game& g, const std::string& dir) {
     eng::storage::DirLock lock;
-    g_folder_keeper = {};
+    g.save.folder_keeper = {};
     if (dir.empty()) return lock;
     std::string error;
     switch (lock.lock(dir, "zentrix.lock", &error)) {
@@ -262,19 +236,20 @@ eng::storage::DirLock lock_save_folder(const std::string& dir) {
         case eng::storage::DirLock::Result::Unlockable:
             break;
     }
-    g_folder_keeper = lock.keeper();
-    g_folder = dir;
-    g_frames_since_lock_check = 0;
+    g.save.folder_keeper = lock.keeper();
+    g.save.folder = dir;
+    g.save.frames_since_lock_check = 0;
     return lock;
 }
 
-std::string unreadable_save_path() { return g_path.empty() ? std::string() : g_path + ".unreadable"; }
+std::string unreadable_save_path(const Game& g) { return g.save.path.empty() ? std::string() : g.save.path + ".unreadable"; }
 
-std::string damaged_save_path() { return g_path.empty() ? std::string() : g_path + ".damaged"; }
+std::string damaged_save_path(const Game& g) { return g.save.path.empty() ? std::string() : g.save.path + ".damaged"; }
 
-void script_DATOS_CARGAR() {
-    data_file().keep_aside_first({}, false);
-    if (g_path.empty()) return;
+void script_DATOS_CARGAR(Game& g) {
+    const std::string& path = g.save.path;
+    g.data_file.keep_aside_first({}, false);
+    if (path.empty()) return;
     try {
         eng::IniFile file;
         // Only the game's own entries are kept, so a huge file costs time, never memory.
@@ -284,16 +259,16 @@ void script_DATOS_CARGAR() {
             return false;
         };
         std::string why;
-        const eng::storage::ReadStatus status = file.load(g_path, ours, &why);
+        const eng::storage::ReadStatus status = file.load(path, ours, &why);
         if (status == eng::storage::ReadStatus::Missing) return;  // first launch: no file yet
         int read = 0;
         for (const SaveEntry& e : kEntries) {
             if (const auto v = file.get_number(e.section, e.key)) {
-                e.field(global) = *v;
+                e.field(g.state) = *v;
                 ++read;
             }
         }
-        clamp_saved_fields();
+        clamp_saved_fields(g.state);
         if (status == eng::storage::ReadStatus::Read && read > 0) {
             // A file this game wrote has every entry on lines it can read: anything less is
             // damage (a power cut can leave blocks of zeros). What was read is played; the
@@ -309,63 +284,64 @@ void script_DATOS_CARGAR() {
             // A second name of the same bytes, or a copy where the file system has none; the
             // file itself stays where it is until a save replaces it.
             std::string error;
-            if (eng::storage::keep_second_name(g_path, damaged_save_path(), &error) ||
-                eng::storage::copy_file_atomic(g_path, damaged_save_path(), &error)) {
+            if (eng::storage::keep_second_name(path, damaged_save_path(g), &error) ||
+                eng::storage::copy_file_atomic(path, damaged_save_path(g), &error)) {
                 std::fprintf(stderr, "zentrix: %s is damaged (%s): its bytes are kept as %s, playing what could be read\n",
-                             g_path.c_str(), what.c_str(), damaged_save_path().c_str());
+                             path.c_str(), what.c_str(), damaged_save_path(g).c_str());
             } else {
-                data_file().keep_aside_first(damaged_save_path(), true);
+                g.data_file.keep_aside_first(damaged_save_path(g), true);
                 std::fprintf(stderr,
                              "zentrix: %s is damaged (%s): playing what could be read; its bytes cannot be kept as %s "
                              "(%s), so no save writes over it until they can\n",
-                             g_path.c_str(), what.c_str(), damaged_save_path().c_str(), error.c_str());
+                             path.c_str(), what.c_str(), damaged_save_path(g).c_str(), error.c_str());
             }
             return;
         }
         // Something is there that gave the game nothing: keep it for the player, never write over it.
-        data_file().keep_unreadable(why.empty() ? "no entry of the game in it" : why, "starting from the defaults");
+        g.data_file.keep_unreadable(why.empty() ? "no entry of the game in it" : why, "starting from the defaults");
     } catch (const std::exception&) {
         // Out of memory while reading: the fields keep their values and play goes on.
     }
 }
 
-void script_DATOS_GUARDAR() { data_file().mark(); }
+void script_DATOS_GUARDAR(Game& g) { g.data_file.mark(); }
 
-void save_sync_at_frame_end() { data_file().sync_at_frame_end(); }
+void save_sync_at_frame_end(Game& g) { g.data_file.sync_at_frame_end(); }
 
-bool save_pending() { return data_file().pending(); }
+bool save_pending(const Game& g) { return g.data_file.pending(); }
 
-bool save_failing() {
-    for (const KeptFile* f : kept_files())
+bool save_failing(const Game& g) {
+    for (const KeptFile* f : g.save.files)
         if (f->failing()) return true;
     return false;
 }
 
-void save_frame_end() {
+void save_frame_end(Game& g) {
     // A lock file deleted under the running game is made again within a second, so no second
     // game can start beside this one. Where the writes run: making it may wait on the disk.
-    if (++g_frames_since_lock_check >= kLockCheckFrames && !g_path.empty()) {
-        g_frames_since_lock_check = 0;
+    Save& save = g.save;
+    if (++save.frames_since_lock_check >= kLockCheckFrames && !save.path.empty()) {
+        save.frames_since_lock_check = 0;
         eng::storage::WriteJob job;
-        job.check = [keeper = g_folder_keeper](std::string*) {
+        job.check = [keeper = save.folder_keeper](std::string*) {
             keeper.keep(nullptr);
             return true;
         };
-        eng::storage::submit_write((std::filesystem::path(g_path).parent_path() / "zentrix.lock").string(), std::move(job));
+        eng::storage::submit_write((std::filesystem::path(save.path).parent_path() / "zentrix.lock").string(), std::move(job));
     }
-    for (KeptFile* f : kept_files()) f->frame_end();
+    for (KeptFile* f : save.files) f->frame_end();
 }
 
-void save_flush() {
-    if (g_path.empty()) return;
-    if (g_before_flush) g_before_flush();
-    for (KeptFile* f : kept_files()) f->flush();
+void save_flush(Game& g) {
+    if (g.save.path.empty()) return;
+    if (g.save.before_flush) g.save.before_flush();
+    for (KeptFile* f : g.save.files) f->flush();
 }
 
-bool save_wait(const std::function<bool()>& give_up) {
+bool save_wait(Game& g, const std::function<bool()>& give_up) {
     const bool all = eng::storage::wait_for_writes(give_up, [] {
         std::fprintf(stderr, "zentrix: waiting for the disk to take the save\n");
     });
-    for (KeptFile* f : kept_files()) f->observe();
+    for (KeptFile* f : g.save.files) f->observe();
     return all;
 }

@@ -6,13 +6,35 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "core/game_state.h"
+#include "engine/ini_file.h"
 #include "engine/storage.h"
 
-namespace eng {
-class IniFile;
-}
+struct Game;
+class KeptFile;
+
+// What the save keeps of one game: data.ini's path, the hold on its folder, and every file
+// kept in that folder (data.ini, settings.ini).
+struct Save {
+    std::string path;
+    // Run by save_flush before anything is handed over (see set_before_save_flush).
+    std::function<void()> before_flush;
+    // The lock of the data folder, watched so that no save is written once it is not ours.
+    eng::storage::DirLock::Keeper folder_keeper;
+    std::string folder;
+    // Frames since the lock was last checked; it is checked once a second.
+    int frames_since_lock_check = 0;
+    // Every KeptFile of the game, in the order they were made.
+    std::vector<KeptFile*> files;
+    // The store data.ini is written from: only ever the saved entries, in file order, so a
+    // save is: copy the numbers in, write the text out.
+    eng::IniFile store;
+};
+
+// What data.ini is to hold now: the game's saved fields, as the frame's end writes them.
+const eng::IniFile& save_contents(Game& g);
 
 // The saved fields, their sections, keys and ranges are the field table's (save_entries in
 // core/game_state.h).
@@ -21,12 +43,12 @@ class IniFile;
 // range (a value that is not a finite number goes back to its start value), the reward's day
 // within its month. A switch (a field from 0 to 1) is 1 only when it holds exactly 1, and 0
 // for anything else, as the game's rules read it. script_DATOS_CARGAR runs it on what it read.
-void clamp_saved_fields();
+void clamp_saved_fields(GameState& g);
 
 // Full path of data.ini. Empty until the runner sets it; an empty path loads nothing and
 // every save fails.
-void set_save_path(std::string path);
-const std::string& save_path();
+void set_save_path(Game& g, std::string path);
+const std::string& save_path(const Game& g);
 
 // Another game holds the data folder, or its lock file cannot be taken.
 struct SaveFolderInUse : std::runtime_error {
@@ -42,7 +64,7 @@ struct SaveFolderInUse : std::runtime_error {
 // While held, the lock is checked once a second (save_frame_end) and before every save: a lock
 // file deleted under the game is made again; one that another file replaced means another game
 // may have the folder, and from then on every save fails with one line.
-eng::storage::DirLock lock_save_folder(const std::string& dir);
+eng::storage::DirLock lock_save_folder(Game& g, const std::string& dir);
 
 // Reads every saved field from the file. A missing file, section or key, or a value that is
 // not a finite number, keeps the field's current value; then every field is clamped
@@ -56,13 +78,13 @@ eng::storage::DirLock lock_save_folder(const std::string& dir);
 // replacing an older one, or, where the file system has none, a copy) while data.ini itself
 // stays as it is; one line on stderr says so. Where neither can be made (a full disk), no save
 // writes over data.ini until one can: its bytes and its coins are never in neither place.
-void script_DATOS_CARGAR();
+void script_DATOS_CARGAR(Game& g);
 
 // data.ini.unreadable beside data.ini; empty while the save path is.
-std::string unreadable_save_path();
+std::string unreadable_save_path(const Game& g);
 
 // data.ini.damaged beside data.ini; empty while the save path is.
-std::string damaged_save_path();
+std::string damaged_save_path(const Game& g);
 
 // Marks the saved state as changed. The frame then ends by handing data.ini, once, whole, to
 // the writer (engine/file_writer.h) if anything changed in it (save_frame_end): every saved
@@ -75,27 +97,27 @@ std::string damaged_save_path();
 // stderr, and no more until a save has succeeded again; the change stays marked, so the next
 // frame tries again and the first write that works holds everything. A write that has waited
 // on the disk for kSlowSaveSeconds counts as failing until it lands.
-void script_DATOS_GUARDAR();
+void script_DATOS_GUARDAR(Game& g);
 
 // How long a write may wait on the disk (a frozen or dying one) before the game says it cannot save.
 inline constexpr double kSlowSaveSeconds = 3;
 
 // Asks that this frame's write also reach the device with its folder (so the replace itself
 // outlives a power cut), for a change that must: the end of a run.
-void save_sync_at_frame_end();
+void save_sync_at_frame_end(Game& g);
 
 // Whether a change waits to be written: marked, handed over and not yet in place, or failed.
-bool save_pending();
+bool save_pending(const Game& g);
 
 // Whether the game cannot save: the last write of data.ini or settings.ini failed (a full disk,
 // the browser's storage full or turned off), from then until one succeeds, or a write of one
 // has waited kSlowSaveSeconds or more on the disk. The screen tells the player so.
-bool save_failing();
+bool save_failing(const Game& g);
 
 // The end of every frame (register_rooms makes it the world's frame-end hook): hands over the
 // change marked in the frame, of data.ini and of every other KeptFile, and takes note of how
 // the writes handed over before went.
-void save_frame_end();
+void save_frame_end(Game& g);
 
 // Hands over a change still waiting, of every KeptFile, to be written and flushed to the device
 // with its folder; with nothing waiting, has the last write flushed if it has not reached the
@@ -103,33 +125,33 @@ void save_frame_end();
 // way the game ends, where save_wait follows (Back on the menu, the window closed, SIGINT,
 // SIGTERM or SIGHUP, the end of --frames, the end of a Session). First runs what set_before_save_flush
 // gave.
-void save_flush();
+void save_flush(Game& g);
 
 // Waits until the writer has written everything handed over (save_flush first), then says on
 // stderr what could not be saved. On a disk that does not answer it waits on, saying so once
 // after a second, until `give_up` (asked about ten times a second) says to stop: what is still
 // waiting is then lost. True when everything was written.
-bool save_wait(const std::function<bool()>& give_up = {});
+bool save_wait(Game& g, const std::function<bool()>& give_up = {});
 
 // What a screen settles before the game's state is flushed (the hourly reward ends its
 // count-up, so a player coming back sees the whole amount). One at a time; an empty function
 // clears it.
-void set_before_save_flush(std::function<void()> settle);
+void set_before_save_flush(Game& g, std::function<void()> settle);
 
 // A file of the data folder kept as data.ini is: mark() a change, and the frame's end hands the
 // whole file to the writer; a write that fails is tried again the next frame and told once on
 // stderr, and save_failing() is true until one works; save_flush flushes it. Only the game that
-// holds the data folder's lock writes (lock_save_folder). Made once, for the life of the
-// process (a static); set_save_path starts every one afresh.
+// holds the data folder's lock writes (lock_save_folder). Made with its game, for the life of
+// it; set_save_path starts every one afresh.
 class KeptFile {
 public:
     // `name`: the file's name in the data folder. `contents`: what the file is to hold, run on
     // the game's thread when the frame ends.
-    KeptFile(const char* name, const eng::IniFile& (*contents)());
+    KeptFile(Save& save, const char* name, std::function<const eng::IniFile&()> contents);
     KeptFile(const KeptFile&) = delete;
     KeptFile& operator=(const KeptFile&) = delete;
 
-    // In the folder of save_path(); empty while that is.
+    // In the folder of data.ini; empty while its path is.
     const std::string& path() const { return path_; }
     void mark() { dirty_ = true; }
     void sync_at_frame_end() { sync_requested_ = true; }
@@ -162,7 +184,8 @@ private:
 
     const char* name_;
     std::string path_;
-    const eng::IniFile& (*contents_)();
+    Save& save_;
+    std::function<const eng::IniFile&()> contents_;
     bool dirty_ = false;
     bool sync_requested_ = false;
     bool owed_durable_ = false;     // a durable write was handed over and has not landed yet

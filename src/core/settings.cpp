@@ -5,11 +5,10 @@
 #include <filesystem>
 
 #include "core/game.h"
+#include "core/game_object.h"
 #include "core/save.h"
 #include "core/sound_settings.h"
 #include "engine/ini_file.h"
-
-Settings settings;
 
 namespace {
 constexpr const char* kSection = "settings";
@@ -26,24 +25,22 @@ int read_volume(const eng::IniFile& file, const char* key) {
     return v ? volume_step(*v, kVolumeStep) : kFullVolume;
 }
 
-class SettingsConsentStore : public plat::ConsentStore {
-public:
-    Answer stored() const override {
-        if (settings.consent == 1) return Answer::Accepted;
-        if (settings.consent == 0) return Answer::Declined;
-        return Answer::None;
-    }
-    void keep(Answer a) override {
-        settings.consent = a == Answer::Accepted ? 1 : a == Answer::Declined ? 0 : -1;
-        save_settings();
-    }
-};
 }  // namespace
 
-namespace {
-// What settings.ini holds, built when the frame ends.
-const eng::IniFile& settings_contents() {
-    static eng::IniFile store;
+SettingsConsentStore::Answer SettingsConsentStore::stored() const {
+    if (game_.settings.consent == 1) return Answer::Accepted;
+    if (game_.settings.consent == 0) return Answer::Declined;
+    return Answer::None;
+}
+
+void SettingsConsentStore::keep(Answer a) {
+    game_.settings.consent = a == Answer::Accepted ? 1 : a == Answer::Declined ? 0 : -1;
+    save_settings(game_);
+}
+
+const eng::IniFile& settings_contents(Game& g) {
+    const Settings& settings = g.settings;
+    eng::IniFile& store = g.settings_store;
     store = eng::IniFile{};
     store.set_number(kSection, kReduceFlashing, settings.reduce_flashing);
     // No answer, no line: the form is shown at the next start.
@@ -56,18 +53,13 @@ const eng::IniFile& settings_contents() {
     return store;
 }
 
-KeptFile& settings_file() {
-    static KeptFile file("settings.ini", settings_contents);
-    return file;
-}
-}  // namespace
+std::string settings_path(const Game& g) { return g.settings_file.path(); }
 
-std::string settings_path() { return settings_file().path(); }
-
-void load_settings() {
+void load_settings(Game& g) {
+    Settings& settings = g.settings;
     settings = Settings{};
-    settings_file().keep_aside_first({}, false);
-    const std::string path = settings_path();
+    g.settings_file.keep_aside_first({}, false);
+    const std::string path = settings_path(g);
     if (path.empty()) return;
     try {
         eng::IniFile file;
@@ -79,7 +71,7 @@ void load_settings() {
         const eng::storage::ReadStatus status = file.load(path, ours, &why, kMaxSettingsBytes);
         if (status == eng::storage::ReadStatus::Unreadable) {
             // Kept for the player, as data.ini is, and never written over while it is there.
-            settings_file().keep_unreadable(why, "the settings start afresh");
+            g.settings_file.keep_unreadable(why, "the settings start afresh");
             return;
         }
         if (status != eng::storage::ReadStatus::Read) return;
@@ -95,17 +87,14 @@ void load_settings() {
     }
 }
 
-void save_settings() { settings_file().mark(); }
+void save_settings(Game& g) { g.settings_file.mark(); }
 
-bool settings_pending() { return settings_file().pending(); }
+bool settings_pending(const Game& g) { return g.settings_file.pending(); }
 
-plat::ConsentStore& settings_consent_store() {
-    static SettingsConsentStore store;
-    return store;
-}
+plat::ConsentStore& settings_consent_store(Game& g) { return g.consent_store; }
 
-void note_first_flight(const eng::World& w) {
-    if (settings.flown == 1 || w.room() != room_NIVEL || !w.input().finger_held()) return;
-    settings.flown = 1;
-    save_settings();
+void note_first_flight(Game& g, const eng::World& w) {
+    if (g.settings.flown == 1 || w.room() != room_NIVEL || !w.input().finger_held()) return;
+    g.settings.flown = 1;
+    save_settings(g);
 }

@@ -9,8 +9,10 @@
 #include "platform/ads_sim.h"
 
 namespace eng {
+class IniFile;
 class World;
 }
+struct Game;
 
 struct Settings {
     // 1: the two colour cycles take one step every 15 frames instead of every frame.
@@ -29,10 +31,20 @@ struct Settings {
     double vibration = 1;
 };
 
-extern Settings settings;
+// Where the advertising stand-in keeps the consent answer between starts: `consent` of a
+// game's settings.ini, written as soon as the player answers.
+class SettingsConsentStore : public plat::ConsentStore {
+public:
+    explicit SettingsConsentStore(Game& g) : game_(g) {}
+    Answer stored() const override;
+    void keep(Answer a) override;
+
+private:
+    Game& game_;
+};
 
 // settings.ini beside data.ini; empty while the save path is.
-std::string settings_path();
+std::string settings_path(const Game& g);
 
 // The most settings.ini may hold: the file the game writes is a few dozen bytes, so anything
 // near this is not the game's and is not read (a huge file would stall every start).
@@ -43,20 +55,22 @@ inline constexpr std::size_t kMaxSettingsBytes = 64 * 1024;
 // anything else is 100; vibration is off only at 0. A file that cannot be read (larger than kMaxSettingsBytes, a
 // folder, no permission) is kept for the player as settings.ini.unreadable and the settings
 // start afresh; if it cannot be put aside, no write replaces it until it can.
-void load_settings();
+void load_settings(Game& g);
 
 // Marks the settings as changed: settings.ini is written whole when the frame ends, the way
 // data.ini is (KeptFile in core/save.h): tried again every frame until it works, told on
 // stderr and by the cannot-save notice while it fails, flushed by save_flush.
-void save_settings();
+void save_settings(Game& g);
 
 // Whether a change of the settings waits to be written.
-bool settings_pending();
+bool settings_pending(const Game& g);
 
-// Where the advertising stand-in keeps the consent answer between starts: `consent` of
-// settings.ini, written as soon as the player answers.
-plat::ConsentStore& settings_consent_store();
+// The game's consent store (SettingsConsentStore).
+plat::ConsentStore& settings_consent_store(Game& g);
+
+// What settings.ini is to hold now, built when the frame ends.
+const eng::IniFile& settings_contents(Game& g);
 
 // Marks the first flight when a finger is on the screen in the level, and writes it (once).
 // Runs at the end of every frame.
-void note_first_flight(const eng::World& w);
+void note_first_flight(Game& g, const eng::World& w);

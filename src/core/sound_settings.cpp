@@ -17,18 +17,18 @@ void stop_music(World& w) {
 }
 
 // Turns a switch of data.ini to `on`, marking the save only when it changes.
-void set_switch(double& value, bool on) {
+void set_switch(Game& g, double& value, bool on) {
     const double wanted = on ? 1 : 0;
     if (value == wanted) return;
     value = wanted;
-    script_DATOS_GUARDAR();
+    script_DATOS_GUARDAR(g);
 }
 
 // Keeps a volume of settings.ini, marking the file only when it changes.
-void keep_volume(int& kept, int v) {
+void keep_volume(Game& g, int& kept, int v) {
     if (kept == v) return;
     kept = v;
-    save_settings();
+    save_settings(g);
 }
 }  // namespace
 
@@ -38,32 +38,32 @@ int volume_step(double v, int lowest) {
     return int(std::clamp(stepped, double(lowest), double(kFullVolume)));
 }
 
-int heard_music_volume() { return global.musica == 1 ? settings.music_volume : 0; }
+int heard_music_volume(const Game& g) { return g.state.musica == 1 ? g.settings.music_volume : 0; }
 
-int heard_sound_volume() { return global.sonidos == 1 ? settings.sound_volume : 0; }
+int heard_sound_volume(const Game& g) { return g.state.sonidos == 1 ? g.settings.sound_volume : 0; }
 
 void set_music_volume(World& w, int v) {
     v = volume_step(v, 0);
-    set_switch(game(w).state.musica, v > 0);
+    set_switch(game(w), game(w).state.musica, v > 0);
     if (v == 0)
         stop_music(w);
     else
-        keep_volume(settings.music_volume, v);
+        keep_volume(game(w), game(w).settings.music_volume, v);
     apply_volumes(w);
 }
 
 void set_sound_volume(World& w, int v) {
     v = volume_step(v, 0);
-    set_switch(game(w).state.sonidos, v > 0);
-    if (v > 0) keep_volume(settings.sound_volume, v);
+    set_switch(game(w), game(w).state.sonidos, v > 0);
+    if (v > 0) keep_volume(game(w), game(w).settings.sound_volume, v);
     apply_volumes(w);
 }
 
-void set_vibration(bool on) {
+void set_vibration(Game& g, bool on) {
     const double wanted = on ? 1 : 0;
-    if (settings.vibration == wanted) return;
-    settings.vibration = wanted;
-    save_settings();
+    if (g.settings.vibration == wanted) return;
+    g.settings.vibration = wanted;
+    save_settings(g);
 }
 
 void keep_music(World& w) {
@@ -76,6 +76,6 @@ void keep_music(World& w) {
 }
 
 void apply_volumes(World& w) {
-    w.audio().set_volume(eng::Audio::Group::Music, settings.music_volume / double(kFullVolume));
-    w.audio().set_volume(eng::Audio::Group::Sounds, settings.sound_volume / double(kFullVolume));
+    w.audio().set_volume(eng::Audio::Group::Music, game(w).settings.music_volume / double(kFullVolume));
+    w.audio().set_volume(eng::Audio::Group::Sounds, game(w).settings.sound_volume / double(kFullVolume));
 }

@@ -8,6 +8,7 @@
 namespace eng {
 class World;
 }
+struct Game;
 
 inline constexpr int kVolumeStep = 10;
 inline constexpr int kFullVolume = 100;
@@ -17,9 +18,9 @@ inline constexpr int kFullVolume = 100;
 int volume_step(double v, int lowest);
 
 // 0 while the music is off (musica is not 1), else the last volume chosen.
-int heard_music_volume();
+int heard_music_volume(const Game& g);
 // 0 while the sounds are off (sonidos is not 1), else the last volume chosen.
-int heard_sound_volume();
+int heard_sound_volume(const Game& g);
 
 // The player chooses a volume (0 to 100, brought to the nearest step). 0 turns the music off and
 // stops both tracks; any other turns it on at that volume and keeps the volume for the next
@@ -29,7 +30,7 @@ void set_music_volume(eng::World& w, int v);
 // The same for the sounds (nothing to stop: an effect is short).
 void set_sound_volume(eng::World& w, int v);
 // Vibration on or off, kept in settings.ini.
-void set_vibration(bool on);
+void set_vibration(Game& g, bool on);
 
 // Play goes on after the pause menu: with the music off both tracks stop; with it on and
 // neither playing, the level's track starts in the level and the menu's anywhere else.

@@ -23,9 +23,9 @@ void cargando::create() {
     w.create<tiempo>(x, y, -500);
     w.create<virtual_keyboard>(x, y, -500);
 
-    script_DATOS_CARGAR();
-    load_settings();
+    script_DATOS_CARGAR(game(w));
+    load_settings(game(w));
     apply_volumes(w);
     game(w).state.health = 5 + game(w).state.shop_vida;
-    w.goto_room(first_room());
+    w.goto_room(first_room(game(w)));
 }

@@ -13,5 +13,5 @@ void register_rooms(World& w);
 // empty when the game has it. The start-up screen itself is refused: it runs once, by itself.
 std::string first_room_problem(const World& w, const std::string& name);
 // The screen that start-up leads to (normally the hourly reward; the runner may pick another).
-void set_first_room(std::string room);
-const std::string& first_room();
+void set_first_room(Game& g, std::string room);
+const std::string& first_room(const Game& g);

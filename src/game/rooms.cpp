@@ -14,12 +14,8 @@
 #include "screens/select/select_enemigos.h"
 #include "screens/select/select_player.h"
 
-namespace {
-std::string g_first_room = room_RECOMPENSA_DIARIA;
-}
-
-void set_first_room(std::string room) { g_first_room = std::move(room); }
-const std::string& first_room() { return g_first_room; }
+void set_first_room(Game& g, std::string room) { g.first_room = std::move(room); }
+const std::string& first_room(const Game& g) { return g.first_room; }
 
 std::string first_room_problem(const World& w, const std::string& name) {
     if (w.has_room(name) && name != room_CARGANDO) return "";
@@ -37,8 +33,8 @@ void register_rooms(World& w) {
         if (ads_trigger_screen(world)) script_ads(world);
     });
     w.on_frame_end([&w] {
-        note_first_flight(w);
-        save_frame_end();
+        note_first_flight(game(w), w);
+        save_frame_end(game(w));
     });
     w.on_draw_over([&w] { script_DRAW_NOTICES(w); });
     w.add_room({room_CARGANDO, eng::kScreenW, eng::kScreenH,

@@ -42,6 +42,6 @@ void MONEDAS::collision(Entity& other) {
     game(world()).state.monedas += 1;
     game(world()).state.monedas_partida += 1;
     play_sfx(world(), "snd_monedas");
-    script_DATOS_GUARDAR();
+    script_DATOS_GUARDAR(game(world()));
     destroy();
 }

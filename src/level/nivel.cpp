@@ -78,7 +78,7 @@ void NIVEL::create() {
     World& w = world();
     game(w).state.bg_control += 1;
     if (game(w).state.bg_control > 3) game(w).state.bg_control = 1;
-    script_DATOS_GUARDAR();
+    script_DATOS_GUARDAR(game(w));
     switch_music(w, "snd_musica_menu", "snd_musica_nivel");
     game(w).state.score = 0;
     game(w).state.ronda = 1;
@@ -174,7 +174,7 @@ void NIVEL::draw() const {
     d.rectangle(0, kNivelWarningBottom - 3, 720, kNivelWarningBottom, false);
     // The word breathes once a second; with reduced flashing it holds still.
     const double shown = kNivelBossWarning * 60 - CNT_Warning;
-    const double glow = settings.reduce_flashing == 1 ? 1 : 0.85 + 0.15 * std::cos(shown * 2 * M_PI / 60);
+    const double glow = game(world()).settings.reduce_flashing == 1 ? 1 : 0.85 + 0.15 * std::cos(shown * 2 * M_PI / 60);
     d.set_halign(eng::HAlign::Center);
     d.set_valign(eng::VAlign::Middle);
     d.set_font("fnt_40_unicode");

@@ -27,8 +27,8 @@ void NIVEL_Completado::create() {
     set_timer(kReveal, 2);
     const int place = high_score_insert(game(w).state, game(w).state.score);
     CNT = place == 0 ? 0 : 11 - place;
-    script_DATOS_GUARDAR();
-    save_sync_at_frame_end();  // the run's result outlives even a power cut
+    script_DATOS_GUARDAR(game(w));
+    save_sync_at_frame_end(game(w));  // the run's result outlives even a power cut
 }
 
 void NIVEL_Completado::timer(int i) {

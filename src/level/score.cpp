@@ -25,7 +25,7 @@ void script_SCORE_Create(ScorePopup& self) {
     }
     if (game(w).state.CONSUMIBLES_SCORE_X2 == 1) self.score_CNT *= 2;
     if (w.exists("PLAYER")) game(w).state.score += self.score_CNT;
-    script_DATOS_GUARDAR();
+    script_DATOS_GUARDAR(game(w));
     self.color = 0xFF00FF;
     const int coins = int(self.monedas * (game(w).state.CONSUMIBLES_MONEDAS_X2 + 1));
     for (int i = 0; i < coins; ++i) w.create<MONEDAS>(self.x, self.y, -1000);

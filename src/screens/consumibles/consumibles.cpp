@@ -64,7 +64,7 @@ void script_CONSUMIBLES_Step(ConsumibleTile& self) {
     }
     game(w).state.*self.item->count += 1;
     game(w).state.monedas -= price;
-    script_DATOS_GUARDAR();
+    script_DATOS_GUARDAR(game(w));
 }
 
 void script_CONSUMIBLES_Draw(const ConsumibleTile& self) {

@@ -97,7 +97,7 @@ void Button_PoliticaPrivacidad::action() { open_outside_page(world(), ZENTRIX_UR
 
 // --- Switches -------------------------------------------------------------------------------
 
-void Switch::make_switch(const char* sprite, const char* switch_title, double& switch_value, void (*saver)()) {
+void Switch::make_switch(const char* sprite, const char* switch_title, double& switch_value, void (*saver)(Game&)) {
     use_sprite(*this, sprite);
     depth = kTopDepth;
     title = switch_title;
@@ -113,7 +113,7 @@ void Switch::draw() const {
 // The click has sounded already (or not, with sounds off).
 void Switch::action() {
     *value = *value == 1 ? 0 : 1;
-    save();
+    save(game(world()));
 }
 
 void BOTON_MUSICA::create() { make_switch("spr_BOTON_MUSICA", "MUSIC", game(world()).state.musica, script_DATOS_GUARDAR); }
@@ -131,10 +131,10 @@ void BOTON_MUSICA::step() {
 void BOTON_SONIDOS::create() { make_switch("spr_BOTON_SONIDOS", "SOUNDS", game(world()).state.sonidos, script_DATOS_GUARDAR); }
 
 void BOTON_FLASH::create() {
-    make_switch("spr_BOTON_FLASH", "REDUCE FLASHING", settings.reduce_flashing, save_settings);
+    make_switch("spr_BOTON_FLASH", "REDUCE FLASHING", game(world()).settings.reduce_flashing, save_settings);
 }
 
 void BOTON_FLASH::vars(eng::Vars& v) const {
     Switch::vars(v);
-    v("reduce_flashing", settings.reduce_flashing);
+    v("reduce_flashing", game(world()).settings.reduce_flashing);
 }

@@ -50,10 +50,10 @@ struct Switch : Boton {
 
 protected:
     // What the switch shows, sets and saves, stated in create().
-    void make_switch(const char* sprite, const char* title, double& value, void (*save)());
+    void make_switch(const char* sprite, const char* title, double& value, void (*save)(Game&));
     const char* title = "";
     double* value = nullptr;
-    void (*save)() = nullptr;
+    void (*save)(Game&) = nullptr;
 };
 
 // The music switch, and the music keeper: wherever it stands, every frame after its tap it

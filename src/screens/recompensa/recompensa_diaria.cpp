@@ -61,16 +61,16 @@ void RECOMPENSA_DIARIA::create() {
         Monedas_CNT = reward_paid(game(w).state.recompensa_diaria);
         // Paid in the change that marks it taken: a game killed during the count keeps it all.
         game(w).state.monedas += Monedas_CNT;
-        script_DATOS_GUARDAR();
+        script_DATOS_GUARDAR(game(w));
     }
-    set_before_save_flush([this] { end_the_count(); });
+    set_before_save_flush(game(w), [this] { end_the_count(); });
     for (int k = 1; k <= 16; ++k) {
         const int column = (k - 1) % 4, row = (k - 1) / 4;
         w.create_kind(kSlots[k - 1].kind, 90 + 180 * column, 330 + 210 * row, -500);
     }
 }
 
-RECOMPENSA_DIARIA::~RECOMPENSA_DIARIA() { set_before_save_flush({}); }
+RECOMPENSA_DIARIA::~RECOMPENSA_DIARIA() { set_before_save_flush(game(world()), {}); }
 
 void RECOMPENSA_DIARIA::end_the_count() { Monedas = Monedas_CNT; }
 
@@ -162,7 +162,7 @@ void script_RECOMPENSA_DIARIA_Step(RecompensaSlot& self) {
     if ((now.minute == 0 && now.second == 0) ||
         (self.slot == 1 && game(w).state.recompensa_diaria_hour < now.hour)) {
         store_reward_moment(game(w).state, now, now.hour - 1);
-        script_DATOS_GUARDAR();
+        script_DATOS_GUARDAR(game(w));
         w.restart_room();
     }
 }

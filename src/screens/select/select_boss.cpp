@@ -58,11 +58,11 @@ void script_SELECT_BOSS_Step(SelectBossTile& self) {
     if (!tap_released_on(self)) return;
     const double n = self.boss;
     if (n > game(w).state.BOSS_A_DESBLOQUEO + 1) return;  // locked: nothing at all
-    if (selection_buy(w, game(w).state.BOSS_A_DESBLOQUEO, n, self.monedas_des)) script_DATOS_GUARDAR();
+    if (selection_buy(w, game(w).state.BOSS_A_DESBLOQUEO, n, self.monedas_des)) script_DATOS_GUARDAR(game(w));
     if (n <= game(w).state.BOSS_A_DESBLOQUEO) {
         play_sfx(w, "snd_click");
         selection_toggle(self.flag(), game(w).state.SELECTION_BOSS_A);
-        script_DATOS_GUARDAR();
+        script_DATOS_GUARDAR(game(w));
     }
 }
 

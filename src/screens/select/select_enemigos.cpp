@@ -95,10 +95,10 @@ void script_SELECT_ENEMIGOS_Step(SelectEnemigoTile& self) {
     if (n <= *f.owned) {
         play_sfx(w, "snd_click");
         selection_toggle(self.flag(), f.flags);
-        script_DATOS_GUARDAR();
+        script_DATOS_GUARDAR(game(w));
     } else if (selection_buy(w, *f.owned, n, self.monedas_des)) {
         selection_toggle(self.flag(), f.flags);
-        script_DATOS_GUARDAR();
+        script_DATOS_GUARDAR(game(w));
     }
 }
 

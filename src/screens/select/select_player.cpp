@@ -41,7 +41,7 @@ void script_SELECT_PLAYER_Step(SelectPlayerTile& self) {
         play_sfx(w, "snd_click");
         game(w).state.player = N;
     }
-    script_DATOS_GUARDAR();
+    script_DATOS_GUARDAR(game(w));
 }
 
 TileState SelectPlayerTile::state() const {

@@ -83,7 +83,7 @@ void script_SHOP_Step(SHOP& self) {
     game(self.world()).state.monedas -= s.price;
     game(self.world()).state.*s.upgrade.level += 1;
     if (s.upgrade.raises_health) game(self.world()).state.health = 5 + game(self.world()).state.shop_vida;
-    script_DATOS_GUARDAR();
+    script_DATOS_GUARDAR(game(self.world()));
 }
 
 void script_SHOP_Draw(const SHOP& self) {
