@@ -8,11 +8,7 @@
 
 using eng::Key;
 
-namespace {
-void (*g_finger_held_rule)(World&) = nullptr;
-}
-
-void set_finger_held_rule(void (*rule)(World&)) { g_finger_held_rule = rule; }
+void set_finger_held_rule(Game& g, void (*rule)(World&)) { g.finger_held_rule = rule; }
 
 void script_control(Entity& self) {
     World& w = self.world();
@@ -108,7 +104,7 @@ void tiempo::timer(int i) {
 void tiempo::step() {
     cycle_colours();
     World& w = world();
-    if (w.input().finger_held() && g_finger_held_rule) g_finger_held_rule(w);
+    if (w.input().finger_held() && game(w).finger_held_rule) game(w).finger_held_rule(w);
 }
 
 void tiempo::cycle_colours() {

@@ -16,7 +16,7 @@ void script_DRAW_INTERFACE(const Entity& self, double Index_Coins, double coins_
 // What tiempo runs on every frame a finger is held on the screen, after the colour cycles: the
 // game's wiring (game/rooms.cpp) sets the advertising trigger here, so that the frame services
 // need not know the advertising. None until it is set.
-void set_finger_held_rule(void (*rule)(World&));
+void set_finger_held_rule(Game& g, void (*rule)(World&));
 
 // Cycles the accent and player colours every frame (every 15 frames with reduced flashing),
 // flips CNT_HSPEED every second, and runs the finger-held rule while a finger is on the screen.

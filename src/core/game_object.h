@@ -24,6 +24,8 @@ struct Game : eng::GameBase {
     SettingsConsentStore consent_store;
     // The screen that start-up leads to (normally the hourly reward; the runner may pick another).
     std::string first_room = "room_RECOMPENSA_DIARIA";
+    // What the frame services run while a finger is held (the wiring's advertising trigger).
+    void (*finger_held_rule)(eng::World&) = nullptr;
 };
 
 // The game a world plays. Every world the game's code runs in has one (the runner gives it);

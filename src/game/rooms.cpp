@@ -29,7 +29,7 @@ std::string first_room_problem(const World& w, const std::string& name) {
 void register_rooms(World& w) {
     register_kinds();
     // The advertising trigger: a finger held on a menu screen or on the end-of-run table.
-    set_finger_held_rule([](World& world) {
+    set_finger_held_rule(game(w), [](World& world) {
         if (ads_trigger_screen(world)) script_ads(world);
     });
     w.on_frame_end([&w] {
