@@ -629,6 +629,8 @@ ReplayOutcome play_record(const std::string& path) {
     config.clock = r.setup.clock;
     config.first_room = r.setup.room;
     config.ads = r.setup.ads;
+    Game own;  // a game of its own: records may be played side by side (--verify --jobs)
+    config.game = &own;
     try {
         Session s(config);
         s.script() = r.script;

@@ -1,52 +1,35 @@
 #include "app/verify.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <map>
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <thread>
 
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "game/game.h"
 
 namespace {
 
 int worse(int a, int b) { return std::max(a, b); }  // 2 (unreadable) over 1 (differs) over 0
 
-// A record played in a child process, its line coming back through a pipe.
-struct Job {
-    size_t index;
-    pid_t pid;
-    int pipe;
-    std::string text;
+// One record played: its code and its line. A record that cannot be played at all (out of
+// memory) is one that could not be read.
+struct Verdict {
+    int code = 2;
+    std::string line;
 };
 
-// Starts a child that plays `file` and writes its line and code; false when it cannot.
-bool start(size_t index, const std::string& file, Job& job) {
-    int fds[2];
-    if (::pipe(fds) != 0) return false;
-    std::fflush(nullptr);  // nothing buffered is written twice
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        ::close(fds[0]);
-        ::close(fds[1]);
-        return false;
+Verdict verdict(const std::string& file) {
+    ReplayOutcome o;
+    try {
+        o = play_record(file);
+    } catch (const std::exception& e) {
+        o = ReplayOutcome();
+        o.code = 2;
+        o.reason = std::string("cannot play it: ") + e.what();
     }
-    if (pid == 0) {
-        ::close(fds[0]);
-        const ReplayOutcome o = play_record(file);
-        const std::string line = std::to_string(o.code) + " " + verify_line(file, o).dump() + "\n";
-        size_t done = 0;
-        while (done < line.size()) {
-            const ssize_t n = ::write(fds[1], line.data() + done, line.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            done += size_t(n);
-        }
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    job = {index, pid, fds[0], {}};
-    return true;
+    return {o.code, verify_line(file, o).dump() + "\n"};
 }
 
 }  // namespace
@@ -66,75 +49,49 @@ nlohmann::ordered_json verify_line(const std::string& file, const ReplayOutcome&
 
 int run_verify(const std::vector<std::string>& files, int jobs, std::ostream& out) {
     int code = 0;
-    if (jobs <= 1) {
+    if (jobs <= 1 || files.size() <= 1) {
         for (const std::string& f : files) {
-            const ReplayOutcome o = play_record(f);
-            out << verify_line(f, o).dump() << "\n" << std::flush;
-            code = worse(code, o.code);
+            const Verdict v = verdict(f);
+            out << v.line << std::flush;
+            code = worse(code, v.code);
         }
         return code;
     }
-    // Lines come back in any order and go out in the order given.
-    std::map<size_t, std::string> done;
-    std::vector<Job> running;
-    size_t next = 0, shown = 0;
-    auto show_ready = [&] {
-        for (auto it = done.find(shown); it != done.end(); it = done.find(shown)) {
-            out << it->second << std::flush;
-            done.erase(it);
-            ++shown;
+    // Every kind is known before any game starts, so the games only ever read the kinds' table.
+    register_kinds();
+    // Each thread plays the next record not taken yet, in a game of its own; the lines go out
+    // in the order given as soon as each one and every line before it are done.
+    std::mutex m;
+    std::condition_variable ready;
+    std::vector<std::optional<Verdict>> done(files.size());
+    size_t next = 0;
+    auto work = [&] {
+        for (;;) {
+            size_t i;
+            {
+                std::lock_guard lock(m);
+                if (next == files.size()) return;
+                i = next++;
+            }
+            Verdict v = verdict(files[i]);
+            {
+                std::lock_guard lock(m);
+                done[i] = std::move(v);
+            }
+            ready.notify_one();
         }
     };
-    while (shown < files.size()) {
-        while (next < files.size() && running.size() < size_t(jobs)) {
-            Job job;
-            if (!start(next, files[next], job)) {
-                // No process to play it in: it is played here, in turn.
-                const ReplayOutcome o = play_record(files[next]);
-                done[next] = verify_line(files[next], o).dump() + "\n";
-                code = worse(code, o.code);
-            } else {
-                running.push_back(std::move(job));
-            }
-            ++next;
+    std::vector<std::thread> threads;
+    const size_t count = std::min(size_t(jobs), files.size());
+    for (size_t t = 0; t < count; ++t) threads.emplace_back(work);
+    {
+        std::unique_lock lock(m);
+        for (size_t shown = 0; shown < files.size(); ++shown) {
+            ready.wait(lock, [&] { return done[shown].has_value(); });
+            out << done[shown]->line << std::flush;
+            code = worse(code, done[shown]->code);
         }
-        if (running.empty()) {
-            show_ready();
-            continue;
-        }
-        std::vector<pollfd> fds;
-        for (const Job& j : running) fds.push_back({j.pipe, POLLIN, 0});
-        if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) break;
-        for (size_t i = running.size(); i-- > 0;) {
-            if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-            Job& j = running[i];
-            char buf[4096];
-            const ssize_t n = ::read(j.pipe, buf, sizeof buf);
-            if (n > 0) {
-                j.text.append(buf, size_t(n));
-                continue;
-            }
-            if (n < 0 && errno == EINTR) continue;
-            ::close(j.pipe);
-            int status = 0;
-            while (::waitpid(j.pid, &status, 0) < 0 && errno == EINTR) {
-            }
-            const size_t space = j.text.find(' ');
-            if (space == std::string::npos || j.text.back() != '\n') {
-                // The child died before it could tell (a crash, a signal).
-                ReplayOutcome o;
-                o.code = 2;
-                o.reason = "the verifier's process for it ended without an answer";
-                done[j.index] = verify_line(files[j.index], o).dump() + "\n";
-                code = 2;
-            } else {
-                code = worse(code, std::atoi(j.text.substr(0, space).c_str()));
-                done[j.index] = j.text.substr(space + 1);
-            }
-            running.erase(running.begin() + long(i));
-        }
-        show_ready();
     }
-    show_ready();
+    for (std::thread& t : threads) t.join();
     return code;
 }

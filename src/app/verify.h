@@ -15,7 +15,7 @@
 nlohmann::ordered_json verify_line(const std::string& file, const ReplayOutcome& o);
 
 // Plays each record and prints its line on `out`, in the order given. `jobs` records play at once
-// (1 to kMaxJobs), each in a process of its own. Answers 0 when every record matched, 1 when one
-// differs, 2 when one could not be read (2 wins over 1).
+// (1 to kMaxJobs), each on a thread of this process in a game of its own. Answers 0 when every
+// record matched, 1 when one differs, 2 when one could not be read (2 wins over 1).
 inline constexpr int kMaxJobs = 256;
 int run_verify(const std::vector<std::string>& files, int jobs, std::ostream& out);
