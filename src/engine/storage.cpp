@@ -1,5 +1,6 @@
 #include "engine/storage.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <condition_variable>
@@ -82,10 +83,15 @@ bool sync_folder(const std::string& dir, std::string* error) {
     return ok || fail(error, errno_text("cannot flush the folder", err));
 }
 
-// The parents of folders made since the last flush, in the order they were made.
+// The parents of folders made since the last flush, in the order they were made. Games that
+// write at once (each in place, or one beside another's writer) share it, under its lock.
 std::vector<std::string>& new_folder_parents() {
     static std::vector<std::string> parents;
     return parents;
+}
+std::mutex& new_folders_lock() {
+    static std::mutex m;
+    return m;
 }
 
 // Makes `dir` and every missing folder above it, noting each new one's parent.
@@ -102,12 +108,14 @@ void make_folders(const std::filesystem::path& dir) {
             if (errno == EEXIST) continue;
             return;  // what cannot be made shows in the open that follows
         }
+        std::lock_guard lock(new_folders_lock());
         new_folder_parents().push_back(folder_of(it->string()));
     }
 }
 
 // Flushes the parents of the folders made, deepest first; each stays noted until flushed.
 bool sync_new_folders(std::string* error) {
+    std::lock_guard lock(new_folders_lock());
     auto& parents = new_folder_parents();
     while (!parents.empty()) {
         std::error_code ec;
@@ -275,7 +283,7 @@ bool replace_file(const std::string& path, const std::function<bool(int fd, cons
 
     // A new name next to the target: same file system, so the rename is all-or-nothing, and
     // no other write, of this game or another, can be using it (O_EXCL makes sure).
-    static unsigned long writes = 0;
+    static std::atomic<unsigned long> writes{0};  // games on threads may write at once
     std::string tmp;
     constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
     auto create = [&]() {
