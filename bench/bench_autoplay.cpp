@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "bench_game.h"
 #include "app/autoplay_pilot.h"
 #include "app/session.h"
 #include "core/game.h"
@@ -12,6 +13,7 @@ namespace {
 
 void BM_AutoplayPilotFrame(benchmark::State& state) {
     SessionConfig c;
+    c.game = &bench_game();
     c.data_dir = (std::filesystem::temp_directory_path() / "zentrix-bench-autoplay").string();
     std::filesystem::remove_all(c.data_dir);
     std::filesystem::create_directories(c.data_dir);

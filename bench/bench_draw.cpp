@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_game.h"
 #include "app/session.h"
 #include "core/game_state.h"
 #include "core/save.h"
@@ -40,10 +41,10 @@ void BM_HeaviestSceneSoftware(benchmark::State& state) {
             state.PauseTiming();
             // The same moment every time: a fresh level, the ship lost, its bursts at their fullest.
             auto w = std::make_unique<World>(assets, services, 3);
-            w->set_game(&process_game());
+            w->set_game(&bench_game());
             reset_game_state();
-            set_save_path(process_game(), (fs::path(tmpl) / ("data" + std::to_string(run++) + ".ini")).string());
-            set_first_room(process_game(), room_NIVEL);
+            set_save_path(bench_game(), (fs::path(tmpl) / ("data" + std::to_string(run++) + ".ini")).string());
+            set_first_room(bench_game(), room_NIVEL);
             register_rooms(*w);
             w->start(room_CARGANDO);
             for (int i = 1; i < 300; ++i) w->frame(false);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_game.h"
 #include "app/session.h"
 #include "core/game.h"
 #include "level/monedas.h"
@@ -24,6 +25,7 @@ std::string bench_dir() {
 // A level with the ship flown in and steering.
 std::unique_ptr<Session> level_session() {
     SessionConfig c;
+    c.game = &bench_game();
     c.data_dir = bench_dir();
     c.first_room = room_NIVEL;
     c.seed = 3;
@@ -81,6 +83,7 @@ void BM_TenMinuteRun(benchmark::State& state) {
     long frames_run = 0;
     for (auto _ : state) {
         SessionConfig c;
+        c.game = &bench_game();
         c.data_dir = bench_dir();
         c.first_room = room_NIVEL;
         c.seed = 9;

@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 
+#include "bench_game.h"
 #include "core/game_state.h"
 #include "core/save.h"
 #include "engine/file_writer.h"
@@ -21,13 +22,13 @@ namespace fs = std::filesystem;
 // A scratch folder for data.ini; the save path is put back when done.
 class ScratchSave {
 public:
-    ScratchSave() : old_path_(save_path(process_game())) {
+    ScratchSave() : old_path_(save_path(bench_game())) {
         std::string tmpl = (fs::temp_directory_path() / "zentrix-bench-XXXXXX").string();
         if (::mkdtemp(tmpl.data()) != nullptr) dir_ = tmpl;
-        set_save_path(process_game(), (dir_ / "data.ini").string());
+        set_save_path(bench_game(), (dir_ / "data.ini").string());
     }
     ~ScratchSave() {
-        set_save_path(process_game(), old_path_);
+        set_save_path(bench_game(), old_path_);
         std::error_code ec;
         if (!dir_.empty()) fs::remove_all(dir_, ec);
     }
@@ -61,13 +62,13 @@ void BM_DatosGuardar(benchmark::State& state) {
     eng::storage::set_background_writes(background);
     for (auto _ : state) {
         global.monedas += 1;  // a coin was picked up
-        script_DATOS_GUARDAR(process_game());
-        save_frame_end(process_game());
+        script_DATOS_GUARDAR(bench_game());
+        save_frame_end(bench_game());
     }
-    save_flush(process_game());
-    save_wait(process_game());
+    save_flush(bench_game());
+    save_wait(bench_game());
     eng::storage::set_background_writes(false);
-    if (!fs::exists(save_path(process_game()))) state.SkipWithError("the save was not written");
+    if (!fs::exists(save_path(bench_game()))) state.SkipWithError("the save was not written");
     state.SetLabel(background ? "on the writer's thread" : "written on the game's thread");
     reset_game_state();
 }
@@ -80,10 +81,10 @@ void BM_DatosCargar(benchmark::State& state) {
         return;
     }
     played_state();
-    script_DATOS_GUARDAR(process_game());
-    save_frame_end(process_game());
+    script_DATOS_GUARDAR(bench_game());
+    save_frame_end(bench_game());
     for (auto _ : state) {
-        script_DATOS_CARGAR(process_game());
+        script_DATOS_CARGAR(bench_game());
         benchmark::DoNotOptimize(global.monedas);
     }
     reset_game_state();
@@ -101,7 +102,7 @@ void BM_IniLoadUnwanted(benchmark::State& state) {
     }
     const std::size_t bytes = static_cast<std::size_t>(state.range(0)) << 20;
     {
-        std::ofstream out(save_path(process_game()), std::ios::binary);
+        std::ofstream out(save_path(bench_game()), std::ios::binary);
         std::string block;
         for (int i = 0; i < 1000; ++i) block += "[s" + std::to_string(i) + "]\nglobal.k" + std::to_string(i) + "=12345\n";
         for (std::size_t written = 0; written < bytes; written += block.size()) out << block;
@@ -109,7 +110,7 @@ void BM_IniLoadUnwanted(benchmark::State& state) {
     }
     for (auto _ : state) {
         eng::IniFile ini;
-        ini.load(save_path(process_game()), [](std::string_view s, std::string_view k) { return s == "005" && k == "global.monedas"; });
+        ini.load(save_path(bench_game()), [](std::string_view s, std::string_view k) { return s == "005" && k == "global.monedas"; });
         if (ini.get_number("005", "global.monedas") != 42.0) state.SkipWithError("the wanted pair was not read");
     }
     state.SetComplexityN(state.range(0));

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_game.h"
 #include "app/session.h"
 #include "core/save.h"
 #include "game/game.h"
@@ -31,10 +32,10 @@ public:
         assets_.load(default_asset_dir(), &renderer_, &audio_);
         eng::Services services{&renderer_, &audio_, &clock_, &system_};
         world_ = std::make_unique<World>(assets_, services, 3);
-        world_->set_game(&process_game());
+        world_->set_game(&bench_game());
         reset_game_state();
-        set_save_path(process_game(), (dir_ / "data.ini").string());
-        set_first_room(process_game(), room_NIVEL);
+        set_save_path(bench_game(), (dir_ / "data.ini").string());
+        set_first_room(bench_game(), room_NIVEL);
         register_rooms(*world_);
         world_->start(room_CARGANDO);
         for (int i = 0; i < 300; ++i) world_->frame(true);

@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench_game.h"
 #include "app/session.h"
 #include "core/save.h"
 #include "game/game.h"
@@ -63,10 +64,10 @@ void start(benchmark::State& state, bool every_sprite) {
         assets.load(default_asset_dir(), renderer.get(), &audio);
         eng::Services services{renderer.get(), &audio, &clock, &system};
         World world(assets, services, 3);
-        world.set_game(&process_game());
+        world.set_game(&bench_game());
         reset_game_state();
-        set_save_path(process_game(), (dir / "data.ini").string());
-        set_first_room(process_game(), room_RECOMPENSA_DIARIA);
+        set_save_path(bench_game(), (dir / "data.ini").string());
+        set_first_room(bench_game(), room_RECOMPENSA_DIARIA);
         register_rooms(world);
         world.start(room_CARGANDO);
         world.frame(true);
@@ -102,11 +103,11 @@ void level_entry(benchmark::State& state, bool decoded_before) {
         const size_t before = renderer->textures_decoded();
         eng::Services services{renderer.get(), &audio, &clock, &system};
         auto world = std::make_unique<World>(assets, services, 3);
-        world->set_game(&process_game());
+        world->set_game(&bench_game());
         reset_game_state();
         fs::remove(dir / "data.ini");
-        set_save_path(process_game(), (dir / "data.ini").string());
-        set_first_room(process_game(), room_NIVEL);
+        set_save_path(bench_game(), (dir / "data.ini").string());
+        set_first_room(bench_game(), room_NIVEL);
         register_rooms(*world);
         world->start(room_CARGANDO);
         state.ResumeTiming();

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_game.h"
 #include "app/session.h"
 #include "core/game.h"
 #include "enemies/boss_a/boss_a.h"
@@ -48,6 +49,7 @@ struct HeavyEmitter : eng::Entity {
 // hazard volleys and about 5,000 particles. The ship is kept alive by shields.
 std::unique_ptr<Session> heaviest_moment(bool pixels) {
     SessionConfig c;
+    c.game = &bench_game();
     c.data_dir = bench_dir("zentrix-bench-waves");
     c.first_room = room_NIVEL;
     c.seed = 11;
@@ -126,6 +128,7 @@ void BM_TenMinutesOfTheWholeCycle(benchmark::State& state) {
     double ronda = 0, bosses = 0;
     for (auto _ : state) {
         SessionConfig c;
+        c.game = &bench_game();
         c.data_dir = bench_dir("zentrix-bench-cycle");
         std::ofstream(c.data_dir + "/data.ini") << "[021]\nglobal.shop_vida=15\n[022]\nglobal.shop_iman=15\n"
                                                    "[023]\nglobal.shop_power=16\n[024]\nglobal.shop_speed=15\n";

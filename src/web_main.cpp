@@ -23,6 +23,7 @@ constexpr const char* kSaveDir = "/save";
 
 // Everything a running game holds, made once by main and kept for the page's frames.
 struct WebGame {
+    Game played;  // outlives the runner
     plat::WebRenderer screen;
     plat::WebAudioDevice audio;
     plat::WebInput input;
@@ -111,13 +112,14 @@ int main(int argc, char** argv) {
     auto game = std::make_unique<WebGame>();
     try {
         RunnerSetup setup;
-        setup.lock = lock_save_folder(process_game(), kSaveDir);
+        setup.lock = lock_save_folder(game->played, kSaveDir);
         plat::keep_saved_files_in_browser(kSaveDir);
         setup.asset_dir = kAssets;
         setup.data_dir = kSaveDir;
         setup.seed = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
         setup.ads = ads_config;
         setup.autoplay = autoplay;
+        setup.game = &game->played;
         game->runner = std::make_unique<Runner>(std::move(setup),
                                                 Machine{&game->screen, &game->audio, &game->clock, &game->system});
     } catch (const std::exception& e) {

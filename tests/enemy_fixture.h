@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "one_game.h"
 #include "draw_log.h"
 #include "enemies/enemigo_a/enemigo_a.h"
 #include "engine/assets.h"

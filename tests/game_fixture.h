@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "one_game.h"
 #include "app/session.h"
 #include "core/game.h"
 #include "temp_dir.h"
@@ -27,6 +28,7 @@ protected:
     void start(const std::string& room = "", bool pixels = false, uint64_t seed = 1,
                const plat::AdsSimConfig& ads = {}) {
         SessionConfig c;
+        c.game = &test_game();
         c.data_dir = dir.string();
         c.first_room = room;
         c.pixels = pixels;

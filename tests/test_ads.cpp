@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "one_game.h"
 #include "ads/ads_manager.h"
 #include "core/settings.h"
 #include "draw_log.h"
@@ -154,7 +155,7 @@ TEST_F(AdsTest, TheConsentDialogWaitsForATapThatNeverReachesTheGame) {
         bool non_personalised;
         double* setting;  // the switch under the button
     } rows[] = {
-        {600, 860, false, &process_game().settings.reduce_flashing},  // Accept over the reduce-flashing switch
+        {600, 860, false, &test_game().settings.reduce_flashing},  // Accept over the reduce-flashing switch
         {120, 860, true, &global.musica},              // Decline over the music switch
     };
     for (const Row& r : rows) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "one_game.h"
 #include "app/autoplay_pilot.h"
 #include "enemies/boss_a/boss_a.h"
 #include "enemies/enemigo_a/enemigo_a.h"
@@ -143,6 +144,7 @@ INSTANTIATE_TEST_SUITE_P(Seeds, AutoplaySurvival, ::testing::Values(1, 2, 3));
 TEST_F(GameTest, TheBotPlaysTheSameGameForTheSameSeed) {
     auto play = [&](const std::string& sub, uint64_t seed) {
         SessionConfig c;
+        c.game = &test_game();
         c.data_dir = (dir / sub).string();
         std::filesystem::create_directories(c.data_dir);
         c.seed = seed;
@@ -196,6 +198,7 @@ TEST_F(GameTest, TheBotPlaysTheSameGameWhetherItsFramesAreDrawnOrNot) {
             std::filesystem::create_directories(data);
             std::ofstream(data / "data.ini") << r.save;
             SessionConfig c;
+            c.game = &test_game();
             c.data_dir = data.string();
             c.seed = r.seed;
             c.pixels = drawn;

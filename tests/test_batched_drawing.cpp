@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "one_game.h"
 #include "app/session.h"
 #include "core/game_state.h"
 #include "core/save.h"
@@ -54,10 +55,10 @@ Picture play(const std::string& room, int frames, bool batching, bool heavy, boo
         assets.load(default_asset_dir(), renderer.get(), &audio);
         eng::Services services{renderer.get(), &audio, &clock, &system};
         World w(assets, services, 3);
-        w.set_game(&process_game());
+        w.set_game(&test_game());
         reset_game_state();
-        set_save_path(process_game(), (fs::path(tmpl) / "data.ini").string());
-        set_first_room(process_game(), room);
+        set_save_path(test_game(), (fs::path(tmpl) / "data.ini").string());
+        set_first_room(test_game(), room);
         register_rooms(w);
         w.start(room_CARGANDO);
         const int before = heavy ? frames : frames - drawn + 1;

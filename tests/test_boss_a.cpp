@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "one_game.h"
 #include "enemies/boss_a/boss_a.h"
 #include "enemy_fixture.h"
 #include "level/nivel.h"

@@ -1,4 +1,5 @@
 // Score popups, the end of the run and the ten-place high-score table.
+#include "one_game.h"
 #include "core/save.h"
 #include "game_fixture.h"
 #include "level/monedas.h"
@@ -56,7 +57,7 @@ TEST_F(EndTest, KillsPayByRoundAndTheConsumablesDoubleThem) {
         EXPECT_EQ(global.score - before, r.score);
         EXPECT_EQ(w().count("MONEDAS"), r.coins) << "round " << r.ronda;
         EXPECT_EQ(p->depth, -60000);
-        EXPECT_TRUE(save_pending(process_game())) << "the kill marks the save; the frame's end writes it";
+        EXPECT_TRUE(save_pending(test_game())) << "the kill marks the save; the frame's end writes it";
         game->step();
         EXPECT_NE(read_save().find("global.score=" + whole(global.score) + "\n"), std::string::npos);
     }

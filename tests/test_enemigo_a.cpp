@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "one_game.h"
 #include "enemies/enemigo_a/enemigo_a.h"
 #include "enemies/enemy_common.h"
 #include "enemy_fixture.h"

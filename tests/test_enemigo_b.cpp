@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "one_game.h"
 #include "enemies/enemigo_b/enemigo_b.h"
 #include "enemies/enemy_common.h"
 #include "engine/assets.h"

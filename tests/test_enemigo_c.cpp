@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "one_game.h"
 #include "enemies/enemigo_c/enemigo_c.h"
 #include "enemy_fixture.h"
 #include "level/nivel.h"

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "one_game.h"
 #include "enemies/enemigo_d/enemigo_d.h"
 #include "enemies/enemy_common.h"
 #include "enemy_fixture.h"

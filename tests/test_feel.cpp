@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "one_game.h"
 #include "app/replay.h"
 #include "core/notices.h"
 #include "core/save.h"
@@ -190,7 +191,7 @@ TEST_F(FeelTest, AHitAndTheShipsLossBuzzOnlyWhileVibrationIsOn) {
         auto* ship = ship_ready();
         EXPECT_TRUE(game->system().vibrations.empty()) << "nothing buzzes while the ship flies in";
         global.sonidos = r.sonidos;
-        set_vibration(process_game(), r.vibration == 1);
+        set_vibration(test_game(), r.vibration == 1);
         global.health = r.health;
         global.CONSUMIBLES_ESCUDO = r.shields;
         const long hit_frame = game->frame() + 1;
@@ -296,10 +297,10 @@ TEST_F(FeelTest, AFailedSaveStaysPendingShowsTheNoticeAndTheNextWriteThatWorksCl
         run(5);
         const std::string save = (dir / "data.ini").string();
         global.monedas = 25;
-        script_DATOS_GUARDAR(process_game());
+        script_DATOS_GUARDAR(test_game());
         game->step();
         ASSERT_TRUE(has_line(kept[save], "global.monedas=25"));
-        EXPECT_FALSE(cannot_save_showing(process_game()));
+        EXPECT_FALSE(cannot_save_showing(test_game()));
         EXPECT_FALSE(shows(notice_texts(), kCannotSave));
 
         if (r.disk)
@@ -313,21 +314,21 @@ TEST_F(FeelTest, AFailedSaveStaysPendingShowsTheNoticeAndTheNextWriteThatWorksCl
         game->tap_key(plat::Key::Right);
         game->step();
         ASSERT_EQ(global.monedas, 1025);
-        EXPECT_TRUE(save_pending(process_game()));
-        EXPECT_TRUE(cannot_save_showing(process_game()));
+        EXPECT_TRUE(save_pending(test_game()));
+        EXPECT_TRUE(cannot_save_showing(test_game()));
         EXPECT_EQ(dump_state(*game)["notices"]["cannot_save"], true);
         EXPECT_TRUE(shows(notice_texts(), kCannotSave));
         EXPECT_TRUE(has_line(kept[save], "global.monedas=25")) << "the kept save is unchanged";
         if (r.disk) { EXPECT_TRUE(has_line(read_file(save), "global.monedas=25")); }
         run(3);
-        EXPECT_TRUE(save_pending(process_game())) << "still waiting";
+        EXPECT_TRUE(save_pending(test_game())) << "still waiting";
         if (r.disk) { EXPECT_EQ(attempts, 4) << "one try a frame"; }
 
         eng::storage::set_fault({});
         refuse = false;
         game->step();
-        EXPECT_FALSE(save_pending(process_game()));
-        EXPECT_FALSE(cannot_save_showing(process_game()));
+        EXPECT_FALSE(save_pending(test_game()));
+        EXPECT_FALSE(cannot_save_showing(test_game()));
         EXPECT_FALSE(shows(notice_texts(), kCannotSave));
         EXPECT_TRUE(has_line(kept[save], "global.monedas=1025")) << "landed without anything more";
         EXPECT_TRUE(has_line(read_file(save), "global.monedas=1025"));

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "one_game.h"
 #include "core/save.h"
 #include "game_fixture.h"
 #include "level/explosion.h"

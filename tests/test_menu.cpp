@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "one_game.h"
 #include "app/session.h"
 #include "core/frame_services.h"
 #include "core/settings.h"
@@ -494,7 +495,7 @@ protected:
 
 TEST_F(FlashTest, OffByDefaultTheCyclesStepEveryFrame) {
     menu();
-    EXPECT_EQ(process_game().settings.reduce_flashing, 0);
+    EXPECT_EQ(test_game().settings.reduce_flashing, 0);
     EXPECT_EQ(changes(8).first, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
     EXPECT_FALSE(std::filesystem::exists(dir / "settings.ini")) << "nothing written until the switch is tapped";
 }
@@ -503,7 +504,7 @@ TEST_F(FlashTest, OnTheCyclesStepOnceEvery15FramesAndNothingElseChanges) {
     menu();
     auto* t = first<tiempo>("tiempo");
     tap(the("BOTON_FLASH"));
-    EXPECT_EQ(process_game().settings.reduce_flashing, 1);
+    EXPECT_EQ(test_game().settings.reduce_flashing, 1);
     const double step_before = t->CNT_Color;
     std::vector<double> seen;
     std::vector<int> accent, ship, sway;
@@ -528,7 +529,7 @@ TEST_F(FlashTest, OnTheCyclesStepOnceEvery15FramesAndNothingElseChanges) {
     EXPECT_EQ(sway[1] - sway[0], 60);
     // Off again: every frame.
     tap(the("BOTON_FLASH"));
-    EXPECT_EQ(process_game().settings.reduce_flashing, 0);
+    EXPECT_EQ(test_game().settings.reduce_flashing, 0);
     EXPECT_EQ(changes(4).first, (std::vector<int>{1, 2, 3, 4}));
 }
 
@@ -544,14 +545,14 @@ TEST_F(FlashTest, TheSwitchIsSavedInItsOwnFileAndReadAtStartUp) {
     EXPECT_FALSE(std::filesystem::exists(dir / "settings.ini.tmp"));
 
     start(room_MENU);
-    EXPECT_EQ(process_game().settings.reduce_flashing, 1) << "read at start-up";
+    EXPECT_EQ(test_game().settings.reduce_flashing, 1) << "read at start-up";
     game->step();
     EXPECT_EQ(changes(45).first, (std::vector<int>{15, 30, 45})) << "slow from the first frame on";
 
     tap(the("BOTON_FLASH"));
     EXPECT_EQ(slurp(dir / "settings.ini"), "[settings]\nreduce_flashing=0\n");
     start(room_MENU);
-    EXPECT_EQ(process_game().settings.reduce_flashing, 0);
+    EXPECT_EQ(test_game().settings.reduce_flashing, 0);
 }
 
 TEST_F(FlashTest, AMissingOrBrokenSettingsFileMeansOff) {
@@ -559,14 +560,14 @@ TEST_F(FlashTest, AMissingOrBrokenSettingsFileMeansOff) {
                             "[other]\nreduce_flashing=1\n", "[settings]\nreduce_flashing=0\n"};
     for (const char* text : broken) {
         std::ofstream(dir / "settings.ini") << text;
-        process_game().settings.reduce_flashing = 1;
+        test_game().settings.reduce_flashing = 1;
         start(room_MENU);
-        EXPECT_EQ(process_game().settings.reduce_flashing, 0) << "'" << text << "'";
+        EXPECT_EQ(test_game().settings.reduce_flashing, 0) << "'" << text << "'";
     }
     std::filesystem::remove(dir / "settings.ini");
     std::filesystem::create_directory(dir / "settings.ini");  // unreadable as a file
     start(room_MENU);
-    EXPECT_EQ(process_game().settings.reduce_flashing, 0);
+    EXPECT_EQ(test_game().settings.reduce_flashing, 0);
 }
 
 TEST_F(FlashTest, TheSwitchShowsItsStateUnderItsLabel) {

@@ -4,6 +4,7 @@
 // file holds exactly what was bought and earned.
 #include <algorithm>
 
+#include "one_game.h"
 #include "core/save.h"
 #include "game_fixture.h"
 #include "level/nivel_completado.h"

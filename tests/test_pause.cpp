@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "one_game.h"
 #include "app/pause.h"
 #include "engine/assets.h"
 #include "engine/datetime.h"

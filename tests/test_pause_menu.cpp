@@ -4,6 +4,7 @@
 // game is shown when several wait.
 #include <string>
 
+#include "one_game.h"
 #include "app/pause.h"
 #include "app/pause_menu.h"
 #include "core/pause_button.h"
@@ -216,22 +217,22 @@ TEST_F(PauseMenuTest, EachItemChangesItsSettingAndTheSettingSurvivesARestart) {
         level_under_way();
         open_menu();
         for (Item i : c.taps) tap_item(i);
-        EXPECT_EQ(heard_music_volume(process_game()), c.music);
-        EXPECT_EQ(heard_sound_volume(process_game()), c.sounds);
-        EXPECT_EQ(process_game().settings.vibration, c.vibration);
-        EXPECT_EQ(process_game().settings.reduce_flashing, c.flashing);
+        EXPECT_EQ(heard_music_volume(test_game()), c.music);
+        EXPECT_EQ(heard_sound_volume(test_game()), c.sounds);
+        EXPECT_EQ(test_game().settings.vibration, c.vibration);
+        EXPECT_EQ(test_game().settings.reduce_flashing, c.flashing);
         EXPECT_EQ(global.musica, c.music > 0 ? 1 : 0);
         EXPECT_EQ(global.sonidos, c.sounds > 0 ? 1 : 0);
         EXPECT_TRUE(pause().paused());
-        EXPECT_FALSE(settings_pending(process_game()) || save_pending(process_game())) << "kept at once, while the menu is still open";
+        EXPECT_FALSE(settings_pending(test_game()) || save_pending(test_game())) << "kept at once, while the menu is still open";
         // The game closes (as Back on the menu does) and starts again.
         game.reset();
         start(room_MENU);
         run(2);
-        EXPECT_EQ(heard_music_volume(process_game()), c.music);
-        EXPECT_EQ(heard_sound_volume(process_game()), c.sounds);
-        EXPECT_EQ(process_game().settings.vibration, c.vibration);
-        EXPECT_EQ(process_game().settings.reduce_flashing, c.flashing);
+        EXPECT_EQ(heard_music_volume(test_game()), c.music);
+        EXPECT_EQ(heard_sound_volume(test_game()), c.sounds);
+        EXPECT_EQ(test_game().settings.vibration, c.vibration);
+        EXPECT_EQ(test_game().settings.reduce_flashing, c.flashing);
     }
 }
 
@@ -346,13 +347,13 @@ TEST_F(PauseMenuTest, TheMenuSaysWhatEachItemIsSetTo) {
     for (const Case& c : cases) {
         set_music_volume(w(), c.music);
         set_sound_volume(w(), c.sounds);
-        set_vibration(process_game(), c.vibration);
-        process_game().settings.reduce_flashing = c.flashing ? 1 : 0;
+        set_vibration(test_game(), c.vibration);
+        test_game().settings.reduce_flashing = c.flashing ? 1 : 0;
         FontLog log;
         PauseMenuScreen screen(&log, default_asset_dir());
         PauseMenu menu;
         menu.open(false);
-        screen.draw(menu, -1, process_game());
+        screen.draw(menu, -1, test_game());
         // The text drawn in a row, right of its label (the value, or the switch's plate).
         auto says = [&](Item item) -> std::string {
             const plat::Box row = PauseMenu::area(item);
@@ -387,7 +388,7 @@ TEST_F(PauseMenuTest, TheMenuSaysWhatEachItemIsSetTo) {
     };
     tap_on(quit);
     ASSERT_EQ(menu.page(), Page::Confirm);
-    screen.draw(menu, 7, process_game());
+    screen.draw(menu, 7, test_game());
     EXPECT_NE(log.text("QUIT THIS RUN?"), nullptr);
     ASSERT_FALSE(log.quads.empty());
     EXPECT_EQ(log.quads.front().texture, 7) << "the game's picture first";
@@ -395,7 +396,7 @@ TEST_F(PauseMenuTest, TheMenuSaysWhatEachItemIsSetTo) {
     tap_on(resume);
     ASSERT_EQ(menu.page(), Page::Count);
     log = FontLog2();
-    screen.draw(menu, 7, process_game());
+    screen.draw(menu, 7, test_game());
     EXPECT_NE(log.text("3"), nullptr);
     EXPECT_NE(log.text("GET READY"), nullptr);
     EXPECT_EQ(log.text("QUIT THIS RUN?"), nullptr);
@@ -408,15 +409,15 @@ TEST_F(PauseMenuTest, AnItemActsOnceOnTheLiftOfTheFingerThatWentDownOnIt) {
     const plat::Box down = PauseMenu::area(Item::MusicDown), up = PauseMenu::area(Item::MusicUp);
     press(down.cx(), down.cy());
     run(10);
-    EXPECT_EQ(heard_music_volume(process_game()), 100) << "nothing while held";
+    EXPECT_EQ(heard_music_volume(test_game()), 100) << "nothing while held";
     EXPECT_EQ(pause().menu().pressed(), Item::MusicDown) << "drawn pressed";
     lift();
-    EXPECT_EQ(heard_music_volume(process_game()), 90) << "one step for one tap";
+    EXPECT_EQ(heard_music_volume(test_game()), 90) << "one step for one tap";
     press(down.cx(), down.cy());
     slide(up.cx(), up.cy());
     EXPECT_EQ(pause().menu().pressed(), Item::None);
     lift();
-    EXPECT_EQ(heard_music_volume(process_game()), 90) << "slid from minus to plus: neither acts";
+    EXPECT_EQ(heard_music_volume(test_game()), 90) << "slid from minus to plus: neither acts";
 }
 
 // Music turned back on from the pause menu plays once the run goes on.
@@ -431,7 +432,7 @@ TEST_F(PauseMenuTest, MusicTurnedOnInTheMenuPlaysWhenPlayGoesOn) {
     run(PauseMenu::kCountFrames + 1);
     ASSERT_FALSE(pause().paused());
     EXPECT_TRUE(w().audio().is_playing("snd_musica_nivel"));
-    EXPECT_EQ(heard_music_volume(process_game()), 10);
+    EXPECT_EQ(heard_music_volume(test_game()), 10);
 }
 
 // A finger held as a pause begins (the app leaving, or P outside a run) is not a tap on the

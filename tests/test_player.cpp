@@ -2,6 +2,7 @@
 #include <cmath>
 #include <set>
 
+#include "one_game.h"
 #include "draw_log.h"
 #include "game_fixture.h"
 #include "level/player.h"

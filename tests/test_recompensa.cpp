@@ -8,6 +8,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 
+#include "one_game.h"
 #include "draw_log.h"
 #include "engine/assets.h"
 #include "engine/ini_file.h"

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "one_game.h"
 #include "app/replay.h"
 #include "cli_fixture.h"
 #include "save_helpers.h"

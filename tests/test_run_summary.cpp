@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "one_game.h"
 #include "core/frame_services.h"
 #include "core/save.h"
 #include "core/settings.h"
@@ -172,7 +173,7 @@ TEST_F(RunSummaryTest, TheBossWarningShowsForTwoSecondsFromTheBossOn) {
     for (double reduce : {0.0, 1.0}) {
         SCOPED_TRACE(reduce ? "reduced flashing" : "flashing");
         level_running();
-        process_game().settings.reduce_flashing = reduce;
+        test_game().settings.reduce_flashing = reduce;
         for (int i = 0; i < 60; ++i) {
             const DrawLog log = drawn(w(), [&] { game->step(true); });
             ASSERT_FALSE(WarningBand(log).shown()) << "before the boss, frame " << i;

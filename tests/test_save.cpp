@@ -24,6 +24,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "one_game.h"
 #include "core/game_state.h"
 #include "core/save.h"
 #include "engine/ini_file.h"
@@ -491,19 +492,19 @@ void fill_valid(double base) {
 
 // One save as a frame makes it: the change marked, then written at the frame's end.
 void save_now() {
-    script_DATOS_GUARDAR(process_game());
-    save_frame_end(process_game());
+    script_DATOS_GUARDAR(test_game());
+    save_frame_end(test_game());
 }
 
 class SaveFile : public ::testing::Test {
 protected:
     void SetUp() override {
         reset_game_state();
-        old_path_ = save_path(process_game());
-        set_save_path(process_game(), path());
+        old_path_ = save_path(test_game());
+        set_save_path(test_game(), path());
     }
     void TearDown() override {
-        set_save_path(process_game(), old_path_);
+        set_save_path(test_game(), old_path_);
         reset_game_state();
     }
     std::string path() const { return dir_.file("data.ini"); }
@@ -531,7 +532,7 @@ TEST_F(SaveFile, EntriesAreTheSavedFieldsInFileOrder) {
 TEST_F(SaveFile, FirstLaunchWithoutFileKeepsEveryField) {
     const auto fields = game_fields();
     const GameState defaults{};
-    script_DATOS_CARGAR(process_game());
+    script_DATOS_CARGAR(test_game());
     for (const GameField& f : fields) {
         SCOPED_TRACE(f.name);
         EXPECT_EQ(bits(f.field(global)), bits(f.field(defaults)));
@@ -539,7 +540,7 @@ TEST_F(SaveFile, FirstLaunchWithoutFileKeepsEveryField) {
 
     fill_distinct(500);
     const GameState before = global;
-    script_DATOS_CARGAR(process_game());
+    script_DATOS_CARGAR(test_game());
     for (const GameField& f : fields) {
         SCOPED_TRACE(f.name);
         EXPECT_EQ(bits(f.field(global)), bits(f.field(before)));
@@ -557,7 +558,7 @@ TEST_F(SaveFile, FileWithSomeSectionsSetsOnlyThose) {
                "[999]\nglobal.bg_control=2\n");  // not ours
     fill_valid(100);
     const GameState before = global;
-    script_DATOS_CARGAR(process_game());
+    script_DATOS_CARGAR(test_game());
 
     const std::map<std::string, double> changed = {
         {"monedas", 250}, {"score", 777}, {"ENEMIGO_A_DESBLOQUEO", 3}};
@@ -602,7 +603,7 @@ TEST_F(SaveFile, EverySavedFieldRoundTripsBitForBit) {
     const GameState valid = global;
     save_now();
     reset_game_state();
-    script_DATOS_CARGAR(process_game());
+    script_DATOS_CARGAR(test_game());
     const GameState defaults{};
     for (std::size_t i = 0; i < entries.size(); ++i) {
         SCOPED_TRACE(entries[i].key);
@@ -620,7 +621,7 @@ TEST_F(SaveFile, QuotedValuesFromOtherToolsAreRead) {
                "[001]\r\nglobal.player = \"3.000000\"\r\n"
                "[005]\r\nglobal.monedas='12'\r\n"
                "[030]\r\nglobal.score=\" 45 \"\r\n");
-    script_DATOS_CARGAR(process_game());
+    script_DATOS_CARGAR(test_game());
     EXPECT_EQ(global.player, 3.0);
     EXPECT_EQ(global.monedas, 12.0);
     EXPECT_EQ(global.score, 45.0);
@@ -636,7 +637,7 @@ TEST_F(SaveFile, ValuesThatAreNotNumbersKeepTheCurrentValue) {
         write_text(path(), text);
         fill_valid(7);
         const GameState before = global;
-        script_DATOS_CARGAR(process_game());
+        script_DATOS_CARGAR(test_game());
         for (const SaveEntry& e : save_entries()) {
             SCOPED_TRACE(e.key);
             EXPECT_EQ(bits(e.field(global)), bits(e.field(before)));
@@ -647,7 +648,7 @@ TEST_F(SaveFile, ValuesThatAreNotNumbersKeepTheCurrentValue) {
 TEST_F(SaveFile, FileHoldsExactlyTheSavedEntriesInOrder) {
     // A file with extra sections and keys, as a hand edit or an older build might leave.
     write_text(path(), "[001]\nglobal.player=2\nglobal.extra=5\n[777]\nglobal.health=9\n");
-    script_DATOS_CARGAR(process_game());
+    script_DATOS_CARGAR(test_game());
     fill_distinct(11);
     global.player = 0.1;
     global.monedas = 2000000;
@@ -683,7 +684,7 @@ TEST_F(SaveFile, FailedSaveKeepsPlayGoingAndSaysSoOnce) {
     const GameState before = global;
 
     StderrCapture err(dir_.file("stderr.txt"));
-    set_save_path(process_game(), bad);
+    set_save_path(test_game(), bad);
     for (int i = 0; i < 3; ++i) EXPECT_NO_THROW(save_now());
     const auto first = lines_of(err.text());
     ASSERT_EQ(first.size(), 1u) << err.text();
@@ -694,9 +695,9 @@ TEST_F(SaveFile, FailedSaveKeepsPlayGoingAndSaysSoOnce) {
     for (const GameField& f : game_fields()) EXPECT_EQ(bits(f.field(global)), bits(f.field(before))) << f.name;
     EXPECT_EQ(read_text(dir_.file("blocker")), "a file, not a folder");
 
-    set_save_path(process_game(), path());
+    set_save_path(test_game(), path());
     save_now();  // works again ...
-    set_save_path(process_game(), bad);
+    set_save_path(test_game(), bad);
     save_now();  // ... so the next failure is reported again
     save_now();
     err.restore();
@@ -734,7 +735,7 @@ TEST_F(SaveFile, FailedSaveLeavesTheOldFileWhole) {
 
         save_now();  // the next save that can be written holds the new state
         reset_game_state();
-        script_DATOS_CARGAR(process_game());
+        script_DATOS_CARGAR(test_game());
         EXPECT_EQ(global.monedas, 99.0);
         EXPECT_EQ(listing(dir_.path()), std::vector<std::string>{"data.ini"});
     }

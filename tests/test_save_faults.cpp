@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "one_game.h"
 #include "core/save.h"
 #include "engine/ini_file.h"
 #include "engine/storage.h"
@@ -99,11 +100,11 @@ TEST_F(SaveFaults, AFailedWriteKeepsTheOldFileSaysSoOnceAndTheNextWriteHoldsEver
             } else {
                 EXPECT_EQ(read_save(), old) << "the old file is whole";
             }
-            EXPECT_TRUE(save_pending(process_game()));
+            EXPECT_TRUE(save_pending(test_game()));
         }
         if (c.repair) c.repair(dir);
         game->step();  // the next frame's write works: everything is in it
-        EXPECT_FALSE(save_pending(process_game()));
+        EXPECT_FALSE(save_pending(test_game()));
         expect_holds_the_game(read_save());
         EXPECT_NE(read_save().find("global.monedas=4\n"), std::string::npos);
         EXPECT_TRUE(temporaries_left(dir).empty()) << temporaries_left(dir)[0];
@@ -136,6 +137,8 @@ TEST_F(SaveFaults, ARealSmallDiskFullThenReadOnly) {
     } unmount{mnt};
 
     SessionConfig c;
+
+    c.game = &test_game();
     c.data_dir = mnt.string();
     c.first_room = room_MENU;
     game = std::make_unique<Session>(c);
@@ -275,7 +278,7 @@ TEST_F(SaveFaults, HostileSaveFilesStartSaneVisitEveryScreenAndSaveClean) {
             run(90);
             ASSERT_EQ(w().room(), room);
         }
-        script_DATOS_GUARDAR(process_game());
+        script_DATOS_GUARDAR(test_game());
         game->step();
         EXPECT_FALSE(fs::is_symlink(save())) << "a save replaces the link itself";
         expect_holds_the_game(read_save());

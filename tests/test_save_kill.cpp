@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "one_game.h"
 #include "app/session.h"
 #include "core/game.h"
 #include "core/save.h"
@@ -64,6 +65,7 @@ std::set<std::string> states_written(const fs::path& dir, const std::string& sta
     put(dir / "data.ini", start);
     std::set<std::string> states = {start};
     SessionConfig c;
+    c.game = &test_game();
     c.data_dir = dir.string();
     c.first_room = room_NIVEL;
     c.seed = kSeed;

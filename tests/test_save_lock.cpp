@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "one_game.h"
 #include "core/save.h"
 #include "core/settings.h"
 #include "save_game_fixture.h"
@@ -202,7 +203,7 @@ TEST_F(SaveLock, AGameWhoseLockWasTakenByAnotherNoLongerSaves) {
         earn_a_coin();
         earn_a_coin();
         run(120);
-        save_flush(process_game());
+        save_flush(test_game());
     });
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind("zentrix: could not save " + save().string() + ": another game took the data folder", 0), 0u)
@@ -227,11 +228,11 @@ TEST_F(SaveLock, SettingsReachTheDeviceWhenTheAppLeavesTheScreenAndWhenTheGameEn
         SCOPED_TRACE(name);
         start(room_MENU);
         game->step();
-        process_game().settings.reduce_flashing = 1 - process_game().settings.reduce_flashing;
-        save_settings(process_game());
+        test_game().settings.reduce_flashing = 1 - test_game().settings.reduce_flashing;
+        save_settings(test_game());
         SyncLog log;
         end(game);
-        EXPECT_TRUE(log.has_file(settings_path(process_game()))) << log.all();
+        EXPECT_TRUE(log.has_file(settings_path(test_game()))) << log.all();
         EXPECT_TRUE(log.has(dir)) << log.all();
     }
 }
@@ -239,6 +240,7 @@ TEST_F(SaveLock, SettingsReachTheDeviceWhenTheAppLeavesTheScreenAndWhenTheGameEn
 TEST_F(SaveLock, ANewDataFolderReachesTheDeviceInItsParents) {
     const fs::path made = dir / "new" / "deeper" / "zentrix";
     SessionConfig c;
+    c.game = &test_game();
     c.data_dir = made.string();
     c.first_room = room_MENU;
     game = std::make_unique<Session>(c);

@@ -18,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "one_game.h"
 #include "core/save.h"
 #include "level/monedas.h"
 #include "level/score.h"
@@ -277,7 +278,7 @@ TEST_F(SaveRobust, HostileValuesTakeTheNearestValidValueAndTheNextSaveIsClean) {
         for (const Held& r : rows) EXPECT_EQ(entry_of(r.field).field(global), r.want) << r.field;
         EXPECT_EQ(global.health, 5 + global.shop_vida) << "start-up uses the clamped level";
 
-        script_DATOS_GUARDAR(process_game());  // the next save, with nothing else changed
+        script_DATOS_GUARDAR(test_game());  // the next save, with nothing else changed
         game->step();
         eng::IniFile file;
         ASSERT_EQ(file.load((dir / "data.ini").string()), eng::storage::ReadStatus::Read);
@@ -309,10 +310,10 @@ TEST_F(SaveRobust, AFrameOfFiftyCoinsWritesTheFileOnce) {
     const double before = global.monedas;
     StorageLog log;
     w().create<SCORE_BOSS>(300, 300, -5000);  // a kill: 50 coins on their way, and a save
-    EXPECT_TRUE(save_pending(process_game()));
+    EXPECT_TRUE(save_pending(test_game()));
     game->step();  // 40 coins banked, 40 saves asked for
     EXPECT_EQ(global.monedas - before, 40);
-    EXPECT_FALSE(save_pending(process_game()));
+    EXPECT_FALSE(save_pending(test_game()));
     EXPECT_EQ(log.count(Op::Create), 1) << "one write for the frame";
     EXPECT_EQ(log.count(Op::Sync), 1) << "the new file reaches the device before it replaces the old; its folder waits";
     EXPECT_NE(read_save().find("global.monedas=" + whole(global.monedas) + "\n"), std::string::npos);
@@ -341,11 +342,11 @@ TEST_F(SaveRobust, TheEndOfTheGameWritesAWaitingChangeAndFlushesIt) {
         StorageLog full([](Op op, const std::string&) { return op == Op::Write ? ENOSPC : 0; });
         StderrCapture err(err_file());
         global.monedas = 77;
-        script_DATOS_GUARDAR(process_game());
+        script_DATOS_GUARDAR(test_game());
         game->step();
         EXPECT_EQ(lines_of(err.text()).size(), 1u) << err.text();
     }
-    EXPECT_TRUE(save_pending(process_game())) << "the failed write keeps the change";
+    EXPECT_TRUE(save_pending(test_game())) << "the failed write keeps the change";
     EXPECT_FALSE(fs::exists(save()));
     StorageLog log;
     game.reset();
@@ -359,11 +360,11 @@ TEST_F(SaveRobust, FlushWithNothingWaitingFlushesTheLastWrite) {
     game->step();
     earn_a_coin();
     StorageLog log;
-    save_flush(process_game());
+    save_flush(test_game());
     EXPECT_EQ(log.count(Op::Create), 0) << "nothing to write again";
     EXPECT_EQ(log.count(Op::Sync), 2);
     log.clear();
-    save_flush(process_game());
+    save_flush(test_game());
     EXPECT_EQ(log.count(Op::Sync), 0) << "already on the device";
 }
 
@@ -426,6 +427,8 @@ TEST_F(SaveRobust, ASecondGameOnTheFolderIsRefusedAndTouchesNothing) {
     put(dir / "data.ini.77.1.tmp", "a write of the running game, in flight");
 
     SessionConfig c;
+
+    c.game = &test_game();
     c.data_dir = dir.string();
     try {
         Session second(c);

@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "one_game.h"
 #include "core/notices.h"
 #include "core/save.h"
 #include "core/settings.h"
@@ -103,16 +104,16 @@ TEST_F(SaveWriter, AFrozenDiskStopsNoFrameAndTheNewestStateLandsOnceItIsBack) {
     ASSERT_EQ(frozen->waiting(), 1) << "the write never reached the disk";
     for (int i = 0; i < 20; ++i) earn_a_coin();  // frames go on, each with a change
     EXPECT_EQ(global.monedas, 22);
-    EXPECT_TRUE(save_pending(process_game()));
+    EXPECT_TRUE(save_pending(test_game()));
     EXPECT_TRUE(has_line(read_save(), "global.monedas=1")) << "the old save stands meanwhile";
-    EXPECT_FALSE(cannot_save_showing(process_game())) << "not at once";
+    EXPECT_FALSE(cannot_save_showing(test_game())) << "not at once";
 
     // After a while the player is told, once.
-    while (!cannot_save_showing(process_game()) && std::chrono::steady_clock::now() < guard) {
+    while (!cannot_save_showing(test_game()) && std::chrono::steady_clock::now() < guard) {
         game->step();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    EXPECT_TRUE(cannot_save_showing(process_game()));
+    EXPECT_TRUE(cannot_save_showing(test_game()));
     EXPECT_EQ(dump_state(*game)["notices"]["cannot_save"], true);
     const auto told = lines_of(err.text());
     ASSERT_EQ(told.size(), 1u) << err.text();
@@ -122,8 +123,8 @@ TEST_F(SaveWriter, AFrozenDiskStopsNoFrameAndTheNewestStateLandsOnceItIsBack) {
     frozen->thaw();
     ASSERT_TRUE(eng::storage::wait_for_writes());
     game->step();
-    EXPECT_FALSE(cannot_save_showing(process_game()));
-    EXPECT_FALSE(save_pending(process_game()));
+    EXPECT_FALSE(cannot_save_showing(test_game()));
+    EXPECT_FALSE(save_pending(test_game()));
     EXPECT_TRUE(has_line(read_save(), "global.monedas=22")) << "the newest state, not a backlog";
     EXPECT_EQ(lines_of(read_save()).size(), 2 * save_entries().size()) << "whole";
     frozen.reset();
@@ -136,15 +137,15 @@ TEST_F(SaveWriter, TheWaitForAFrozenDiskAtTheEndCanBeGivenUp) {
     eng::storage::set_background_writes(true);
     FrozenDisk frozen(dir);
     earn_a_coin();
-    save_flush(process_game());
+    save_flush(test_game());
     std::atomic<int> asked{0};
     // Asked about ten times a second: given up after a second and a half, once the wait has
     // said what it waits for.
-    const std::vector<std::string> lines = printed_by([&] { EXPECT_FALSE(save_wait(process_game(), [&] { return ++asked >= 15; })); });
+    const std::vector<std::string> lines = printed_by([&] { EXPECT_FALSE(save_wait(test_game(), [&] { return ++asked >= 15; })); });
     EXPECT_GE(asked.load(), 15);
     EXPECT_EQ(lines, std::vector<std::string>{"zentrix: waiting for the disk to take the save"});
     frozen.thaw();
-    EXPECT_TRUE(save_wait(process_game()));
+    EXPECT_TRUE(save_wait(test_game()));
     EXPECT_TRUE(has_line(read_save(), "global.monedas=1"));
 }
 
@@ -166,12 +167,12 @@ TEST_F(SaveWriter, AWriteThatFailsOnItsWayIsToldAtTheEnd) {
         earn_a_coin();
         const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!writing && std::chrono::steady_clock::now() < guard) std::this_thread::yield();
-        save_flush(process_game());  // while the write is under way
-        save_wait(process_game());
+        save_flush(test_game());  // while the write is under way
+        save_wait(test_game());
     });
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("could not save " + save().string() + ": write failed"), std::string::npos) << lines[0];
-    EXPECT_TRUE(save_failing(process_game()));
+    EXPECT_TRUE(save_failing(test_game()));
     EXPECT_TRUE(has_line(read_save(), "global.monedas=1")) << "the old save stands";
 }
 
@@ -188,11 +189,11 @@ TEST_F(SaveWriter, AnEndOfRunWriteThatFailsIsTriedAgainToTheDevice) {
     });
     ASSERT_TRUE(w().exists("NIVEL_Completado"));
     EXPECT_EQ(lines.size(), 1u);
-    EXPECT_TRUE(save_pending(process_game()));
+    EXPECT_TRUE(save_pending(test_game()));
     full = false;
     log.clear();
     game->step();
-    EXPECT_FALSE(save_pending(process_game()));
+    EXPECT_FALSE(save_pending(test_game()));
     EXPECT_EQ(log.count(Op::Create), 1);
     EXPECT_EQ(log.count(Op::Sync), 2) << "the file and its folder";
 }
@@ -233,7 +234,7 @@ TEST_F(SaveWriter, ADamagedSaveThatCannotBeKeptAsideIsNeverWrittenOver) {
         if (c.disk) { EXPECT_FALSE(fs::exists(kept)) << "no part of a copy left"; }
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_NE(lines[0].find("could not save " + save().string()), std::string::npos) << lines[0];
-        EXPECT_TRUE(cannot_save_showing(process_game()));
+        EXPECT_TRUE(cannot_save_showing(test_game()));
         EXPECT_EQ(save_test::temporaries_left(dir), std::vector<std::string>{});
 
         // Started again on the same disk: the coins are still there.
@@ -248,7 +249,7 @@ TEST_F(SaveWriter, ADamagedSaveThatCannotBeKeptAsideIsNeverWrittenOver) {
         earn_a_coin();
         EXPECT_EQ(slurp(kept), damaged);
         EXPECT_TRUE(has_line(read_save(), "global.monedas=5001"));
-        EXPECT_FALSE(cannot_save_showing(process_game()));
+        EXPECT_FALSE(cannot_save_showing(test_game()));
         eng::storage::set_on_change({});
     }
 }
@@ -262,9 +263,9 @@ TEST_F(SaveWriter, ASettingsWriteThatFailsIsTriedAgainToldAndFlushed) {
         const char* line;
     };
     const Case cases[] = {
-        {"reduce flashing", [] { process_game().settings.reduce_flashing = 1; save_settings(process_game()); }, "reduce_flashing=1"},
+        {"reduce flashing", [] { test_game().settings.reduce_flashing = 1; save_settings(test_game()); }, "reduce_flashing=1"},
         {"the consent answer",
-         [] { settings_consent_store(process_game()).keep(plat::ConsentStore::Answer::Declined); }, "consent=0"},
+         [] { settings_consent_store(test_game()).keep(plat::ConsentStore::Answer::Declined); }, "consent=0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -285,8 +286,8 @@ TEST_F(SaveWriter, ASettingsWriteThatFailsIsTriedAgainToldAndFlushed) {
         EXPECT_EQ(tries, 3) << "one try a frame";
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_NE(lines[0].find("could not save " + settings_file().string()), std::string::npos) << lines[0];
-        EXPECT_TRUE(cannot_save_showing(process_game()));
-        EXPECT_TRUE(settings_pending(process_game()));
+        EXPECT_TRUE(cannot_save_showing(test_game()));
+        EXPECT_TRUE(settings_pending(test_game()));
 
         full = false;
         save_test::StorageLog log;
@@ -294,7 +295,7 @@ TEST_F(SaveWriter, ASettingsWriteThatFailsIsTriedAgainToldAndFlushed) {
         EXPECT_TRUE(has_line(slurp(settings_file()), c.line)) << slurp(settings_file());
         EXPECT_GE(log.count(Op::Sync), 2) << "the file and its folder";
         start(room_MENU);
-        EXPECT_FALSE(cannot_save_showing(process_game()));
+        EXPECT_FALSE(cannot_save_showing(test_game()));
     }
 }
 
@@ -325,15 +326,15 @@ TEST_F(SaveWriter, ASettingsFileThatCannotBeReadIsKeptAsideUnread) {
             start(room_MENU);
             game->step();  // start-up reads the settings
         });
-        EXPECT_EQ(process_game().settings.reduce_flashing, 0) << "not read";
+        EXPECT_EQ(test_game().settings.reduce_flashing, 0) << "not read";
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_NE(lines[0].find("cannot read " + settings_file().string()), std::string::npos) << lines[0];
         EXPECT_NE(lines[0].find("kept as " + kept.string()), std::string::npos) << lines[0];
         EXPECT_FALSE(fs::exists(settings_file()));
         ASSERT_TRUE(fs::exists(kept));
         if (size > 0) { EXPECT_EQ(fs::file_size(kept), size); }
-        process_game().settings.reduce_flashing = 1;
-        save_settings(process_game());
+        test_game().settings.reduce_flashing = 1;
+        save_settings(test_game());
         game->step();
         EXPECT_TRUE(has_line(slurp(settings_file()), "reduce_flashing=1"));
         fs::remove_all(kept);

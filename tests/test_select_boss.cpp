@@ -1,6 +1,7 @@
 // The boss screen: nine boss variants bought in order and marked as selected.
 #include <string>
 
+#include "one_game.h"
 #include "screens/select/select_boss.h"
 #include "select_fixture.h"
 

@@ -1,6 +1,7 @@
 // The enemy screen: three families of five variants, bought in order and marked as selected.
 #include <string>
 
+#include "one_game.h"
 #include "screens/select/select_enemigos.h"
 #include "draw_log.h"
 #include "select_fixture.h"

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <set>
 
+#include "one_game.h"
 #include "level/player.h"
 #include "level/player_fire.h"
 #include "screens/select/select_player.h"

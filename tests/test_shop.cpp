@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "one_game.h"
 #include "core/save.h"
 #include "menu_fixture.h"
 #include "screens/menu/menu.h"

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "one_game.h"
 #include "core/save.h"
 #include "game_fixture.h"
 #include "level/nivel.h"

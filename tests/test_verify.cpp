@@ -6,6 +6,7 @@
 #include <sstream>
 #include <vector>
 
+#include "one_game.h"
 #include "cli_fixture.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "one_game.h"
 #include "core/save.h"
 #include "core/settings.h"
 #include "core/sound_settings.h"
@@ -40,12 +41,12 @@ protected:
 
 TEST_F(VolumeTest, TheSettingsFileKeepsTheVolumesAndTheVibrationFromOneStartToTheNext) {
     menu();
-    EXPECT_EQ(process_game().settings.music_volume, 100);
-    EXPECT_EQ(process_game().settings.sound_volume, 100);
-    EXPECT_EQ(process_game().settings.vibration, 1);
+    EXPECT_EQ(test_game().settings.music_volume, 100);
+    EXPECT_EQ(test_game().settings.sound_volume, 100);
+    EXPECT_EQ(test_game().settings.vibration, 1);
     set_music_volume(w(), 70);
     set_sound_volume(w(), 40);
-    set_vibration(process_game(), false);
+    set_vibration(test_game(), false);
     game->step();
     EXPECT_EQ(slurp(settings_file()), "[settings]\nreduce_flashing=0\nmusic_volume=70\nsound_volume=40\nvibration=0\n");
     tap(the("BOTON_SONIDOS"));  // something that saves the game
@@ -57,9 +58,9 @@ TEST_F(VolumeTest, TheSettingsFileKeepsTheVolumesAndTheVibrationFromOneStartToTh
     EXPECT_EQ(data.find("volume"), std::string::npos);
 
     start(room_MENU);
-    EXPECT_EQ(process_game().settings.music_volume, 70);
-    EXPECT_EQ(process_game().settings.sound_volume, 40);
-    EXPECT_EQ(process_game().settings.vibration, 0);
+    EXPECT_EQ(test_game().settings.music_volume, 70);
+    EXPECT_EQ(test_game().settings.sound_volume, 40);
+    EXPECT_EQ(test_game().settings.vibration, 0);
     EXPECT_DOUBLE_EQ(w().audio().volume(Group::Music), 0.7) << "handed to the audio at start-up";
     EXPECT_DOUBLE_EQ(w().audio().volume(Group::Sounds), 0.4);
     run(3);
@@ -68,7 +69,7 @@ TEST_F(VolumeTest, TheSettingsFileKeepsTheVolumesAndTheVibrationFromOneStartToTh
     // Back to the defaults: their lines go.
     set_music_volume(w(), 100);
     set_sound_volume(w(), 100);
-    set_vibration(process_game(), true);
+    set_vibration(test_game(), true);
     game->step();
     EXPECT_EQ(slurp(settings_file()), "[settings]\nreduce_flashing=0\n");
 }
@@ -103,47 +104,47 @@ TEST_F(VolumeTest, TheFileIsReadForgivingly) {
         game.reset();
         std::filesystem::remove(settings_file());
         if (r.text) std::ofstream(settings_file()) << r.text;
-        process_game().settings.music_volume = process_game().settings.sound_volume = 30;  // whatever the last start left
-        process_game().settings.vibration = 0.5;
+        test_game().settings.music_volume = test_game().settings.sound_volume = 30;  // whatever the last start left
+        test_game().settings.vibration = 0.5;
         start(room_MENU);
-        EXPECT_EQ(process_game().settings.music_volume, r.music);
-        EXPECT_EQ(process_game().settings.sound_volume, r.sound);
-        EXPECT_EQ(process_game().settings.vibration, r.vibration);
+        EXPECT_EQ(test_game().settings.music_volume, r.music);
+        EXPECT_EQ(test_game().settings.sound_volume, r.sound);
+        EXPECT_EQ(test_game().settings.vibration, r.vibration);
     }
     // A file that cannot be read at all: the defaults.
     game.reset();
     std::filesystem::remove(settings_file());
     std::filesystem::create_directory(settings_file());
-    process_game().settings.music_volume = 30;
+    test_game().settings.music_volume = 30;
     start(room_MENU);
-    EXPECT_EQ(process_game().settings.music_volume, 100);
-    EXPECT_EQ(process_game().settings.vibration, 1);
+    EXPECT_EQ(test_game().settings.music_volume, 100);
+    EXPECT_EQ(test_game().settings.vibration, 1);
 }
 
 TEST_F(VolumeTest, VolumeZeroTurnsTheMusicOffAndAnotherBringsItBackAtThatVolume) {
     menu();
     ASSERT_FLOAT_EQ(heard("snd_musica_menu"), 1.0f);
     game->step();
-    ASSERT_FALSE(save_pending(process_game()));
-    ASSERT_FALSE(settings_pending(process_game()));
+    ASSERT_FALSE(save_pending(test_game()));
+    ASSERT_FALSE(settings_pending(test_game()));
 
     set_music_volume(w(), 70);
     EXPECT_FLOAT_EQ(heard("snd_musica_menu"), 0.7f) << "the playing music at once";
-    EXPECT_EQ(heard_music_volume(process_game()), 70);
-    EXPECT_FALSE(save_pending(process_game())) << "the switch did not change";
-    EXPECT_TRUE(settings_pending(process_game()));
+    EXPECT_EQ(heard_music_volume(test_game()), 70);
+    EXPECT_FALSE(save_pending(test_game())) << "the switch did not change";
+    EXPECT_TRUE(settings_pending(test_game()));
     game->step();
     set_music_volume(w(), 70);
-    EXPECT_FALSE(settings_pending(process_game())) << "nothing changed";
+    EXPECT_FALSE(settings_pending(test_game())) << "nothing changed";
 
     w().audio().play("snd_musica_nivel", 25, true, Group::Music);
     set_music_volume(w(), 0);
     EXPECT_EQ(global.musica, 0);
     EXPECT_FALSE(music_plays()) << "both tracks stop";
-    EXPECT_EQ(heard_music_volume(process_game()), 0);
-    EXPECT_EQ(process_game().settings.music_volume, 70) << "the last volume chosen is kept";
-    EXPECT_TRUE(save_pending(process_game()));
-    EXPECT_FALSE(settings_pending(process_game()));
+    EXPECT_EQ(heard_music_volume(test_game()), 0);
+    EXPECT_EQ(test_game().settings.music_volume, 70) << "the last volume chosen is kept";
+    EXPECT_TRUE(save_pending(test_game()));
+    EXPECT_FALSE(settings_pending(test_game()));
     game->step();
     EXPECT_NE(read_save().find("global.musica=0\n"), std::string::npos);
     run(10);
@@ -151,10 +152,10 @@ TEST_F(VolumeTest, VolumeZeroTurnsTheMusicOffAndAnotherBringsItBackAtThatVolume)
 
     set_music_volume(w(), 30);
     EXPECT_EQ(global.musica, 1);
-    EXPECT_EQ(process_game().settings.music_volume, 30);
-    EXPECT_EQ(heard_music_volume(process_game()), 30);
-    EXPECT_TRUE(save_pending(process_game()));
-    EXPECT_TRUE(settings_pending(process_game()));
+    EXPECT_EQ(test_game().settings.music_volume, 30);
+    EXPECT_EQ(heard_music_volume(test_game()), 30);
+    EXPECT_TRUE(save_pending(test_game()));
+    EXPECT_TRUE(settings_pending(test_game()));
     game->step();
     EXPECT_NE(read_save().find("global.musica=1\n"), std::string::npos);
     EXPECT_NE(slurp(settings_file()).find("music_volume=30\n"), std::string::npos);
@@ -170,8 +171,8 @@ TEST_F(VolumeTest, VolumeZeroTurnsTheMusicOffAndAnotherBringsItBackAtThatVolume)
         set_music_volume(w(), 60);
         set_music_volume(w(), r.given);
         EXPECT_EQ(global.musica, r.kept > 0 ? 1 : 0);
-        EXPECT_EQ(heard_music_volume(process_game()), r.kept);
-        EXPECT_EQ(process_game().settings.music_volume, r.kept > 0 ? r.kept : 60);
+        EXPECT_EQ(heard_music_volume(test_game()), r.kept);
+        EXPECT_EQ(test_game().settings.music_volume, r.kept > 0 ? r.kept : 60);
     }
 }
 
@@ -179,9 +180,9 @@ TEST_F(VolumeTest, VolumeZeroTurnsTheSoundsOffAndAnotherBringsThemBack) {
     menu();
     game->step();
     set_sound_volume(w(), 40);
-    EXPECT_EQ(heard_sound_volume(process_game()), 40);
-    EXPECT_FALSE(save_pending(process_game()));
-    EXPECT_TRUE(settings_pending(process_game()));
+    EXPECT_EQ(heard_sound_volume(test_game()), 40);
+    EXPECT_FALSE(save_pending(test_game()));
+    EXPECT_TRUE(settings_pending(test_game()));
     tap(the("BOTON_FLASH"));
     EXPECT_FLOAT_EQ(heard("snd_click"), 0.4f) << "an effect plays at the sounds' volume";
     EXPECT_FLOAT_EQ(heard("snd_musica_menu"), 1.0f) << "the music keeps its own";
@@ -194,9 +195,9 @@ TEST_F(VolumeTest, VolumeZeroTurnsTheSoundsOffAndAnotherBringsThemBack) {
     const int clicks = sounds_named("snd_click");
     set_sound_volume(w(), 0);
     EXPECT_EQ(global.sonidos, 0);
-    EXPECT_EQ(heard_sound_volume(process_game()), 0);
-    EXPECT_EQ(process_game().settings.sound_volume, 80);
-    EXPECT_TRUE(save_pending(process_game()));
+    EXPECT_EQ(heard_sound_volume(test_game()), 0);
+    EXPECT_EQ(test_game().settings.sound_volume, 80);
+    EXPECT_TRUE(save_pending(test_game()));
     game->step();
     tap(the("BOTON_FLASH"));
     EXPECT_EQ(sounds_named("snd_click"), clicks) << "no effect while the sounds are off";
@@ -204,7 +205,7 @@ TEST_F(VolumeTest, VolumeZeroTurnsTheSoundsOffAndAnotherBringsThemBack) {
 
     set_sound_volume(w(), 20);
     EXPECT_EQ(global.sonidos, 1);
-    EXPECT_EQ(heard_sound_volume(process_game()), 20);
+    EXPECT_EQ(heard_sound_volume(test_game()), 20);
     tap(the("BOTON_FLASH"));
     EXPECT_FLOAT_EQ(heard("snd_click"), 0.2f);
 }
@@ -219,22 +220,22 @@ TEST_F(VolumeTest, TheMenusSwitchesBringBackTheLastVolume) {
     tap(music);
     EXPECT_EQ(global.musica, 0);
     EXPECT_FALSE(music_plays());
-    EXPECT_EQ(heard_music_volume(process_game()), 0) << "off is 0 to the pause menu";
-    EXPECT_EQ(process_game().settings.music_volume, 70);
+    EXPECT_EQ(heard_music_volume(test_game()), 0) << "off is 0 to the pause menu";
+    EXPECT_EQ(test_game().settings.music_volume, 70);
     tap(music);
     EXPECT_EQ(global.musica, 1);
-    EXPECT_EQ(heard_music_volume(process_game()), 70);
+    EXPECT_EQ(heard_music_volume(test_game()), 70);
     EXPECT_FLOAT_EQ(heard("snd_musica_menu"), 0.7f) << "back at the last volume";
 
     tap(sounds);  // off: it clicks first, at the volume chosen
     EXPECT_FLOAT_EQ(heard("snd_click"), 0.4f);
     EXPECT_EQ(global.sonidos, 0);
-    EXPECT_EQ(heard_sound_volume(process_game()), 0);
-    EXPECT_EQ(process_game().settings.sound_volume, 40);
+    EXPECT_EQ(heard_sound_volume(test_game()), 0);
+    EXPECT_EQ(test_game().settings.sound_volume, 40);
     run(60);  // the click ends
     tap(sounds);
     EXPECT_EQ(global.sonidos, 1);
-    EXPECT_EQ(heard_sound_volume(process_game()), 40);
+    EXPECT_EQ(heard_sound_volume(test_game()), 40);
     tap(the("BOTON_FLASH"));
     EXPECT_FLOAT_EQ(heard("snd_click"), 0.4f) << "back at the last volume";
 
@@ -242,8 +243,8 @@ TEST_F(VolumeTest, TheMenusSwitchesBringBackTheLastVolume) {
     game->step();
     start(room_MENU);
     run(3);
-    EXPECT_EQ(heard_music_volume(process_game()), 70);
-    EXPECT_EQ(heard_sound_volume(process_game()), 40);
+    EXPECT_EQ(heard_music_volume(test_game()), 70);
+    EXPECT_EQ(heard_sound_volume(test_game()), 40);
     EXPECT_FLOAT_EQ(heard("snd_musica_menu"), 0.7f);
 }
 

@@ -1,5 +1,6 @@
 // A whole run as a player plays it: from the start screen through the reward screen and the
 // menu into the level, a fight to the death, the high-score table and back to the menu.
+#include "one_game.h"
 #include "game_fixture.h"
 #include "level/nivel_completado.h"
 #include "level/player.h"

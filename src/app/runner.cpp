@@ -9,7 +9,7 @@
 #include "platform/headless/headless.h"
 
 Runner::Runner(RunnerSetup s, const Machine& m)
-    : game_(s.game ? *s.game : process_game()), screen_(m.screen), ads_(s.ads) {
+    : own_game_(s.game ? nullptr : std::make_unique<Game>()), game_(s.game ? *s.game : *own_game_), screen_(m.screen), ads_(s.ads) {
     // The consent answer holds for the next start, as a real service keeps it on the device.
     ads_.set_consent_store(&settings_consent_store(game_));
     if (screen_) overlay_ = std::make_unique<plat::AdsOverlayRenderer>(*screen_, ads_, s.asset_dir + "/fonts");

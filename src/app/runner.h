@@ -32,7 +32,7 @@ struct RunnerSetup {
     // The data folder's lock when the machine took it already (the window takes it before it
     // opens, to say so in a box); otherwise the runner takes it.
     eng::storage::DirLock lock;
-    // The game played (not owned; it must outlive the runner); none: the process's game.
+    // The game played (not owned; it must outlive the runner); none: a game of the runner's own.
     Game* game = nullptr;
 };
 
@@ -81,6 +81,7 @@ public:
     Game& game() { return game_; }
 
 private:
+    std::unique_ptr<Game> own_game_;
     Game& game_;
     eng::storage::DirLock folder_lock_;  // first in, last out: held until everything else is gone
     plat::Renderer* screen_;

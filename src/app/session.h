@@ -44,7 +44,7 @@ struct SessionConfig {
     std::string first_room;         // after start-up, instead of the hourly reward
     bool record_sounds = false;
     plat::AdsSimConfig ads;         // the advertising stand-in
-    Game* game = nullptr;           // the game played (outliving the session); none: the process's
+    Game* game = nullptr;           // the game played (outliving the session); none: its own
 };
 
 // A headless game: scripted input, a set clock, silent timed audio, pixels on request, on the

@@ -19,7 +19,7 @@ std::unique_ptr<plat::Renderer> make_headless_renderer() { return plat::make_sof
 
 
 int run_window_game(const WindowOptions& o) {
-    Game& g = process_game();
+    Game g;
     eng::storage::DirLock folder_lock;
     try {
         folder_lock = lock_save_folder(g, o.data_dir);
@@ -61,6 +61,7 @@ int run_window_game(const WindowOptions& o) {
     setup.ads = o.ads;
     setup.autoplay = o.autoplay;
     setup.lock = std::move(folder_lock);
+    setup.game = &g;
     std::unique_ptr<Runner> runner;
     try {
         runner = std::make_unique<Runner>(std::move(setup),

@@ -118,13 +118,6 @@ Game::Game()
       settings_file(save, "settings.ini", [this]() -> const eng::IniFile& { return settings_contents(*this); }),
       consent_store(*this) {}
 
-Game& process_game() {
-    static Game g;
-    return g;
-}
-
-GameState& global = process_game().state;
-
 namespace {
 [[noreturn]] void no_game() {
     std::fprintf(stderr, "zentrix: a world without a game ran the game's code\n");
@@ -139,8 +132,6 @@ Game& game(eng::World& w) {
 }
 
 const Game& game(const eng::World& w) { return game(const_cast<eng::World&>(w)); }
-
-void reset_game_state() { global = GameState{}; }
 
 bool FieldRef::operator==(const FieldRef& o) const {
     GameState probe;
@@ -161,10 +152,10 @@ void start_up_fields(GameState& g) {
         if (f.start_up) f.field(g) = f.start;
 }
 
-void clear_consumables() {
-    global.CONSUMIBLES_CLON = 0;
-    global.CONSUMIBLES_ESCUDO = 0;
-    global.CONSUMIBLES_MONEDAS_X2 = 0;
-    global.CONSUMIBLES_SCORE_X2 = 0;
-    global.CONSUMIBLES_POWER_EXTRA = 0;
+void clear_consumables(GameState& g) {
+    g.CONSUMIBLES_CLON = 0;
+    g.CONSUMIBLES_ESCUDO = 0;
+    g.CONSUMIBLES_MONEDAS_X2 = 0;
+    g.CONSUMIBLES_SCORE_X2 = 0;
+    g.CONSUMIBLES_POWER_EXTRA = 0;
 }

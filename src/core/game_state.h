@@ -1,4 +1,4 @@
-// The one record of the game: every entity reads and writes `global`. Every field is a
+// The one record of a game: every entity reads and writes its game's (game(w).state). Every field is a
 // number; colours are stored as 0xRRGGBB. What each starts at, and how data.ini keeps it, is
 // the field table (game_fields) in game_state.cpp; the start-up screen puts most back there.
 #pragma once
@@ -58,18 +58,9 @@ struct GameState {
     double photo;
 };
 
-struct Game;
-
-// The process's game (core/game_object.h), while the tests still play one game at a time on
-// it: a runner given no game of its own plays it, and `global` is its state.
-Game& process_game();
-extern GameState& global;
 
 // The five consumables back to 0 (start-up, and the end of every run the ship loses).
-void clear_consumables();
-
-// Puts every field back to its default (for tests and a fresh start).
-void reset_game_state();
+void clear_consumables(GameState& g);
 
 // One field of GameState, as a number in any record: `f(state)`.
 class FieldRef {

@@ -21,7 +21,7 @@ int high_score_insert(GameState& g, double score) {
 void NIVEL_Completado::create() {
     World& w = world();
     switch_music(w, "snd_musica_nivel", "snd_musica_menu");
-    clear_consumables();
+    clear_consumables(game(w).state);
     Index_Coins = 0;
     control = 0;
     set_timer(kReveal, 2);
