@@ -2,6 +2,7 @@
 
 #include "core/game_object.h"
 
+#include <cassert>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -125,10 +126,13 @@ namespace {
 }
 }  // namespace
 
+// The one conversion from what the world carries to the game's own Game. It runs on every
+// reach of the state, so the kind is checked in debug builds; Game is the only GameBase there is.
 Game& game(eng::World& w) {
-    auto* g = dynamic_cast<Game*>(w.game());
+    eng::GameBase* g = w.game();
     if (!g) no_game();
-    return *g;
+    assert(dynamic_cast<Game*>(g) != nullptr);
+    return *static_cast<Game*>(g);
 }
 
 const Game& game(const eng::World& w) { return game(const_cast<eng::World&>(w)); }
