@@ -77,6 +77,32 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/index.html
 add_custom_target(zentrix_web_page ALL DEPENDS ${CMAKE_BINARY_DIR}/index.html)
 add_dependencies(zentrix_web_page zentrix_web)
 
+# Recorded runs played by the browser's build of the game under Node, on the real disk, as
+# `zentrix --replay` plays them: the same player and game, compiled as the page is
+# (Replays.browser_build_agrees builds it in a folder of its own). No part of the page: built
+# only when asked for, into node/, which the offline list leaves out.
+file(GLOB PLATFORM_COMMON_SRC CONFIGURE_DEPENDS src/platform/*.cpp)
+add_executable(zentrix_replay_node EXCLUDE_FROM_ALL tests/replays/browser_player.cpp
+    ${ENGINE_SRC} ${GAME_SRC} ${PLATFORM_COMMON_SRC} src/platform/headless/headless.cpp
+    src/app/replay.cpp src/app/session.cpp src/app/runner.cpp src/app/pause.cpp src/app/pause_menu.cpp
+    src/app/state_dump.cpp src/app/autoplay.cpp src/app/autoplay_pilot.cpp src/app/quit_signal.cpp
+    src/app/output_check.cpp)
+target_include_directories(zentrix_replay_node PRIVATE src ${WEB_INCLUDE})
+target_compile_definitions(zentrix_replay_node PRIVATE
+    ZENTRIX_URL_MORE_GAMES="${ZENTRIX_URL_MORE_GAMES}"
+    ZENTRIX_URL_RATE="${ZENTRIX_URL_RATE}"
+    ZENTRIX_URL_PRIVACY="${ZENTRIX_URL_PRIVACY}"
+    ZENTRIX_ASSET_DIR="${CMAKE_SOURCE_DIR}/assets")
+set_target_properties(zentrix_replay_node PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/node)
+target_link_options(zentrix_replay_node PRIVATE
+    ${WEB_FLAGS}
+    "SHELL:-s ENVIRONMENT=node"
+    "SHELL:-s SINGLE_FILE=1"
+    "SHELL:-s NODERAWFS=1"
+    "SHELL:-s EXIT_RUNTIME=1"
+    "SHELL:-s ALLOW_MEMORY_GROWTH=1"
+    "SHELL:-s INITIAL_MEMORY=64MB")
+
 # Installing to the home screen: the manifest and its icons (tools/gen_assets.py icons draws
 # them into packaging/icons/web/), and the game's typeface for the page's own messages.
 set(WEB_ICONS ${CMAKE_SOURCE_DIR}/packaging/icons/web)
@@ -98,7 +124,7 @@ set_property(TARGET zentrix_web APPEND PROPERTY LINK_DEPENDS
 # when the whole project has been read (deferred), so targets added after this file count too.
 function(zentrix_web_offline_step)
   get_property(targets DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY BUILDSYSTEM_TARGETS)
-  list(REMOVE_ITEM targets zentrix_web_offline)
+  list(REMOVE_ITEM targets zentrix_web_offline zentrix_replay_node)
   add_custom_target(zentrix_web_offline ALL
       COMMAND ${CMAKE_COMMAND} -DDIR=${CMAKE_BINARY_DIR} -DWORKER=${WEB_DIR}/sw.js
               -P ${CMAKE_SOURCE_DIR}/cmake/web_offline.cmake
