@@ -26,6 +26,7 @@ file(GLOB GAME_SRC CONFIGURE_DEPENDS src/core/*.cpp src/level/*.cpp src/enemies/
      src/screens/*.cpp src/screens/*/*.cpp src/ads/*.cpp src/game/*.cpp)
 file(GLOB WEB_PLATFORM_SRC CONFIGURE_DEPENDS src/platform/*.cpp src/platform/web/*.cpp)
 set(WEB_APP_SRC src/app/runner.cpp src/app/pause.cpp src/app/pause_menu.cpp src/app/state_dump.cpp src/app/autoplay.cpp src/app/autoplay_pilot.cpp
+    src/app/replay.cpp src/app/session.cpp src/app/quit_signal.cpp src/app/output_check.cpp
     src/platform/headless/headless.cpp)
 
 add_executable(zentrix_web src/web_main.cpp ${ENGINE_SRC} ${GAME_SRC} ${WEB_PLATFORM_SRC} ${WEB_APP_SRC})
@@ -46,7 +47,7 @@ target_link_options(zentrix_web PRIVATE
     "SHELL:-s FORCE_FILESYSTEM=1"
     "SHELL:-s ALLOW_MEMORY_GROWTH=1"
     "SHELL:-s INITIAL_MEMORY=64MB"
-    "SHELL:-s EXPORTED_FUNCTIONS=['_main','_zx_frame','_zx_state','_zx_save_now','_zx_room','_zx_resting']"
+    "SHELL:-s EXPORTED_FUNCTIONS=['_main','_zx_frame','_zx_state','_zx_save_now','_zx_room','_zx_resting','_zx_record']"
     "SHELL:-s ENVIRONMENT=web")
 set_property(TARGET zentrix_web APPEND PROPERTY LINK_DEPENDS
     ${WEB_DIR}/zentrix_web.js ${WEB_DIR}/shell.js ${WEB_DIR}/tabs.js ${WEB_DIR}/texts_ahead.js ${WEB_DIR}/page.js)
