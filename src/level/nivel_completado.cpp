@@ -3,7 +3,7 @@
 #include "core/frame_services.h"
 #include "core/save.h"
 #include "engine/assets.h"
-#include "screens/buttons.h"
+#include "core/buttons.h"
 
 int high_score_insert(double score) {
     int place = 0;

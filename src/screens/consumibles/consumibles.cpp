@@ -3,7 +3,7 @@
 #include "core/save.h"
 #include "engine/assets.h"
 #include "level/player.h"
-#include "screens/buttons.h"
+#include "core/buttons.h"
 
 namespace {
 constexpr Consumable kItems[4] = {

@@ -5,7 +5,7 @@
 #include "core/frame_services.h"
 #include "engine/assets.h"
 #include "platform/platform.h"
-#include "screens/buttons.h"
+#include "core/buttons.h"
 
 namespace {
 constexpr eng::Rgb kTileBlue{0x00, 0x80, 0xFF};

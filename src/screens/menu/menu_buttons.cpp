@@ -4,7 +4,7 @@
 #include "core/settings.h"
 #include "engine/assets.h"
 #include "platform/platform.h"
-#include "screens/buttons.h"
+#include "core/buttons.h"
 
 namespace {
 // The buttons that draw above everything else.

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/save.h"
-#include "screens/buttons.h"
+#include "core/buttons.h"
 
 const std::array<double*, 9>& boss_flags() {
     GameState& g = global;

@@ -4,7 +4,7 @@
 
 #include "core/save.h"
 #include "enemies/enemigo_a/enemigo_a.h"
-#include "screens/buttons.h"
+#include "core/buttons.h"
 
 const EnemyFamily& enemy_family(char letter) {
     GameState& g = global;

@@ -5,7 +5,7 @@
 
 #include "core/save.h"
 #include "level/player_fire.h"
-#include "screens/buttons.h"
+#include "core/buttons.h"
 
 namespace {
 constexpr std::array<const char*, 12> kShipKinds = {

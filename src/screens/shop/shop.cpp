@@ -5,7 +5,7 @@
 
 #include "core/save.h"
 #include "engine/assets.h"
-#include "screens/buttons.h"
+#include "core/buttons.h"
 
 namespace {
 
