@@ -19,22 +19,16 @@ file(CREATE_LINK ${ZENTRIX_JSON_DIR}/nlohmann ${WEB_INCLUDE}/nlohmann SYMBOLIC)
 set(WEB_FLAGS -fwasm-exceptions)
 add_compile_options(${WEB_FLAGS})
 
-file(GLOB ENGINE_SRC CONFIGURE_DEPENDS src/engine/*.cpp)
-# The game's trigonometry in plain double arithmetic, as in the native build (CMakeLists.txt).
-set_source_files_properties(src/engine/trig.cpp PROPERTIES COMPILE_OPTIONS "${ZENTRIX_TRIG_FLAGS}")
-file(GLOB GAME_SRC CONFIGURE_DEPENDS src/core/*.cpp src/level/*.cpp src/enemies/*.cpp src/enemies/*/*.cpp
-     src/screens/*.cpp src/screens/*/*.cpp src/ads/*.cpp src/game/*.cpp)
-file(GLOB WEB_PLATFORM_SRC CONFIGURE_DEPENDS src/platform/*.cpp src/platform/web/*.cpp)
-set(WEB_APP_SRC src/app/runner.cpp src/app/pause.cpp src/app/pause_menu.cpp src/app/state_dump.cpp src/app/autoplay.cpp src/app/autoplay_pilot.cpp
-    src/app/replay.cpp src/app/session.cpp src/app/quit_signal.cpp src/app/output_check.cpp
-    src/platform/headless/headless.cpp)
+# The game's code, the same libraries as the native build's (cmake/layers.cmake), with the
+# browser's backends as the machine's own. The libraries go beside the layers' include roots,
+# in layers/, which is the build's own and no file of the page (cmake/web_offline.cmake).
+set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/layers/lib)
+file(GLOB ZENTRIX_MACHINE_SRC CONFIGURE_DEPENDS src/platform/web/*.cpp)
+include(${CMAKE_SOURCE_DIR}/cmake/layers.cmake)
+target_include_directories(zentrix_platform_api INTERFACE ${WEB_INCLUDE})
 
-add_executable(zentrix_web src/web_main.cpp ${ENGINE_SRC} ${GAME_SRC} ${WEB_PLATFORM_SRC} ${WEB_APP_SRC})
-target_include_directories(zentrix_web PRIVATE src ${WEB_INCLUDE})
-target_compile_definitions(zentrix_web PRIVATE
-    ZENTRIX_URL_MORE_GAMES="${ZENTRIX_URL_MORE_GAMES}"
-    ZENTRIX_URL_RATE="${ZENTRIX_URL_RATE}"
-    ZENTRIX_URL_PRIVACY="${ZENTRIX_URL_PRIVACY}")
+add_executable(zentrix_web src/web_main.cpp)
+target_link_libraries(zentrix_web PRIVATE zentrix_app)
 set_target_properties(zentrix_web PROPERTIES OUTPUT_NAME index SUFFIX ".js")
 set(WEB_DIR ${CMAKE_SOURCE_DIR}/src/platform/web)
 target_link_options(zentrix_web PRIVATE
@@ -82,18 +76,9 @@ add_dependencies(zentrix_web_page zentrix_web)
 # `zentrix --replay` plays them: the same player and game, compiled as the page is
 # (Replays.browser_build_agrees builds it in a folder of its own). No part of the page: built
 # only when asked for, into node/, which the offline list leaves out.
-file(GLOB PLATFORM_COMMON_SRC CONFIGURE_DEPENDS src/platform/*.cpp)
-add_executable(zentrix_replay_node EXCLUDE_FROM_ALL tests/replays/browser_player.cpp
-    ${ENGINE_SRC} ${GAME_SRC} ${PLATFORM_COMMON_SRC} src/platform/headless/headless.cpp
-    src/app/replay.cpp src/app/session.cpp src/app/runner.cpp src/app/pause.cpp src/app/pause_menu.cpp
-    src/app/state_dump.cpp src/app/autoplay.cpp src/app/autoplay_pilot.cpp src/app/quit_signal.cpp
-    src/app/output_check.cpp)
-target_include_directories(zentrix_replay_node PRIVATE src ${WEB_INCLUDE})
-target_compile_definitions(zentrix_replay_node PRIVATE
-    ZENTRIX_URL_MORE_GAMES="${ZENTRIX_URL_MORE_GAMES}"
-    ZENTRIX_URL_RATE="${ZENTRIX_URL_RATE}"
-    ZENTRIX_URL_PRIVACY="${ZENTRIX_URL_PRIVACY}"
-    ZENTRIX_ASSET_DIR="${CMAKE_SOURCE_DIR}/assets")
+add_executable(zentrix_replay_node EXCLUDE_FROM_ALL tests/replays/browser_player.cpp)
+target_link_libraries(zentrix_replay_node PRIVATE zentrix_app)
+target_compile_definitions(zentrix_replay_node PRIVATE ZENTRIX_ASSET_DIR="${CMAKE_SOURCE_DIR}/assets")
 set_target_properties(zentrix_replay_node PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/node)
 target_link_options(zentrix_replay_node PRIVATE
     ${WEB_FLAGS}

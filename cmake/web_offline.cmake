@@ -12,7 +12,7 @@ endif()
 file(GLOB_RECURSE found RELATIVE ${DIR} LIST_DIRECTORIES false ${DIR}/*)
 set(files "")
 foreach(name IN LISTS found)
-  if(name MATCHES "^(CMakeFiles|include|Testing|_deps|node)/"
+  if(name MATCHES "^(CMakeFiles|include|layers|Testing|_deps|node)/"
      OR name MATCHES "(^|/)\\."
      OR name MATCHES "(^|/)(CMakeCache\\.txt|Makefile|build\\.ninja|compile_commands\\.json|install_manifest\\.txt)$"
      OR name MATCHES "\\.cmake$"
