@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "core/save.h"
 #include "core/buttons.h"
+#include "core/save.h"
 
 const std::array<double*, 9>& boss_flags() {
     GameState& g = global;

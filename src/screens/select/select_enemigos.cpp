@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "core/buttons.h"
 #include "core/save.h"
 #include "enemies/enemigo_a/enemigo_a.h"
-#include "core/buttons.h"
 
 const EnemyFamily& enemy_family(char letter) {
     GameState& g = global;
