@@ -14,6 +14,7 @@
 #include "app/replay.h"
 #include "app/runner.h"
 #include "core/save.h"
+#include "engine/message.h"
 #include "platform/ads_sim.h"
 #include "platform/headless/headless.h"
 #include "platform/web/web_platform.h"
@@ -55,8 +56,8 @@ struct WebGame {
             const bool was_cut = recorder.cut_at() != 0;
             recorder.end_frame(frame, runner->world(), runner->pause().paused());
             if (!was_cut && recorder.cut_at() != 0)
-                std::fprintf(stderr, "zentrix: the session's record ends at frame %ld: it holds all it may (%zu MiB)\n",
-                             frame, kMostRecordBytes >> 20);
+                eng::report("the session's record ends at frame " + std::to_string(frame) + ": it holds all it may (" +
+                            std::to_string(kMostRecordBytes >> 20) + " MiB)");
         }
         const bool asked = input.take_redraw_request();
         const bool rests = runner->pause().shows() == Pause::Shows::PausedScreen;
@@ -128,7 +129,7 @@ int main(int argc, char** argv) {
             if (plat::parse_ads_sim(argv[++i], c, &error))
                 ads_config = c;
             else
-                std::fprintf(stderr, "zentrix: %s; playing with the usual settings\n", error.c_str());
+                eng::report_whole(error + "; playing with the usual settings");
         }
     }
     plat::restore_saved_files(kSaveDir);
@@ -137,7 +138,7 @@ int main(int argc, char** argv) {
     std::map<std::string, std::string> saved;
     std::string error;
     game->recording = read_save_files(kSaveDir, saved, &error);
-    if (!game->recording) std::fprintf(stderr, "zentrix: no record of this session: %s\n", error.c_str());
+    if (!game->recording) eng::report_whole("no record of this session: " + error);
     try {
         RunnerSetup setup;
         setup.lock = lock_save_folder(kSaveDir);
@@ -159,7 +160,7 @@ int main(int argc, char** argv) {
             };
         }
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "zentrix: %s\n", e.what());
+        eng::report_whole(e.what());
         return 2;
     }
     g_game = game.release();
