@@ -1,12 +1,16 @@
 # The game's code, one library per layer, each seeing only the headers of the layers it builds
 # on. The native build (CMakeLists.txt) and the browser's (cmake/web.cmake) both include this
 # file, so every source is listed here and only here; each build then adds its own outside
-# libraries and the few sources only it has (ZENTRIX_MACHINE_SRC, set before including this:
-# the machine's own backends).
+# libraries and the few sources only it has, set before including this: ZENTRIX_MACHINE_SRC,
+# the machine's own backends, and ZENTRIX_MACHINE_FILES_SRC, its answer to what the engine asks
+# of its files (platform/files.h).
 #
 # From the bottom (tests/test_layers.cpp checks the includes against the same order):
-#   zentrix_platform_api  the interfaces the machines implement (platform/platform.h, ads.h)
-#   zentrix_engine        the 2D runtime, on the interfaces
+#   zentrix_platform_api  the interfaces the machines implement (platform/platform.h, ads.h,
+#                         files.h)
+#   zentrix_engine        the 2D runtime, on the interfaces, linking the machine's files
+#                         (zentrix_machine_files: the machine's answer to platform/files.h,
+#                         chosen by the build)
 #   zentrix_machines      the rest of platform/: what the machines share, the headless backends
 #                         and the machine's own (window or browser), on the engine
 #   zentrix_core          the game's base, on the engine
@@ -65,8 +69,11 @@ file(GLOB ZENTRIX_APP_DESKTOP_SRC CONFIGURE_DEPENDS src/app/*.cpp)
 list(TRANSFORM ZENTRIX_APP_SRC PREPEND ${CMAKE_SOURCE_DIR}/)
 list(REMOVE_ITEM ZENTRIX_APP_DESKTOP_SRC ${ZENTRIX_APP_SRC})
 
-zentrix_layer(zentrix_platform_api INTERFACE ROOT platform/platform.h platform/ads.h)
+zentrix_layer(zentrix_platform_api INTERFACE ROOT platform/platform.h platform/ads.h platform/files.h)
+add_library(zentrix_machine_files STATIC ${ZENTRIX_MACHINE_FILES_SRC})
+target_link_libraries(zentrix_machine_files PUBLIC zentrix_platform_api)
 zentrix_layer(zentrix_engine STATIC ROOT engine SOURCES ${ZENTRIX_ENGINE_SRC} ON zentrix_platform_api)
+target_link_libraries(zentrix_engine PRIVATE zentrix_machine_files)
 # The game's trigonometry in plain double arithmetic, whatever the build's flags (CMakeLists.txt).
 set_source_files_properties(src/engine/trig.cpp PROPERTIES COMPILE_OPTIONS "${ZENTRIX_TRIG_FLAGS}")
 zentrix_layer(zentrix_machines STATIC ROOT platform SOURCES ${ZENTRIX_MACHINES_SRC} ${ZENTRIX_MACHINE_SRC}

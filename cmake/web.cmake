@@ -23,7 +23,9 @@ add_compile_options(${WEB_FLAGS})
 # browser's backends as the machine's own. The libraries go beside the layers' include roots,
 # in layers/, which is the build's own and no file of the page (cmake/web_offline.cmake).
 set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/layers/lib)
+set(ZENTRIX_MACHINE_FILES_SRC ${CMAKE_SOURCE_DIR}/src/platform/web/files.cpp)
 file(GLOB ZENTRIX_MACHINE_SRC CONFIGURE_DEPENDS src/platform/web/*.cpp)
+list(REMOVE_ITEM ZENTRIX_MACHINE_SRC ${ZENTRIX_MACHINE_FILES_SRC})
 include(${CMAKE_SOURCE_DIR}/cmake/layers.cmake)
 target_include_directories(zentrix_platform_api INTERFACE ${WEB_INCLUDE})
 

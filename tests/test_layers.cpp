@@ -1,6 +1,6 @@
 // Every include of the game's source points down its layers, the same layers the build makes
 // one library each of (cmake/layers.cmake), each seeing only the headers of the layers it
-// builds on. From the bottom: the machine's interfaces (platform/platform.h, platform/ads.h),
+// builds on. From the bottom: the machine's interfaces (platform/platform.h, ads.h, files.h),
 // the engine, then on the engine the machines' implementations (the rest of platform/) on one
 // side and the game on the other: core/, level/, enemies/ (the enemies build on the level),
 // ads/ (on core/ alone), screens/ (on the level and the enemies), the wiring (game/), and the
@@ -51,7 +51,7 @@ bool sees(const std::string& from, const std::string& to) {
 
 // The headers of platform/ that are the machine's interfaces; the rest of it is the machines'.
 bool is_platform_interface(const std::string& path) {
-    return path == "platform/platform.h" || path == "platform/ads.h";
+    return path == "platform/platform.h" || path == "platform/ads.h" || path == "platform/files.h";
 }
 
 // The layer of a path under src/ ("core/save.h", "main.cpp"); false for one in no layer.
