@@ -87,6 +87,7 @@ private:
 
 }  // namespace
 
+bool runs_threads() { return true; }
 void release_replaced_file(int fd) { LetGo::get().hand_over(fd); }
 void wait_for_released_files() { LetGo::get().wait(); }
 

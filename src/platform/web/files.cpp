@@ -6,6 +6,7 @@
 
 namespace plat {
 
+bool runs_threads() { return false; }
 void release_replaced_file(int fd) { ::close(fd); }
 void wait_for_released_files() {}
 
