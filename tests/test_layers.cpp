@@ -11,10 +11,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -146,6 +149,38 @@ TEST(Layers, EveryIncludeOfTheGamePointsDown) {
         EXPECT_GT(scan.files_per_layer.count(layer) ? scan.files_per_layer.at(layer) : 0, 0)
             << "no files found in the layer " << (layer.empty() ? "of src/ itself" : layer);
     EXPECT_TRUE(scan.problems.empty()) << joined(scan.problems);
+}
+
+// The build makes the same layers on the same ones below them (cmake/layers.cmake): the build
+// is what stops an include that points up, this test what says where each layer stands.
+TEST(Layers, TheBuildMakesTheSameLayers) {
+    std::ifstream in(fs::path(ZENTRIX_SOURCE_DIR) / ".." / "cmake" / "layers.cmake");
+    ASSERT_TRUE(in) << "cmake/layers.cmake";
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    static const std::regex call(R"(\n[ \t]*zentrix_layer\(zentrix_(\w+)\s+\w+([^)]*)\))");
+    std::map<std::string, std::vector<std::string>> built;
+    for (std::sregex_iterator it(text.begin(), text.end(), call), end; it != end; ++it) {
+        std::string layer = (*it)[1].str();
+        if (layer == "platform_api") layer = "platform";
+        std::istringstream words((*it)[2].str());
+        std::vector<std::string> on;
+        bool after_on = false;
+        for (std::string w; words >> w;) {
+            if (w == "ON" || w == "ROOT" || w == "SOURCES") {
+                after_on = w == "ON";
+            } else if (after_on) {
+                ASSERT_EQ(w.rfind("zentrix_", 0), 0u) << layer << " builds on " << w;
+                on.push_back(w == "zentrix_platform_api" ? "platform" : w.substr(8));
+            }
+        }
+        std::sort(on.begin(), on.end());
+        EXPECT_TRUE(!built.count(layer) || built[layer] == on) << layer << " is made twice, on different layers";
+        built[layer] = on;
+    }
+    std::map<std::string, std::vector<std::string>> expected = layers();
+    expected.erase("");  // the files directly in src/ are the executables' own
+    for (auto& [layer, below] : expected) std::sort(below.begin(), below.end());
+    EXPECT_EQ(built, expected);
 }
 
 TEST(Layers, AnIncludeThatPointsUpIsCaught) {
