@@ -19,21 +19,18 @@ file(CREATE_LINK ${ZENTRIX_JSON_DIR}/nlohmann ${WEB_INCLUDE}/nlohmann SYMBOLIC)
 set(WEB_FLAGS -fwasm-exceptions)
 add_compile_options(${WEB_FLAGS})
 
-file(GLOB ENGINE_SRC CONFIGURE_DEPENDS src/engine/*.cpp)
-# The game's trigonometry in plain double arithmetic, as in the native build (CMakeLists.txt).
-set_source_files_properties(src/engine/trig.cpp PROPERTIES COMPILE_OPTIONS "${ZENTRIX_TRIG_FLAGS}")
-file(GLOB GAME_SRC CONFIGURE_DEPENDS src/core/*.cpp src/level/*.cpp src/enemies/*.cpp src/enemies/*/*.cpp
-     src/screens/*.cpp src/screens/*/*.cpp src/ads/*.cpp src/game/*.cpp)
-file(GLOB WEB_PLATFORM_SRC CONFIGURE_DEPENDS src/platform/*.cpp src/platform/web/*.cpp)
-set(WEB_APP_SRC src/app/runner.cpp src/app/pause.cpp src/app/pause_menu.cpp src/app/state_dump.cpp src/app/autoplay.cpp src/app/autoplay_pilot.cpp
-    src/platform/headless/headless.cpp)
+# The game's code, the same libraries as the native build's (cmake/layers.cmake), with the
+# browser's backends as the machine's own. The libraries go beside the layers' include roots,
+# in layers/, which is the build's own and no file of the page (cmake/web_offline.cmake).
+set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/layers/lib)
+set(ZENTRIX_MACHINE_FILES_SRC ${CMAKE_SOURCE_DIR}/src/platform/web/files.cpp)
+file(GLOB ZENTRIX_MACHINE_SRC CONFIGURE_DEPENDS src/platform/web/*.cpp)
+list(REMOVE_ITEM ZENTRIX_MACHINE_SRC ${ZENTRIX_MACHINE_FILES_SRC})
+include(${CMAKE_SOURCE_DIR}/cmake/layers.cmake)
+target_include_directories(zentrix_platform_api INTERFACE ${WEB_INCLUDE})
 
-add_executable(zentrix_web src/web_main.cpp ${ENGINE_SRC} ${GAME_SRC} ${WEB_PLATFORM_SRC} ${WEB_APP_SRC})
-target_include_directories(zentrix_web PRIVATE src ${WEB_INCLUDE})
-target_compile_definitions(zentrix_web PRIVATE
-    ZENTRIX_URL_MORE_GAMES="${ZENTRIX_URL_MORE_GAMES}"
-    ZENTRIX_URL_RATE="${ZENTRIX_URL_RATE}"
-    ZENTRIX_URL_PRIVACY="${ZENTRIX_URL_PRIVACY}")
+add_executable(zentrix_web src/web_main.cpp)
+target_link_libraries(zentrix_web PRIVATE zentrix_app)
 set_target_properties(zentrix_web PROPERTIES OUTPUT_NAME index SUFFIX ".js")
 set(WEB_DIR ${CMAKE_SOURCE_DIR}/src/platform/web)
 target_link_options(zentrix_web PRIVATE
@@ -46,7 +43,7 @@ target_link_options(zentrix_web PRIVATE
     "SHELL:-s FORCE_FILESYSTEM=1"
     "SHELL:-s ALLOW_MEMORY_GROWTH=1"
     "SHELL:-s INITIAL_MEMORY=64MB"
-    "SHELL:-s EXPORTED_FUNCTIONS=['_main','_zx_frame','_zx_state','_zx_save_now','_zx_room','_zx_resting']"
+    "SHELL:-s EXPORTED_FUNCTIONS=['_main','_zx_frame','_zx_state','_zx_save_now','_zx_room','_zx_resting','_zx_record']"
     "SHELL:-s ENVIRONMENT=web")
 set_property(TARGET zentrix_web APPEND PROPERTY LINK_DEPENDS
     ${WEB_DIR}/zentrix_web.js ${WEB_DIR}/shell.js ${WEB_DIR}/tabs.js ${WEB_DIR}/texts_ahead.js ${WEB_DIR}/page.js)
@@ -77,6 +74,23 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/index.html
 add_custom_target(zentrix_web_page ALL DEPENDS ${CMAKE_BINARY_DIR}/index.html)
 add_dependencies(zentrix_web_page zentrix_web)
 
+# Recorded runs played by the browser's build of the game under Node, on the real disk, as
+# `zentrix --replay` plays them: the same player and game, compiled as the page is
+# (Replays.browser_build_agrees builds it in a folder of its own). No part of the page: built
+# only when asked for, into node/, which the offline list leaves out.
+add_executable(zentrix_replay_node EXCLUDE_FROM_ALL tests/replays/browser_player.cpp)
+target_link_libraries(zentrix_replay_node PRIVATE zentrix_app)
+target_compile_definitions(zentrix_replay_node PRIVATE ZENTRIX_ASSET_DIR="${CMAKE_SOURCE_DIR}/assets")
+set_target_properties(zentrix_replay_node PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/node)
+target_link_options(zentrix_replay_node PRIVATE
+    ${WEB_FLAGS}
+    "SHELL:-s ENVIRONMENT=node"
+    "SHELL:-s SINGLE_FILE=1"
+    "SHELL:-s NODERAWFS=1"
+    "SHELL:-s EXIT_RUNTIME=1"
+    "SHELL:-s ALLOW_MEMORY_GROWTH=1"
+    "SHELL:-s INITIAL_MEMORY=64MB")
+
 # Installing to the home screen: the manifest and its icons (tools/gen_assets.py icons draws
 # them into packaging/icons/web/), and the game's typeface for the page's own messages.
 set(WEB_ICONS ${CMAKE_SOURCE_DIR}/packaging/icons/web)
@@ -98,7 +112,7 @@ set_property(TARGET zentrix_web APPEND PROPERTY LINK_DEPENDS
 # when the whole project has been read (deferred), so targets added after this file count too.
 function(zentrix_web_offline_step)
   get_property(targets DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY BUILDSYSTEM_TARGETS)
-  list(REMOVE_ITEM targets zentrix_web_offline)
+  list(REMOVE_ITEM targets zentrix_web_offline zentrix_replay_node)
   add_custom_target(zentrix_web_offline ALL
       COMMAND ${CMAKE_COMMAND} -DDIR=${CMAKE_BINARY_DIR} -DWORKER=${WEB_DIR}/sw.js
               -P ${CMAKE_SOURCE_DIR}/cmake/web_offline.cmake

@@ -3,7 +3,8 @@
 # build wrote it, and a version that is a hash over all of them, names and contents. Run as the
 # build's last step, after every file is made:
 #   cmake -DDIR=build-web -DWORKER=src/platform/web/sw.js -P cmake/web_offline.cmake
-# What the build system keeps in DIR for itself is no file of the page.
+# What the build system keeps in DIR for itself is no file of the page, nor is node/ (the
+# replay player of Replays.browser_build_agrees, when built there).
 cmake_minimum_required(VERSION 3.20)
 if(NOT DIR OR NOT WORKER)
   message(FATAL_ERROR "usage: cmake -DDIR=<build folder> -DWORKER=<sw.js source> -P web_offline.cmake")
@@ -11,7 +12,7 @@ endif()
 file(GLOB_RECURSE found RELATIVE ${DIR} LIST_DIRECTORIES false ${DIR}/*)
 set(files "")
 foreach(name IN LISTS found)
-  if(name MATCHES "^(CMakeFiles|include|Testing|_deps)/"
+  if(name MATCHES "^(CMakeFiles|include|layers|Testing|_deps|node)/"
      OR name MATCHES "(^|/)\\."
      OR name MATCHES "(^|/)(CMakeCache\\.txt|Makefile|build\\.ninja|compile_commands\\.json|install_manifest\\.txt)$"
      OR name MATCHES "\\.cmake$"

@@ -7,11 +7,14 @@
 
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 
+#include "app/replay.h"
 #include "app/runner.h"
 #include "core/save.h"
+#include "engine/message.h"
 #include "platform/ads_sim.h"
 #include "platform/headless/headless.h"
 #include "platform/web/web_platform.h"
@@ -20,6 +23,9 @@ namespace {
 
 constexpr const char* kAssets = "/assets";
 constexpr const char* kSaveDir = "/save";
+// The session's record (as `--record` writes one) is kept in memory up to about this many bytes:
+// some four hours of play. The frame that takes it past them ends it.
+constexpr size_t kMostRecordBytes = 16u << 20;
 
 // Everything a running game holds, made once by main and kept for the page's frames.
 struct WebGame {
@@ -35,6 +41,9 @@ struct WebGame {
     bool resting = false;   // the last frame showed the PAUSED screen, and nothing waits for a frame
     bool ended = false;
     std::string state;  // the last state handed to the page
+    Recorder recorder;
+    bool recording = false;  // false when the save as found could not be recorded
+    std::string record;      // the last record handed to the page
 
     // One frame, as the window runs it. False once the game has ended.
     bool step() {
@@ -44,6 +53,13 @@ struct WebGame {
         plat::InputFrame raw;
         input.poll(frame, raw);
         runner->frame(raw, true);
+        if (recording) {
+            const bool was_cut = recorder.cut_at() != 0;
+            recorder.end_frame(frame, runner->world(), runner->pause().paused());
+            if (!was_cut && recorder.cut_at() != 0)
+                eng::report("the session's record ends at frame " + std::to_string(frame) + ": it holds all it may (" +
+                            std::to_string(kMostRecordBytes >> 20) + " MiB)");
+        }
         const bool asked = input.take_redraw_request();
         const bool rests = runner->pause().shows() == Pause::Shows::PausedScreen;
         if (rests) {
@@ -64,6 +80,9 @@ WebGame* g_game = nullptr;
 
 }  // namespace
 
+// The page records its session but plays no record itself: it makes no headless game to draw.
+std::unique_ptr<plat::Renderer> make_headless_renderer() { return nullptr; }
+
 extern "C" {
 
 // One game frame; 0 once the game has ended (Back on the menu).
@@ -74,6 +93,14 @@ EMSCRIPTEN_KEEPALIVE const char* zx_state() {
     if (!g_game) return "null";
     g_game->state = g_game->runner->dump().dump();
     return g_game->state.c_str();
+}
+
+// The session's record so far, in the `--record` format; "" when there is none.
+EMSCRIPTEN_KEEPALIVE const char* zx_record() {
+    if (!g_game || !g_game->recording) return "";
+    Runner& r = *g_game->runner;
+    g_game->record = g_game->recorder.text_so_far(r.frames(), r.world(), r.pause().paused());
+    return g_game->record.c_str();
 }
 
 // 1 when the game rests on its PAUSED screen: no frame does anything until an event comes.
@@ -105,11 +132,16 @@ int main(int argc, char** argv) {
             if (plat::parse_ads_sim(argv[++i], c, &error))
                 ads_config = c;
             else
-                std::fprintf(stderr, "zentrix: %s; playing with the usual settings\n", error.c_str());
+                eng::report_whole(error + "; playing with the usual settings");
         }
     }
     plat::restore_saved_files(kSaveDir);
     auto game = std::make_unique<WebGame>();
+    // The save as the game finds it, for the record: read before anything of the game's runs.
+    std::map<std::string, std::string> saved;
+    std::string error;
+    game->recording = read_save_files(kSaveDir, saved, &error);
+    if (!game->recording) eng::report_whole("no record of this session: " + error);
     try {
         RunnerSetup setup;
         setup.lock = lock_save_folder(game->played, kSaveDir);
@@ -119,11 +151,20 @@ int main(int argc, char** argv) {
         setup.seed = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
         setup.ads = ads_config;
         setup.autoplay = autoplay;
+        const uint64_t seed = setup.seed;
         setup.game = &game->played;
         game->runner = std::make_unique<Runner>(std::move(setup),
                                                 Machine{&game->screen, &game->audio, &game->clock, &game->system});
+        if (game->recording) {
+            game->recorder.open_in_memory({seed, game->clock.now(), "", ads_config, saved}, kMostRecordBytes);
+            WebGame* g = game.get();
+            game->runner->on_input = [g](long f, const plat::InputFrame& raw) {
+                g->recorder.begin_frame(f, g->clock.now());
+                g->recorder.input(f, raw);
+            };
+        }
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "zentrix: %s\n", e.what());
+        eng::report_whole(e.what());
         return 2;
     }
     g_game = game.release();

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -605,6 +608,63 @@ TEST(Messages, QuotedTextStaysOnOneShortLine) {
     EXPECT_LE(cut.size(), eng::kMessageMax);
     EXPECT_EQ(cut.substr(0, cut.size() - 3).size() % 2, 0u) << "no half character before the dots";
     EXPECT_EQ(eng::one_line("short"), "short");
+}
+
+// A message that must keep its whole text is one line too, but never cut; the usual one is.
+TEST(Messages, AWholeMessageIsOneLineAndNeverCut) {
+    const std::string text = "start\n" + std::string(300, 'x') + " end";
+    testing::internal::CaptureStderr();
+    eng::report_whole(text);
+    eng::report(text);
+    const std::string out = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out, "zentrix: start\\n" + std::string(300, 'x') + " end\n" + "zentrix: " + eng::one_line(text) + "\n");
+}
+
+// Whether a line of the game's source writes to stderr itself rather than through eng::report
+// (engine/message.h). Standard output is left alone: the usage text and --verify's report are
+// outputs, not messages.
+namespace {
+bool writes_to_stderr_itself(const std::string& line) {
+    static const std::regex comment(R"(^\s*//)");
+    static const std::regex call(R"((\bf?printf|\bfputs|\bfwrite)\s*\([^;]*\bstderr\b|std::cerr|std::clog|\bputs\s*\(|\bperror\s*\()");
+    return !std::regex_search(line, comment) && std::regex_search(line, call);
+}
+}  // namespace
+
+TEST(Messages, TheGameWritesToStderrOnlyThroughReport) {
+    struct Case {
+        const char* line;
+        bool caught;
+    };
+    const Case cases[] = {
+        {"    std::fprintf(stderr, \"zentrix: %s\\n\", e.what());", true},
+        {"if (bad) fprintf( stderr, \"x\");", true},
+        {"    std::cerr << \"zentrix: \" << why;", true},
+        {"    std::fputs(text.c_str(), stderr);", true},
+        {"    puts(\"no audio\");", true},
+        {"    perror(\"open\");", true},
+        {"    eng::report(\"no audio device, running silent\");", false},
+        {"    std::printf(\"%s\", usage.c_str());", false},
+        {"    std::fflush(stderr);", false},
+        {"    // std::fprintf(stderr, \"once\") went through report", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(writes_to_stderr_itself(c.line), c.caught) << c.line;
+
+    namespace fs = std::filesystem;
+    const fs::path src = ZENTRIX_SOURCE_DIR;
+    int files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(src)) {
+        const std::string ext = entry.path().extension().string();
+        if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
+        const std::string rel = fs::relative(entry.path(), src).generic_string();
+        if (rel == "engine/message.cpp") continue;  // the one place that writes them
+        ++files;
+        std::ifstream in(entry.path());
+        std::string line;
+        for (int number = 1; std::getline(in, line); ++number)
+            EXPECT_FALSE(writes_to_stderr_itself(line)) << rel << ":" << number << ": " << line;
+    }
+    EXPECT_GT(files, 100) << "the scan read the game's source";
 }
 
 TEST(DateTime, MomentsFromPartsCarryOverAndCompareInTimeOrder) {

@@ -1,15 +1,23 @@
-// Every include of the game's source points down its layers: the engine and the platforms at the
-// bottom, then core/, then the subsystems (level/, enemies/, screens/, ads/), then the wiring
-// (game/), then the runners (app/ and the files directly in src/). A file may include its own
-// layer and the layers below it, never one above.
+// Every include of the game's source points down its layers, the same layers the build makes
+// one library each of (cmake/layers.cmake), each seeing only the headers of the layers it
+// builds on. From the bottom: the machine's interfaces (platform/platform.h, ads.h, files.h),
+// the engine, then on the engine the machines' implementations (the rest of platform/) on one
+// side and the game on the other: core/, level/, enemies/ (the enemies build on the level),
+// ads/ (on core/ alone), screens/ (on the level and the enemies), the wiring (game/), and the
+// runners (app/, then the files directly in src/), which alone see both the game and the
+// machines. A file may include its own layer and the layers below it, never one above or
+// beside it.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,22 +25,52 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The layer of a folder directly under src/; -1 for a folder that is in no layer.
-int layer_of_folder(const std::string& folder) {
-    static const std::map<std::string, int> layers = {
-        {"engine", 0}, {"platform", 0},                                  // the bottom
-        {"core", 1},                                                      // the game's base
-        {"level", 2},  {"enemies", 2},   {"screens", 2}, {"ads", 2},      // the subsystems
-        {"game", 3},                                                      // the wiring
-        {"app", 4},                                                       // the runners
+// Each layer and the layers it builds on directly; it sees those and all they see.
+const std::map<std::string, std::vector<std::string>>& layers() {
+    static const std::map<std::string, std::vector<std::string>> table = {
+        {"platform", {}},                     // the interfaces the machines implement
+        {"engine", {"platform"}},             // the 2D runtime
+        {"machines", {"engine"}},             // the rest of platform/: window, headless, browser
+        {"core", {"engine"}},                 // the game's base
+        {"level", {"core"}},                  // the subsystems
+        {"enemies", {"level"}},
+        {"ads", {"core"}},
+        {"screens", {"enemies"}},
+        {"game", {"screens", "ads"}},         // the wiring
+        {"app", {"game", "machines"}},        // the runners
+        {"", {"app"}},                        // main.cpp and web_main.cpp, directly in src/
     };
-    auto it = layers.find(folder);
-    return it == layers.end() ? -1 : it->second;
+    return table;
 }
-constexpr int kTopFiles = 5;  // main.cpp and web_main.cpp, directly in src/
+
+// Whether layer `from` may include a header of layer `to`.
+bool sees(const std::string& from, const std::string& to) {
+    if (from == to) return true;
+    for (const std::string& below : layers().at(from))
+        if (sees(below, to)) return true;
+    return false;
+}
+
+// The headers of platform/ that are the machine's interfaces; the rest of it is the machines'.
+bool is_platform_interface(const std::string& path) {
+    return path == "platform/platform.h" || path == "platform/ads.h" || path == "platform/files.h";
+}
+
+// The layer of a path under src/ ("core/save.h", "main.cpp"); false for one in no layer.
+bool layer_of(const std::string& path, std::string& layer) {
+    const auto slash = path.find('/');
+    if (slash == std::string::npos) {
+        layer = "";
+        return true;
+    }
+    layer = path.substr(0, slash);
+    if (layer == "machines") return false;  // a name of a layer, not of a folder
+    if (layer == "platform" && !is_platform_interface(path)) layer = "machines";
+    return layers().count(layer) > 0;
+}
 
 struct Scan {
-    std::map<std::string, int> files_per_folder;  // "" for the files directly in src/
+    std::map<std::string, int> files_per_layer;  // "" for the files directly in src/
     std::vector<std::string> problems;
 };
 
@@ -46,11 +84,11 @@ Scan scan_includes(const fs::path& src) {
         const std::string ext = entry.path().extension().string();
         if (ext != ".h" && ext != ".cpp") continue;
         const fs::path rel = fs::relative(entry.path(), src);
-        const bool top = std::distance(rel.begin(), rel.end()) == 1;
-        const std::string folder = top ? "" : rel.begin()->string();
-        const int layer = top ? kTopFiles : layer_of_folder(folder);
-        scan.files_per_folder[folder] += 1;
-        if (layer < 0) {
+        std::string layer;
+        const bool placed = layer_of(rel.generic_string(), layer);
+        const std::string folder = std::distance(rel.begin(), rel.end()) == 1 ? "" : rel.begin()->string();
+        scan.files_per_layer[placed ? layer : folder] += 1;
+        if (!placed) {
             scan.problems.push_back(rel.generic_string() + ": src/" + folder + "/ is in no layer");
             continue;
         }
@@ -62,12 +100,12 @@ Scan scan_includes(const fs::path& src) {
             std::smatch m;
             if (!std::regex_search(line, m, include_line)) continue;
             const std::string target = m[1].str();
-            const auto slash = target.find('/');
-            const int target_layer = slash == std::string::npos ? -1 : layer_of_folder(target.substr(0, slash));
+            std::string target_layer;
+            const bool target_placed = target.find('/') != std::string::npos && layer_of(target, target_layer);
             const std::string where = rel.generic_string() + ":" + std::to_string(number) + ": \"" + target + "\"";
-            if (target_layer < 0)
+            if (!target_placed)
                 scan.problems.push_back(where + " is in no layer");
-            else if (target_layer > layer)
+            else if (!sees(layer, target_layer))
                 scan.problems.push_back(where + " points up");
         }
     }
@@ -107,10 +145,42 @@ private:
 TEST(Layers, EveryIncludeOfTheGamePointsDown) {
     const Scan scan = scan_includes(ZENTRIX_SOURCE_DIR);
     // The scan read the real tree: every layer has files.
-    for (const char* folder : {"engine", "platform", "core", "level", "enemies", "screens", "ads", "game", "app", ""})
-        EXPECT_GT(scan.files_per_folder.count(folder) ? scan.files_per_folder.at(folder) : 0, 0)
-            << "no files found in src/" << folder;
+    for (const auto& [layer, below] : layers())
+        EXPECT_GT(scan.files_per_layer.count(layer) ? scan.files_per_layer.at(layer) : 0, 0)
+            << "no files found in the layer " << (layer.empty() ? "of src/ itself" : layer);
     EXPECT_TRUE(scan.problems.empty()) << joined(scan.problems);
+}
+
+// The build makes the same layers on the same ones below them (cmake/layers.cmake): the build
+// is what stops an include that points up, this test what says where each layer stands.
+TEST(Layers, TheBuildMakesTheSameLayers) {
+    std::ifstream in(fs::path(ZENTRIX_SOURCE_DIR) / ".." / "cmake" / "layers.cmake");
+    ASSERT_TRUE(in) << "cmake/layers.cmake";
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    static const std::regex call(R"(\n[ \t]*zentrix_layer\(zentrix_(\w+)\s+\w+([^)]*)\))");
+    std::map<std::string, std::vector<std::string>> built;
+    for (std::sregex_iterator it(text.begin(), text.end(), call), end; it != end; ++it) {
+        std::string layer = (*it)[1].str();
+        if (layer == "platform_api") layer = "platform";
+        std::istringstream words((*it)[2].str());
+        std::vector<std::string> on;
+        bool after_on = false;
+        for (std::string w; words >> w;) {
+            if (w == "ON" || w == "ROOT" || w == "SOURCES") {
+                after_on = w == "ON";
+            } else if (after_on) {
+                ASSERT_EQ(w.rfind("zentrix_", 0), 0u) << layer << " builds on " << w;
+                on.push_back(w == "zentrix_platform_api" ? "platform" : w.substr(8));
+            }
+        }
+        std::sort(on.begin(), on.end());
+        EXPECT_TRUE(!built.count(layer) || built[layer] == on) << layer << " is made twice, on different layers";
+        built[layer] = on;
+    }
+    std::map<std::string, std::vector<std::string>> expected = layers();
+    expected.erase("");  // the files directly in src/ are the executables' own
+    for (auto& [layer, below] : expected) std::sort(below.begin(), below.end());
+    EXPECT_EQ(built, expected);
 }
 
 TEST(Layers, AnIncludeThatPointsUpIsCaught) {
@@ -131,7 +201,19 @@ TEST(Layers, AnIncludeThatPointsUpIsCaught) {
         {"level/nivel.h", "#include \"game/cargando.h\"", true},
         // Up from the bottom, and from the wiring into a runner.
         {"engine/world.cpp", "#include \"core/game_state.h\"", true},
-        {"platform/sdl/sdl_window.cpp", "#include \"screens/buttons.h\"", true},
+        {"platform/sdl/sdl_window.cpp", "#include \"core/buttons.h\"", true},
+        {"platform/ads.h", "#include \"engine/world.h\"", true},
+        // Beside: the game and the machines' implementations see nothing of each other, the
+        // level nothing of the enemies or the screens, the enemies nothing of the screens, the
+        // advertising nothing of the level, and the screens nothing of the advertising.
+        {"core/settings.h", "#include \"platform/ads_sim.h\"", true},
+        {"engine/storage.cpp", "#include \"platform/headless/headless.h\"", true},
+        {"platform/headless/headless.cpp", "#include \"core/save.h\"", true},
+        {"level/nivel.cpp", "#include \"enemies/enemigo_a/enemigo_a.h\"", true},
+        {"level/nivel_completado.cpp", "#include \"screens/shop/shop.h\"", true},
+        {"enemies/boss_a/boss_a.cpp", "#include \"screens/menu/menu.h\"", true},
+        {"ads/ads_manager.cpp", "#include \"level/player.h\"", true},
+        {"screens/menu/menu.cpp", "#include \"ads/ads_manager.h\"", true},
         {"game/rooms.cpp", "#include \"app/session.h\"", true},
         // An include that names no layer, and a file in a folder that is in no layer.
         {"core/save.cpp", "#include \"save_table.h\"", true},
@@ -140,7 +222,13 @@ TEST(Layers, AnIncludeThatPointsUpIsCaught) {
         {"core/game.h", "#include \"engine/world.h\"", false},
         {"core/cargo.cpp", "#include \"platform/platform.h\"", false},
         {"ads/ads_manager.h", "#include \"core/game.h\"", false},
-        {"level/nivel.cpp", "#include \"screens/buttons.h\"", false},
+        {"level/nivel.cpp", "#include \"core/buttons.h\"", false},
+        {"enemies/enemy_common.cpp", "#include \"level/hits.h\"", false},
+        {"screens/select/select_enemigos.cpp", "#include \"enemies/enemigo_a/enemigo_a.h\"", false},
+        {"ads/ads_manager.h", "#include \"platform/ads.h\"", false},
+        {"platform/sdl/sdl_renderer.cpp", "#include \"engine/message.h\"", false},
+        {"platform/ads_sim.h", "#include \"platform/ads.h\"", false},
+        {"app/window_game.h", "#include \"platform/sdl/sdl_window.h\"", false},
         {"game/kinds.cpp", "#include \"enemies/boss_a/boss_a.h\"", false},
         {"app/session.cpp", "#include \"game/game.h\"", false},
         {"web_main.cpp", "#include \"app/pause.h\"", false},

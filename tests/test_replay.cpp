@@ -16,6 +16,7 @@
 
 #include "one_game.h"
 #include "app/replay.h"
+#include "app/session.h"
 #include "cli_fixture.h"
 #include "save_helpers.h"
 
@@ -579,4 +580,90 @@ TEST_F(Replay, ScriptTouchesAreTakenOnlyWhereARecordCanHoldThem) {
                "--room room_NIVEL --frames 120 --seed 9");
     EXPECT_NE(slurp(path).find("\n30 move -100000 100000\n"), std::string::npos);
     EXPECT_EQ(run("--replay " + path), 0) << err;
+}
+
+// A record kept in memory, as the browser's page keeps its session's: had whole at any frame,
+// the same bytes as the file the same run records, and past its bound cut into a record of the
+// run so far that plays.
+class ReplayInMemory : public Replay {
+protected:
+    struct Recorded {
+        std::string file, memory, midway;  // the file's record, memory's at the end and at frame 151
+        long cut = 0;
+    };
+    // Runs `frames` runner frames of the level with the sweep, recording into a file and into
+    // memory (at most `most` bytes) at once, as the window and the page record.
+    Recorded record_both(long frames, size_t most) {
+        Recorded out;
+        fs::create_directories(dir / "data");
+        SessionConfig config;
+        config.data_dir = (dir / "data").string();
+        config.seed = 7;
+        config.first_room = "room_NIVEL";
+        Session s(config);
+        std::string error;
+        EXPECT_TRUE(s.script().parse(kSweep, &error)) << error;
+        const ReplaySetup setup{config.seed, config.clock, config.first_room, config.ads, {}};
+        Recorder file, memory;
+        EXPECT_TRUE(file.open((dir / "file.replay").string(), setup, &error)) << error;
+        memory.open_in_memory(setup, most);
+        s.on_input() = [&](long f, const plat::InputFrame& raw) {
+            for (Recorder* r : {&file, &memory}) {
+                r->begin_frame(f, s.clock().now());
+                r->input(f, raw);
+            }
+        };
+        for (long f = 1; f <= frames; ++f) {
+            s.step();
+            for (Recorder* r : {&file, &memory}) r->end_frame(f, s.world(), s.pause().paused());
+            if (f == 151) out.midway = memory.text_so_far(f, s.world(), s.pause().paused());
+        }
+        EXPECT_TRUE(file.finish(frames, s.world(), s.pause().paused()));
+        out.memory = memory.text_so_far(frames, s.world(), s.pause().paused());
+        EXPECT_EQ(memory.text_so_far(frames, s.world(), s.pause().paused()), out.memory) << "asked twice";
+        out.cut = memory.cut_at();
+        out.file = slurp(dir / "file.replay");
+        return out;
+    }
+    // Plays a record's text natively; the outcome.
+    ReplayOutcome played(const std::string& text, const std::string& name) {
+        std::ofstream(dir / name, std::ios::binary) << text;
+        return play_record((dir / name).string());
+    }
+};
+
+TEST_F(ReplayInMemory, IsTheFilesRecordAtAnyFrameAndPlays) {
+    const Recorded r = record_both(600, 16u << 20);
+    EXPECT_EQ(r.cut, 0);
+    EXPECT_EQ(r.memory, r.file);
+    // Midway (no digest due at frame 151) it ends there, with a digest of its own, and what it
+    // held before is what the whole record goes on from.
+    ASSERT_NE(r.midway.find("\n151 state "), std::string::npos) << r.midway.substr(r.midway.size() - 300);
+    EXPECT_TRUE(r.midway.ends_with("\nend 151 stopped\n"));
+    const std::string before = r.midway.substr(0, r.midway.find("\n151 state ") + 1);
+    EXPECT_EQ(r.file.compare(0, before.size(), before), 0) << "the midway record is no start of the whole one";
+    EXPECT_EQ(r.file.find("\n151 state "), std::string::npos);
+    for (const auto& [text, frames] : {std::pair{r.midway, 151L}, std::pair{r.memory, 600L}}) {
+        const ReplayOutcome o = played(text, "memory.replay");
+        EXPECT_EQ(o.code, 0) << o.reason;
+        EXPECT_EQ(o.frames, frames);
+    }
+}
+
+TEST_F(ReplayInMemory, PastItsBoundItIsCutIntoARecordThatPlays) {
+    const size_t most = 3000;
+    const Recorded r = record_both(600, most);
+    ASSERT_GT(r.cut, 0);
+    ASSERT_LT(r.cut, 600);
+    const std::string end = "\nend " + std::to_string(r.cut) + " stopped\n";
+    EXPECT_TRUE(r.memory.ends_with(end)) << r.memory;
+    // Cut at the first frame that took it past the bound: what came before fits, and the file
+    // holds the same up to there.
+    const size_t cut_frame_at = r.memory.find("\n" + std::to_string(r.cut) + " ") + 1;
+    EXPECT_LE(cut_frame_at, most);
+    EXPECT_GT(r.memory.size() - end.size(), most);
+    EXPECT_EQ(r.file.compare(0, cut_frame_at, r.memory, 0, cut_frame_at), 0);
+    const ReplayOutcome o = played(r.memory, "cut.replay");
+    EXPECT_EQ(o.code, 0) << o.reason;
+    EXPECT_EQ(o.frames, r.cut);
 }

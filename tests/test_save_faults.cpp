@@ -18,6 +18,7 @@
 #include "one_game.h"
 #include "core/save.h"
 #include "engine/ini_file.h"
+#include "engine/message.h"
 #include "engine/storage.h"
 #include "save_game_fixture.h"
 
@@ -112,6 +113,31 @@ TEST_F(SaveFaults, AFailedWriteKeepsTheOldFileSaysSoOnceAndTheNextWriteHoldsEver
 }
 
 // The data folder removed while the game runs: the next save makes it again and writes all.
+// The save's messages name its files whole, however deep the data folder lies: a line longer
+// than the game's other messages are kept to is not cut short.
+TEST_F(SaveFaults, AMessageNamesTheFilesOfADeepFolderWhole) {
+    const fs::path top = dir;
+    dir = top / std::string(120, 'd') / std::string(120, 'e');
+    fs::create_directories(dir);
+    put(save(), "[005]\nglobal.monedas=77\nZENTRIX\n");  // a junk line: damaged, kept aside
+    const auto at_start = printed_by([&] { start(room_MENU); });
+    ASSERT_EQ(at_start.size(), 1u);
+    EXPECT_GT(at_start[0].size(), eng::kMessageMax);
+    EXPECT_EQ(at_start[0], "zentrix: " + save().string() +
+                               " is damaged (1 line unreadable, 53 of 54 entries missing): its bytes are kept as " +
+                               save().string() + ".damaged, playing what could be read");
+    game->step();
+    Faults faults(fail_at(Op::Write, ENOSPC));
+    const auto on_write = printed_by([&] {
+        earn_a_coin();
+        run(5);
+    });
+    ASSERT_EQ(on_write.size(), 1u);
+    EXPECT_GT(on_write[0].size(), eng::kMessageMax);
+    EXPECT_EQ(on_write[0].rfind("zentrix: could not save " + save().string() + ": ", 0), 0u) << on_write[0];
+    EXPECT_NE(on_write[0].find("No space left on device"), std::string::npos) << on_write[0];
+}
+
 TEST_F(SaveFaults, AFolderRemovedWhileRunningIsMadeAgainByTheNextSave) {
     start(room_MENU);
     game->step();

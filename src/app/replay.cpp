@@ -158,9 +158,29 @@ StateDigest digest_state(eng::World& w, bool paused) {
 // ---------------------------------------------------------------------------------------------
 // Recording
 
+namespace {
+
+// The first lines of a record: what the run starts from.
+std::string setup_text(const ReplaySetup& s) {
+    std::ostringstream out;
+    out << kReplayVersion << "\n"
+        << "seed " << s.seed << "\n"
+        << "clock " << datetime_text(s.clock) << "\n"
+        << "room " << (s.room.empty() ? "-" : s.room) << "\n"
+        << "ads " << plat::ads_sim_text(s.ads) << "\n"
+        << "player " << (s.ads.player ? 1 : 0) << "\n";
+    for (const char* name : {"data.ini", "settings.ini"}) {
+        auto f = s.files.find(name);
+        out << "file " << name << " " << (f == s.files.end() ? "absent" : encode_saved_file(f->second)) << "\n";
+    }
+    return out.str();
+}
+
+}  // namespace
+
 Recorder::~Recorder() {
     if (temporary_.empty()) return;
-    out_.close();
+    file_.close();
     ::unlink(temporary_.c_str());  // never finished: the file named keeps what it held
 }
 
@@ -173,7 +193,7 @@ bool Recorder::open(const std::string& path, const ReplaySetup& s, std::string* 
     struct stat st;
     const bool there = ::stat(target_.c_str(), &st) == 0;
     if (there && !S_ISREG(st.st_mode)) {
-        out_.open(target_, std::ios::binary);  // a device or a pipe: nothing there to keep
+        file_.open(target_, std::ios::out | std::ios::binary);  // a device or a pipe: nothing there to keep
     } else {
         if (there) mode_ = int(st.st_mode & 07777);
         // A name of its own: this process's, with a count of the tries.
@@ -188,24 +208,23 @@ bool Recorder::open(const std::string& path, const ReplaySetup& s, std::string* 
             }
         }
         if (temporary_.empty()) return fail("no free name for its temporary file");
-        out_.open(temporary_, std::ios::binary | std::ios::trunc);
+        file_.open(temporary_, std::ios::out | std::ios::binary | std::ios::trunc);
     }
-    if (!out_) return fail("it cannot be opened");
-    out_ << kReplayVersion << "\n"
-         << "seed " << s.seed << "\n"
-         << "clock " << datetime_text(s.clock) << "\n"
-         << "room " << (s.room.empty() ? "-" : s.room) << "\n"
-         << "ads " << plat::ads_sim_text(s.ads) << "\n"
-         << "player " << (s.ads.player ? 1 : 0) << "\n";
-    for (const char* name : {"data.ini", "settings.ini"}) {
-        auto f = s.files.find(name);
-        out_ << "file " << name << " " << (f == s.files.end() ? "absent" : encode_saved_file(f->second)) << "\n";
-    }
+    if (!file_.is_open()) return fail("it cannot be opened");
+    out_ << setup_text(s);
     shadow_.set(s.clock);
     return bool(out_);
 }
 
+void Recorder::open_in_memory(const ReplaySetup& s, size_t most_bytes) {
+    out_.rdbuf(&memory_);
+    most_bytes_ = most_bytes;
+    out_ << setup_text(s);
+    shadow_.set(s.clock);
+}
+
 void Recorder::begin_frame(long frame, const plat::DateTime& now) {
+    if (cut_at_) return;
     // A replay's clock runs on one second every 60 frames; where the game saw another time, the
     // record says so.
     if (!(shadow_.now() == now)) {
@@ -215,6 +234,7 @@ void Recorder::begin_frame(long frame, const plat::DateTime& now) {
 }
 
 void Recorder::input(long frame, const plat::InputFrame& raw) {
+    if (cut_at_) return;
     char text[96];
     if (raw.finger_down && !down_) {
         std::snprintf(text, sizeof text, "%ld down %.9g %.9g\n", frame, raw.finger_x, raw.finger_y);
@@ -234,33 +254,56 @@ void Recorder::input(long frame, const plat::InputFrame& raw) {
 }
 
 void Recorder::end_frame(long frame, eng::World& w, bool paused) {
+    if (cut_at_) return;
     shadow_.frame();
     if (frame % kDigestEvery == 0) digest(frame, w, paused);
+    // Past its bound, a record in memory ends here.
+    if (out_.rdbuf() == &memory_ && size_t(out_.tellp()) > most_bytes_) {
+        cut_end_ = end_text(frame, w, paused);
+        cut_at_ = frame;
+    }
+}
+
+std::string Recorder::digest_text(long frame, const StateDigest& d, const std::map<std::string, std::string>& before) {
+    std::ostringstream out;
+    char hash[24];
+    std::snprintf(hash, sizeof hash, "%016" PRIx64, d.hash);
+    out << frame << " state " << hash << " " << d.room << " " << d.game_frame << " " << (d.paused ? 1 : 0) << " "
+        << hex32(d.rest) << "\n";
+    for (auto& [name, value] : d.global)
+        if (auto old = before.find(name); old == before.end() || old->second != value)
+            out << frame << " global " << name << " " << value << "\n";
+    out << frame << " entities " << d.entities.size();
+    for (size_t i = 0; i < d.entities.size(); ++i) {
+        const bool same_kind = i > 0 && d.entities[i].first == d.entities[i - 1].first;
+        out << (same_kind ? "," : " " + d.entities[i].first + ":") << hex32(d.entities[i].second);
+    }
+    out << "\n";
+    return out.str();
 }
 
 void Recorder::digest(long frame, eng::World& w, bool paused) {
     const StateDigest d = digest_state(w, paused);
-    char hash[24];
-    std::snprintf(hash, sizeof hash, "%016" PRIx64, d.hash);
-    out_ << frame << " state " << hash << " " << d.room << " " << d.game_frame << " " << (d.paused ? 1 : 0) << " "
-         << hex32(d.rest) << "\n";
-    for (auto& [name, value] : d.global)
-        if (auto old = global_.find(name); old == global_.end() || old->second != value)
-            out_ << frame << " global " << name << " " << value << "\n";
+    out_ << digest_text(frame, d, global_);
     global_ = d.global;
-    out_ << frame << " entities " << d.entities.size();
-    for (size_t i = 0; i < d.entities.size(); ++i) {
-        const bool same_kind = i > 0 && d.entities[i].first == d.entities[i - 1].first;
-        out_ << (same_kind ? "," : " " + d.entities[i].first + ":") << hex32(d.entities[i].second);
-    }
-    out_ << "\n";
     last_digest_ = frame;
 }
 
+std::string Recorder::end_text(long last_frame, eng::World& w, bool paused) const {
+    std::string text;
+    if (last_frame > 0 && last_digest_ != last_frame) text = digest_text(last_frame, digest_state(w, paused), global_);
+    return text + "end " + std::to_string(last_frame) + " " + (w.ended() ? "ended" : "stopped") + "\n";
+}
+
+std::string Recorder::text_so_far(long last_frame, eng::World& w, bool paused) const {
+    if (cut_at_) return memory_.str() + cut_end_;
+    return memory_.str() + end_text(last_frame, w, paused);
+}
+
 bool Recorder::finish(long last_frame, eng::World& w, bool paused) {
-    if (last_frame > 0 && last_digest_ != last_frame) digest(last_frame, w, paused);
-    out_ << "end " << last_frame << " " << (w.ended() ? "ended" : "stopped") << "\n";
-    out_.close();
+    out_ << end_text(last_frame, w, paused);
+    out_.flush();
+    if (out_.rdbuf() != &file_ || !file_.close()) out_.setstate(std::ios::badbit);
     if (!out_) return false;
     if (temporary_.empty()) return true;
     // On the device before it takes the old record's place, with the old record's permissions.

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 #include <fstream>
+#include <ostream>
+#include <sstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -63,6 +65,11 @@ StateDigest digest_state(eng::World& w, bool paused);
 // then the file named keeps what it held: a run refused at start-up, or one that fails before
 // its end, leaves it as it was and takes the temporary file away. Only a file that is no regular
 // file (a device, a pipe) is written straight.
+//
+// A record kept in memory instead (the browser's page, which has no file to write it to) is
+// had whole at any frame with text_so_far(). It holds at most a given number of bytes: at the
+// end of the frame that takes it past them, it is cut there, and the record is then that of
+// the run up to that frame (`end F stopped`, or `ended` if the game ended in it).
 class Recorder {
 public:
     Recorder() = default;
@@ -71,6 +78,8 @@ public:
     Recorder& operator=(const Recorder&) = delete;
     // Returns false (with a reason) when the file cannot be written.
     bool open(const std::string& path, const ReplaySetup& setup, std::string* error);
+    // Records into memory, cut once past `most_bytes` (see above).
+    void open_in_memory(const ReplaySetup& setup, size_t most_bytes);
     void begin_frame(long frame, const plat::DateTime& now);
     void input(long frame, const plat::InputFrame& raw);
     void end_frame(long frame, eng::World& w, bool paused);
@@ -78,9 +87,19 @@ public:
     // record in place; false when it could not be written whole (the file named then keeps what
     // it held).
     bool finish(long last_frame, eng::World& w, bool paused);
+    // A record in memory as finish() would end it after `last_frame` runner frames (or as it was
+    // cut), the recording going on unchanged.
+    std::string text_so_far(long last_frame, eng::World& w, bool paused) const;
+    // The frame a record in memory was cut at, 0 while it is whole.
+    long cut_at() const { return cut_at_; }
 
 private:
-    std::ofstream out_;
+    std::filebuf file_;
+    std::stringbuf memory_;
+    std::ostream out_{&file_};
+    size_t most_bytes_ = 0;  // in memory: the bound
+    long cut_at_ = 0;
+    std::string cut_end_;    // in memory: the last lines, once cut
     std::string target_;     // where the record goes, links followed
     std::string temporary_;  // where it is written until finish(); empty when written straight
     int mode_ = -1;          // the permissions of the file it replaces, or -1 for a new one
@@ -90,6 +109,10 @@ private:
     std::map<std::string, std::string> global_;  // as last written
     long last_digest_ = 0;
     void digest(long frame, eng::World& w, bool paused);
+    // The lines of a digest at `frame`, and of the fields changed since `before`.
+    static std::string digest_text(long frame, const StateDigest& d, const std::map<std::string, std::string>& before);
+    // The last lines of a record after `last_frame` runner frames.
+    std::string end_text(long last_frame, eng::World& w, bool paused) const;
 };
 
 // What one record may make the reader hold: the file's size and a bound on the memory of

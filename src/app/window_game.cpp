@@ -24,7 +24,7 @@ int run_window_game(const WindowOptions& o) {
     try {
         folder_lock = lock_save_folder(g, o.data_dir);
     } catch (const SaveFolderInUse& e) {
-        std::fprintf(stderr, "zentrix: %s\n", e.what());
+        eng::report_whole(e.what());
         // A player sees it too; a scripted run (--frames) never waits on a click. Nothing runs
         // yet that needs saving, so a quit signal ends the box at once (and one that came
         // already, before it, shows none).
@@ -36,7 +36,7 @@ int run_window_game(const WindowOptions& o) {
     plat::SdlWindowPlatform platform;
     std::string error;
     if (!platform.open("ZENTRIX", &error, o.drawing)) {
-        std::fprintf(stderr, "zentrix: %s\n", error.c_str());
+        eng::report_whole(error);
         return 2;
     }
     // Without a sound card the game runs silent, but sounds still take their time.
@@ -48,7 +48,7 @@ int run_window_game(const WindowOptions& o) {
     // The files as the game finds them, for a record: read before anything of the game's runs.
     std::map<std::string, std::string> saved;
     if (!o.record.empty() && !read_save_files(o.data_dir, saved, &error)) {
-        std::fprintf(stderr, "zentrix: %s\n", error.c_str());
+        eng::report_whole(error);
         return 2;
     }
     const uint64_t seed =
@@ -73,7 +73,7 @@ int run_window_game(const WindowOptions& o) {
     Recorder recorder;
     if (!o.record.empty()) {
         if (!recorder.open(o.record, {seed, clock.now(), o.room, o.ads, saved}, &error)) {
-            std::fprintf(stderr, "zentrix: %s\n", error.c_str());
+            eng::report_whole(error);
             return 2;
         }
         runner->on_input = [&](long f, const plat::InputFrame& raw) {
@@ -103,11 +103,11 @@ int run_window_game(const WindowOptions& o) {
             platform.wait_for_next_frame();
         }
         if (!o.record.empty() && !recorder.finish(last, world, runner->pause().paused())) {
-            std::fprintf(stderr, "zentrix: cannot write replay %s\n", o.record.c_str());
+            eng::report_whole("cannot write replay " + o.record);
             return 2;
         }
     } catch (const eng::AssetError& e) {
-        std::fprintf(stderr, "zentrix: %s\n", e.what());
+        eng::report_whole(e.what());
         save_flush(g);
         save_wait(g, give_up_waiting_on_the_disk());
         return 2;

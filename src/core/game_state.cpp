@@ -1,9 +1,9 @@
 #include "core/game_state.h"
 
 #include "core/game_object.h"
+#include "engine/message.h"
 
 #include <cassert>
-#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 
@@ -121,7 +121,7 @@ Game::Game()
 
 namespace {
 [[noreturn]] void no_game() {
-    std::fprintf(stderr, "zentrix: a world without a game ran the game's code\n");
+    eng::report("a world without a game ran the game's code");
     std::abort();
 }
 }  // namespace

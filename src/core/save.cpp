@@ -16,6 +16,7 @@
 #include "engine/datetime.h"
 #include "engine/file_writer.h"
 #include "engine/ini_file.h"
+#include "engine/message.h"
 
 namespace {
 
@@ -86,12 +87,11 @@ void KeptFile::keep_unreadable(const std::string& why, const char* then) {
     const std::string aside = path_ + ".unreadable";
     std::string error;
     if (eng::storage::move_aside(path_, aside, &error)) {
-        std::fprintf(stderr, "zentrix: cannot read %s (%s): kept as %s, %s\n", path_.c_str(), why.c_str(),
-                     aside.c_str(), then);
+        eng::report_whole("cannot read " + path_ + " (" + why + "): kept as " + aside + ", " + then);
     } else {
         keep_aside_first(aside, false);
-        std::fprintf(stderr, "zentrix: cannot read %s (%s) nor keep it as %s (%s): it is not written over\n",
-                     path_.c_str(), why.c_str(), aside.c_str(), error.c_str());
+        eng::report_whole("cannot read " + path_ + " (" + why + ") nor keep it as " + aside + " (" + error +
+                          "): it is not written over");
     }
 }
 
@@ -119,7 +119,7 @@ void KeptFile::report(bool saved, const std::string& reason) {
         failure_reported_ = false;
     } else if (!failure_reported_) {
         failure_reported_ = true;
-        std::fprintf(stderr, "zentrix: could not save %s: %s\n", path_.c_str(), reason.c_str());
+        eng::report_whole("could not save " + path_ + ": " + reason);
     }
 }
 
@@ -286,14 +286,12 @@ void script_DATOS_CARGAR(Game& g) {
             std::string error;
             if (eng::storage::keep_second_name(path, damaged_save_path(g), &error) ||
                 eng::storage::copy_file_atomic(path, damaged_save_path(g), &error)) {
-                std::fprintf(stderr, "zentrix: %s is damaged (%s): its bytes are kept as %s, playing what could be read\n",
-                             path.c_str(), what.c_str(), damaged_save_path(g).c_str());
+                eng::report_whole(path + " is damaged (" + what + "): its bytes are kept as " + damaged_save_path(g) +
+                                  ", playing what could be read");
             } else {
                 g.data_file.keep_aside_first(damaged_save_path(g), true);
-                std::fprintf(stderr,
-                             "zentrix: %s is damaged (%s): playing what could be read; its bytes cannot be kept as %s "
-                             "(%s), so no save writes over it until they can\n",
-                             path.c_str(), what.c_str(), damaged_save_path(g).c_str(), error.c_str());
+                eng::report_whole(path + " is damaged (" + what + "): playing what could be read; its bytes cannot be kept as " +
+                                  damaged_save_path(g) + " (" + error + "), so no save writes over it until they can");
             }
             return;
         }
@@ -340,7 +338,7 @@ void save_flush(Game& g) {
 
 bool save_wait(Game& g, const std::function<bool()>& give_up) {
     const bool all = eng::storage::wait_for_writes(give_up, [] {
-        std::fprintf(stderr, "zentrix: waiting for the disk to take the save\n");
+        eng::report("waiting for the disk to take the save");
     });
     for (KeptFile* f : g.save.files) f->observe();
     return all;

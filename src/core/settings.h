@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/ads_sim.h"
+#include "platform/ads.h"
 
 namespace eng {
 class IniFile;

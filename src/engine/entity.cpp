@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "engine/assets.h"
+#include "engine/message.h"
 #include "engine/world.h"
 
 namespace eng {
@@ -28,7 +29,7 @@ KindTable& kinds() {
 }
 
 void default_unknown_kind(std::string_view name) {
-    std::fprintf(stderr, "zentrix: no entity kind is named %.*s\n", int(name.size()), name.data());
+    report("no entity kind is named " + std::string(name));
 #ifndef NDEBUG
     std::abort();
 #endif

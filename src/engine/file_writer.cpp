@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "engine/storage.h"
+#include "platform/files.h"
 
 namespace eng::storage {
 
@@ -133,9 +134,7 @@ private:
     // of its parent's threads: it starts its own, with none of its parent's jobs (they are the
     // parent's to write).
     bool thread_running() {
-#ifdef __EMSCRIPTEN__
-        return false;
-#else
+        if (!plat::runs_threads()) return false;
         if (owner_ == ::getpid()) return true;
         if (failed_to_start_ == ::getpid()) return false;
         for (auto& [path, s] : slots_) {
@@ -154,7 +153,6 @@ private:
         }
         owner_ = ::getpid();
         return true;
-#endif
     }
 
     void run() {

@@ -48,4 +48,8 @@ std::string one_line(const std::string& text) {
 
 void report(const std::string& message) { std::fprintf(stderr, "zentrix: %s\n", one_line(message).c_str()); }
 
+void report_whole(const std::string& message) {
+    std::fprintf(stderr, "zentrix: %s\n", escaped(message, std::string::npos).c_str());
+}
+
 }  // namespace eng

@@ -16,5 +16,8 @@ std::string quoted(const std::string& text, size_t shown = 40);
 std::string one_line(const std::string& text);
 // Prints "zentrix: " and the message on one line to stderr.
 void report(const std::string& message);
+// As report, but never cut short: for a message whose whole text the player needs, such as the
+// save's, which name the files they are about with their whole paths.
+void report_whole(const std::string& message);
 
 }  // namespace eng

@@ -3,14 +3,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
-#include <condition_variable>
 #include <exception>
 #include <cstring>
 #include <string>
 #include <filesystem>
-#include <mutex>
 #include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -18,6 +15,8 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/files.h"
 
 namespace eng::storage {
 
@@ -129,83 +128,9 @@ bool sync_new_folders(std::string* error) {
     return true;
 }
 
-// The file a write replaces is let go of by a thread of its own. When the last name of a file
-// goes, the kernel frees its blocks there and then (and, on a disk mounted to discard, tells
-// the device), which took more than half of a save's time on the game's thread. Held open over
-// the rename, the old file goes at its last close instead, which this thread makes.
-class LetGo {
-public:
-    static LetGo& get() {
-        // Never destroyed: the thread may still wait on it while the game exits, and the files
-        // it still holds then close with the process.
-        static LetGo* one = new LetGo;
-        return *one;
-    }
-
-    void hand_over(int fd) {
-#ifdef __EMSCRIPTEN__
-        ::close(fd);  // no threads in the browser, and its files cost nothing to let go
-#else
-        std::unique_lock lock(m_);
-        // A child made by fork has none of its parent's threads: it starts its own.
-        if (owner_ != ::getpid()) {
-            for (int held : fds_) ::close(held);
-            fds_.clear();
-            closing_ = 0;
-            try {
-                std::thread([this] { run(); }).detach();
-            } catch (const std::exception&) {
-                // No thread to be had (a machine out of processes): let go of it here.
-                lock.unlock();
-                ::close(fd);
-                return;
-            }
-            owner_ = ::getpid();
-        }
-        // A thread that cannot keep up (a stalled disk) must not pile up open files.
-        if (fds_.size() >= kMostHeld) {
-            lock.unlock();
-            ::close(fd);
-            return;
-        }
-        fds_.push_back(fd);
-        wake_.notify_one();
-#endif
-    }
-
-    void wait() {
-        std::unique_lock lock(m_);
-        done_.wait(lock, [this] { return fds_.empty() && closing_ == 0; });
-    }
-
-private:
-    static constexpr std::size_t kMostHeld = 16;
-
-    void run() {
-        std::unique_lock lock(m_);
-        for (;;) {
-            wake_.wait(lock, [this] { return !fds_.empty(); });
-            std::vector<int> now;
-            now.swap(fds_);
-            closing_ = now.size();
-            lock.unlock();
-            for (int fd : now) ::close(fd);
-            lock.lock();
-            closing_ = 0;
-            done_.notify_all();
-        }
-    }
-
-    std::mutex m_;
-    std::condition_variable wake_, done_;
-    std::vector<int> fds_;
-    std::size_t closing_ = 0;
-    pid_t owner_ = 0;  // the process whose thread closes them
-};
-
 }  // namespace
 
-void wait_for_replaced_files() { LetGo::get().wait(); }
+void wait_for_replaced_files() { plat::wait_for_released_files(); }
 
 void set_fault(std::function<int(Op, const std::string& path)> fault) { fault_hook() = std::move(fault); }
 
@@ -317,7 +242,8 @@ bool replace_file(const std::string& path, const std::function<bool(int fd, cons
         step = "close failed";
         err = errno;
     }
-    // The file being replaced, held open so that letting go of it happens elsewhere (LetGo).
+    // The file being replaced, held open so that letting go of it happens elsewhere (the
+    // machine's release_replaced_file, platform/files.h).
     // Not there, or not ours to read: the rename lets go of it itself.
     const int old_fd = step == nullptr ? ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC) : -1;
     if (step == nullptr && (injected(Op::Rename, path) || ::rename(tmp.c_str(), path.c_str()) != 0)) {
@@ -325,7 +251,7 @@ bool replace_file(const std::string& path, const std::function<bool(int fd, cons
         err = errno;
     }
     if (old_fd >= 0) {
-        if (step == nullptr) LetGo::get().hand_over(old_fd);
+        if (step == nullptr) plat::release_replaced_file(old_fd);
         else ::close(old_fd);
     }
     if (step != nullptr) {

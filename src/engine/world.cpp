@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "engine/message.h"
 #include "platform/platform.h"
 
 namespace eng {
@@ -78,7 +79,7 @@ Entity* World::create_kind(std::string_view kind, double x, double y, int depth)
     const KindId id = kind_id(kind);
     const KindFactory make = kind_factory(id);
     if (!make) {
-        if (id >= 0) std::fprintf(stderr, "zentrix: kind %.*s cannot be made by name\n", int(kind.size()), kind.data());
+        if (id >= 0) report("kind " + std::string(kind) + " cannot be made by name");
         return nullptr;
     }
     return make(*this, x, y, depth);

@@ -10,6 +10,7 @@
 #include "game/cargando.h"
 #include "game/game.h"
 #include "level/explosion.h"
+#include "level/level_enemies.h"
 #include "level/monedas.h"
 #include "level/nivel.h"
 #include "level/nivel_completado.h"
@@ -153,4 +154,17 @@ void register_kinds() {
     register_kind<ENEMIGO_C_03_Disparo>();
     register_kind<ENEMIGO_C_04_Disparo>();
     register_kind<ENEMIGO_C_05_Disparo>();
+    // What the level director sends.
+    LevelEnemies sent;
+    sent.single_a = [](World& w, double x, double y, double depth) { w.create<ENEMIGO_A>(x, y, depth); };
+    sent.single_c_variant = enemigo_c_round_variant;
+    sent.single_c = [](World& w, int variant, double x, double y, double depth) {
+        w.create_kind(enemigo_c_kind(variant), x, y, depth);
+    };
+    sent.wave_a = [](World& w, double x, double y, double depth) { w.create<ENEMIGO_A_GENERADOR>(x, y, depth); };
+    sent.wave_b = [](World& w, double x, double y, double depth) { w.create<ENEMIGO_B_GENERADOR>(x, y, depth); };
+    sent.wave_c = [](World& w, double x, double y, double depth) { w.create<ENEMIGO_C_GENERADOR>(x, y, depth); };
+    sent.wave_d = [](World& w, double x, double y, double depth) { w.create<ENEMIGO_D_GENERADOR>(x, y, depth); };
+    sent.boss = [](World& w, double x, double y, double depth) { w.create<BOSS_A>(x, y, depth); };
+    set_level_enemies(sent);
 }

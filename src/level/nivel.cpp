@@ -7,11 +7,7 @@
 #include "core/pause_button.h"
 #include "core/save.h"
 #include "core/settings.h"
-#include "enemies/boss_a/boss_a.h"
-#include "enemies/enemigo_a/enemigo_a.h"
-#include "enemies/enemigo_b/enemigo_b.h"
-#include "enemies/enemigo_c/enemigo_c.h"
-#include "enemies/enemigo_d/enemigo_d.h"
+#include "level/level_enemies.h"
 #include "level/nivel_disparo.h"
 #include "level/player.h"
 
@@ -109,16 +105,16 @@ void NIVEL::timer(int i) {
         case kSingleC: {
             set_timer(kSingleC, nivel_single_c_period(game(w).state.ronda));
             if (!w.exists("ENEMIGO_C_GENERADOR")) {
-                CNT_Ronda = enemigo_c_round_variant(game(w).state.ronda);
+                CNT_Ronda = level_single_c_variant(game(w).state.ronda);
                 const double x0 = double(w.rng().irandom_range(100, long(W) - 100));
-                w.create_kind(enemigo_c_kind(int(CNT_Ronda)), x0, -50, -5000);
+                make_level_enemy(w, LevelEnemy::SingleC, x0, -50, -5000, int(CNT_Ronda));
             }
             break;
         }
         case kSingleA:
             set_timer(kSingleA, nivel_single_a_period(game(w).state.ronda));
             if (!w.exists("ENEMIGO_A_GENERADOR"))
-                w.create<ENEMIGO_A>(double(w.rng().irandom_range(100, long(W) - 100)), -50, -5000);
+                make_level_enemy(w, LevelEnemy::SingleA, double(w.rng().irandom_range(100, long(W) - 100)), -50, -5000);
             break;
         case kRoundTick:
             set_timer(kRoundTick, nivel_round_tick_period(game(w).state.player));
@@ -140,17 +136,17 @@ void NIVEL::step() {
     if (Boss > 2) {
         Boss = 1;
         game(w).state.ronda += 1;
-        w.create<BOSS_A>(cx, -200, -5000);
+        make_level_enemy(w, LevelEnemy::Boss, cx, -200, -5000);
         CNT_Warning = kNivelBossWarning * 60;
         return;
     }
     Aleatorio += 1;
     if (Aleatorio > 4) Aleatorio = 1;
     switch (int(Aleatorio)) {
-        case 1: w.create<ENEMIGO_A_GENERADOR>(cx, -200, -5000); break;
-        case 2: w.create<ENEMIGO_B_GENERADOR>(cx, -200, -5000); break;
-        case 3: w.create<ENEMIGO_C_GENERADOR>(cx, -200, -5000); break;
-        default: w.create<ENEMIGO_D_GENERADOR>(cx, -200, -5000); break;
+        case 1: make_level_enemy(w, LevelEnemy::WaveA, cx, -200, -5000); break;
+        case 2: make_level_enemy(w, LevelEnemy::WaveB, cx, -200, -5000); break;
+        case 3: make_level_enemy(w, LevelEnemy::WaveC, cx, -200, -5000); break;
+        default: make_level_enemy(w, LevelEnemy::WaveD, cx, -200, -5000); break;
     }
     game(w).state.ronda += 1;
     Boss += 1;

@@ -1,9 +1,9 @@
 #include "level/nivel_completado.h"
 
+#include "core/buttons.h"
 #include "core/frame_services.h"
 #include "core/save.h"
 #include "engine/assets.h"
-#include "screens/buttons.h"
 
 int high_score_insert(GameState& g, double score) {
     int place = 0;

@@ -41,4 +41,16 @@ public:
     virtual bool next_event(AdsEvent& out) = 0;
 };
 
+// Where the advertising stand-in (ads_sim.h) keeps the player's consent answer from one start
+// to the next, as a real service keeps it on the device: once answered, the next start finds
+// consent obtained (with non-personalised advertisements after a decline) and shows no form,
+// whatever `consent` says of a player not yet asked (only update-fails still fails).
+class ConsentStore {
+public:
+    enum class Answer { None, Accepted, Declined };
+    virtual ~ConsentStore() = default;
+    virtual Answer stored() const = 0;
+    virtual void keep(Answer answer) = 0;
+};
+
 }  // namespace plat

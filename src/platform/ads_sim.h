@@ -44,18 +44,6 @@ struct AdsSimConfig {
 // The window's starting point: a player not yet asked, who answers the consent form.
 AdsSimConfig window_ads_sim_defaults();
 
-// Where the stand-in keeps the player's consent answer from one start to the next, as a real
-// service keeps it on the device: once answered, the next start finds consent obtained (with
-// non-personalised advertisements after a decline) and shows no form, whatever `consent` says
-// of a player not yet asked (only update-fails still fails).
-class ConsentStore {
-public:
-    enum class Answer { None, Accepted, Declined };
-    virtual ~ConsentStore() = default;
-    virtual Answer stored() const = 0;
-    virtual void keep(Answer answer) = 0;
-};
-
 // Reads "key=value,key=value..." over `config` (keys: consent, init_s, consent_s, load_s,
 // dismiss_s, load, show). On a bad key or value returns false with a short one-line reason in
 // *error and leaves `config` as it was. Every input is safe to hand it.

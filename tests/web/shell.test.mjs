@@ -161,7 +161,7 @@ describe('ZENTRIX as an app on a phone', () => {
   // A copy of the build in a folder of its own, served by a server of its own.
   async function ownBuild() {
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zentrix-build-'));
-    fs.cpSync(buildDir, dir, {recursive: true, filter: src => !/[\\/](CMakeFiles|include)$/.test(src)});
+    fs.cpSync(buildDir, dir, {recursive: true, filter: src => !/[\\/](CMakeFiles|include|layers)$/.test(src)});
     const own = await serve(dir);
     return {dir, url: `http://127.0.0.1:${own.address().port}/`,
             close: async () => { await closeServer(own); fs.rmSync(dir, {recursive: true, force: true}); }};

@@ -11,6 +11,7 @@
 #include <thread>
 #include <utility>
 
+#include "engine/message.h"
 #include "platform/sdl/game_file.h"
 #include "platform/sdl/quiet_stderr.h"
 
@@ -266,7 +267,7 @@ void SdlInput::toggle_fullscreen() {
     // it as in any window size.
     const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     if (SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
-        std::fprintf(stderr, "zentrix: cannot switch fullscreen: %s\n", SDL_GetError());
+        eng::report(std::string("cannot switch fullscreen: ") + SDL_GetError());
         return;
     }
     redraw_asked_ = true;
@@ -488,7 +489,7 @@ bool SdlWindowPlatform::open(const std::string& title, std::string* error, Windo
             audio_ = SdlMixerDevice::open(nullptr);
         }
     }
-    if (!audio_) std::fprintf(stderr, "zentrix: no audio device, running silent\n");
+    if (!audio_) eng::report("no audio device, running silent");
 
     int h = 960;
     SDL_Rect usable;
@@ -520,8 +521,8 @@ bool SdlWindowPlatform::open(const std::string& title, std::string* error, Windo
         const std::string name = sdl_renderer_ && SDL_GetRendererInfo(sdl_renderer_, &made) == 0 ? made.name : "";
         const std::string gl = sdl_renderer_ ? current_gl_renderer() : "";
         if (sdl_renderer_ && prefer_software_drawing(drawing, name, gl)) {
-            std::fprintf(stderr, "zentrix: this OpenGL (%s) draws on the processor: the window draws in software"
-                                 " (--renderer accelerated keeps OpenGL)\n", gl.c_str());
+            eng::report_whole("this OpenGL (" + gl + ") draws on the processor: the window draws in software"
+                              " (--renderer accelerated keeps OpenGL)");
             drop_sdl_renderer();
             on_surface = true;
         }

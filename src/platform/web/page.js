@@ -147,6 +147,9 @@
     },
     // The game state, as the headless runner dumps it.
     state: function() { return JSON.parse(UTF8ToString(Module._zx_state())); },
+    // The session's record so far, in the --record format (null when the save could not be
+    // recorded): written to a file, `zentrix --replay FILE` plays it.
+    record: function() { var text = UTF8ToString(Module._zx_record()); return text === '' ? null : text; },
     // For each recent game frame: the time of the display frame it went into (ms, page clock),
     // how long its script ran, and how many texts it drew into textures and in what time.
     stats: function() {

@@ -1,9 +1,9 @@
 #include "screens/consumibles/consumibles.h"
 
+#include "core/buttons.h"
 #include "core/save.h"
 #include "engine/assets.h"
 #include "level/player.h"
-#include "screens/buttons.h"
 
 namespace {
 constexpr Consumable kItems[4] = {

@@ -2,10 +2,10 @@
 
 #include <iterator>
 
+#include "core/buttons.h"
 #include "core/frame_services.h"
 #include "engine/assets.h"
 #include "platform/platform.h"
-#include "screens/buttons.h"
 
 namespace {
 constexpr eng::Rgb kTileBlue{0x00, 0x80, 0xFF};

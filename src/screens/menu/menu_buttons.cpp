@@ -1,10 +1,10 @@
 #include "screens/menu/menu_buttons.h"
 
+#include "core/buttons.h"
 #include "core/save.h"
 #include "core/settings.h"
 #include "engine/assets.h"
 #include "platform/platform.h"
-#include "screens/buttons.h"
 
 namespace {
 // The buttons that draw above everything else.

@@ -5,7 +5,7 @@
 
 // What the menu's buttons and tiles share: the pulse (for those that pulse), the press dimming
 // (for those that dim) and, on a release over the button, the click and the button's action.
-// The shared rules themselves are those of screens/buttons.h.
+// The shared rules themselves are those of core/buttons.h.
 struct Boton : Entity {
     double control = 0;  // pulse direction: 0 growing, 1 shrinking
     // Traits, stated in create().

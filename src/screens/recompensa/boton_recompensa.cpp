@@ -1,7 +1,7 @@
 #include "screens/recompensa/boton_recompensa.h"
 
+#include "core/buttons.h"
 #include "engine/assets.h"
-#include "screens/buttons.h"
 #include "screens/recompensa/reward_clock.h"
 
 void BOTON_RECOMPENSA::create() {

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "core/buttons.h"
 #include "core/save.h"
-#include "screens/buttons.h"
 
 // The tints run through five colours and start again at boss 6.
 std::span<const SelectBossValues> select_boss_table() {

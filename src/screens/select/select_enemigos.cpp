@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "core/buttons.h"
 #include "core/save.h"
 #include "enemies/enemigo_a/enemigo_a.h"
-#include "screens/buttons.h"
 
 EnemyFamily enemy_family(GameState& g, char letter) {
     switch (letter) {

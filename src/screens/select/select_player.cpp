@@ -3,9 +3,9 @@
 #include <array>
 #include <string>
 
+#include "core/buttons.h"
 #include "core/save.h"
 #include "level/player_fire.h"
-#include "screens/buttons.h"
 
 namespace {
 constexpr std::array<const char*, 12> kShipKinds = {

@@ -3,9 +3,10 @@
 #include <cstdio>
 #include <iterator>
 
+#include "core/buttons.h"
 #include "core/save.h"
 #include "engine/assets.h"
-#include "screens/buttons.h"
+#include "engine/message.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ Standing standing(const SHOP& self) {
 const ShopUpgrade& shop_upgrade(std::string_view kind) {
     for (size_t i = 0; i < std::size(kKinds); ++i)
         if (kind == kKinds[i]) return kUpgrades[i];
-    std::fprintf(stderr, "zentrix: %.*s is not an upgrade tile\n", int(kind.size()), kind.data());
+    eng::report(std::string(kind) + " is not an upgrade tile");
     return kUpgrades[0];
 }
 

@@ -1,4 +1,4 @@
-#include "screens/buttons.h"
+#include "core/buttons.h"
 
 bool tap_released_on(const Entity& self) {
     const World& w = self.world();
