@@ -1,3 +1,5 @@
+#include <mutex>
+
 #include "ads/ads_manager.h"
 #include "core/frame_services.h"
 #include "core/notices.h"
@@ -27,7 +29,11 @@ std::string first_room_problem(const World& w, const std::string& name) {
 }
 
 void register_rooms(World& w) {
-    register_kinds();
+    // The kinds and the level's enemy makers are the same for every game: set once, before the
+    // first game plays, and only read from then on, so games on threads beside each other never
+    // write them while another reads.
+    static std::once_flag kinds_registered;
+    std::call_once(kinds_registered, register_kinds);
     // The advertising trigger: a finger held on a menu screen or on the end-of-run table.
     set_finger_held_rule(game(w), [](World& world) {
         if (ads_trigger_screen(world)) script_ads(world);
