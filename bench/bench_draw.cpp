@@ -39,6 +39,7 @@ void BM_HeaviestSceneSoftware(benchmark::State& state) {
         for (auto _ : state) {
             state.PauseTiming();
             // The same moment every time: a fresh level, the ship lost, its bursts at their fullest.
+            register_kinds();
             auto w = std::make_unique<World>(assets, services, 3);
             reset_game_state();
             set_save_path((fs::path(tmpl) / ("data" + std::to_string(run++) + ".ini")).string());

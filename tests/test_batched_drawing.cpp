@@ -53,6 +53,7 @@ Picture play(const std::string& room, int frames, bool batching, bool heavy, boo
         plat::NullSystem system;
         assets.load(default_asset_dir(), renderer.get(), &audio);
         eng::Services services{renderer.get(), &audio, &clock, &system};
+        register_kinds();
         World w(assets, services, 3);
         reset_game_state();
         set_save_path((fs::path(tmpl) / "data.ini").string());

@@ -87,6 +87,12 @@ struct Leaver : Entity {
     void step() override { world().goto_room("room_b"); }
 };
 
+// Registered before any world is made, as the game registers its own.
+[[maybe_unused]] const bool kTestKinds =
+    (eng::register_kind<Probe>(), eng::register_kind<Box20>(), eng::register_kind<Bullet>(),
+     eng::register_kind<Target>(), eng::register_kind<Rearm>(), eng::register_kind<Chain>(),
+     eng::register_kind<Killer>(), eng::register_kind<Leaver>(), true);
+
 class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override {

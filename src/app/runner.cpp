@@ -14,6 +14,7 @@ Runner::Runner(RunnerSetup s, const Machine& m) : screen_(m.screen), ads_(s.ads)
     if (screen_) overlay_ = std::make_unique<plat::AdsOverlayRenderer>(*screen_, ads_, s.asset_dir + "/fonts");
     assets_.load(s.asset_dir, overlay_.get(), m.audio);
     eng::Services services{overlay_.get(), m.audio, m.clock, m.system, &ads_};
+    register_kinds();  // before the world: the kinds are only read once a game runs
     world_ = std::make_unique<eng::World>(assets_, services, s.seed);
     world_->audio().record(s.record_sounds);
     register_rooms(*world_);

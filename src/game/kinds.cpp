@@ -1,5 +1,6 @@
-// Every kind of the game, registered once by name. Making a kind by name and asking whether one
-// exists both go through this table, so a misspelt name is caught instead of matching nothing.
+// Every kind of the game, registered once, before any world is made. Making a kind and asking
+// whether one exists both go through this table, so a misspelt name is caught instead of
+// matching nothing, and a lookup by type finds only the kinds made as that type.
 #include "ads/ads_manager.h"
 #include "core/frame_services.h"
 #include "enemies/boss_a/boss_a.h"
@@ -28,7 +29,8 @@
 #include "screens/select/select_player.h"
 #include "screens/shop/shop.h"
 
-void register_kinds() {
+namespace {
+void register_every_kind() {
     using eng::register_kind;
     // The shell.
     register_kind<cargando>();
@@ -167,4 +169,12 @@ void register_kinds() {
     sent.wave_d = [](World& w, double x, double y, double depth) { w.create<ENEMIGO_D_GENERADOR>(x, y, depth); };
     sent.boss = [](World& w, double x, double y, double depth) { w.create<BOSS_A>(x, y, depth); };
     set_level_enemies(sent);
+}
+}  // namespace
+
+void register_kinds() {
+    // Once, however many games start and on whichever thread: the table is complete before
+    // the first world is made, and only read after.
+    static const bool registered = (register_every_kind(), true);
+    (void)registered;
 }
