@@ -94,6 +94,12 @@ public:
     T* create(double x, double y, int depth, Args&&... args) {
         return make<T>(kind_of<T>(), x, y, depth, std::forward<Args>(args)...);
     }
+    // Makes an entity of the kind registered as T with this parameter (one of several kinds
+    // that share T): a tile of the ship screen made with ship 7.
+    template <class T>
+    T* create_variant(int param, double x, double y, int depth) {
+        return make<T>(kind_of_type(kind_type_of<T>(), param), x, y, depth);
+    }
     // Makes an entity of one of the kinds T is registered as; what the factories call.
     template <class T, class... Args>
     T* make(KindId kind, double x, double y, int depth, Args&&... args) {

@@ -34,7 +34,7 @@ ShopLook consumable_look(const Consumable& c) { return shop_look(global.*c.count
 
 void enter_SELECT_CONSUMIBLES(World& w) {
     w.create<CONSUMIBLES>(0, 0, 0);
-    for (size_t i = 0; i < 4; ++i) w.create_kind(kItems[i].kind, kColumns[i % 2], kRows[i / 2], -500);
+    for (size_t i = 0; i < 4; ++i) w.create_variant<ConsumibleTile>(int(i) + 1, kColumns[i % 2], kRows[i / 2], -500);
     selection_back_button(w);
 }
 
@@ -45,7 +45,7 @@ void ConsumibleTile::step() { script_CONSUMIBLES_Step(*this); }
 void ConsumibleTile::draw() const { script_CONSUMIBLES_Draw(*this); }
 
 void script_CONSUMIBLES_Create(ConsumibleTile& self) {
-    self.item = consumable(self.kind_name());
+    self.item = &kItems[size_t(self.kind_param() - 1)];
     shop_tile_create(self, self.item->Coins);
 }
 
