@@ -165,6 +165,7 @@ public:
 
     // Collisions: the kinds whose overlaps this entity is told of.
     void collide_with(std::initializer_list<const char*> kinds);
+    const std::vector<KindId>& collides() const { return collides_; }
     Box bbox() const;
     bool overlaps(const Entity& other) const;
     bool contains_point(double px, double py) const;

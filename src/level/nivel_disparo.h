@@ -5,6 +5,7 @@
 
 struct NIVEL_Disparo : EnemyShot {
     static constexpr const char* Kind = "NIVEL_Disparo";
+    static constexpr unsigned Traits = traits::kStraightShot;
     void create() override {
         sprite_index = &spr("spr_NIVEL_Disparo");
         collide_with({"PLAYER"});
