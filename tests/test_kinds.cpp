@@ -108,6 +108,18 @@ TEST_F(TypedKinds, ALookupByTypeFindsOnlyThatTypesKindsAndByVariantOnlyThatKind)
     EXPECT_THROW(world->create<Twin>(0, 0, 0), std::logic_error) << "a type of two kinds is made by naming one";
 }
 
+TEST_F(TypedKinds, AnEntityIsOfATypeOnlyThroughItsKind) {
+    Entity* t = twin(2);
+    Entity* l = world->create<Loner>(0, 0, 0);
+    EXPECT_TRUE(t->is<Twin>());
+    EXPECT_FALSE(t->is<Loner>());
+    EXPECT_FALSE(l->is<Twin>());
+    EXPECT_EQ(t->as<Twin>(), t);
+    EXPECT_EQ(l->as<Twin>(), nullptr);
+    EXPECT_EQ(l->as<Loner>(), l);
+    EXPECT_FALSE(t->is<Entity>()) << "no kind is made as the bare entity";
+}
+
 TEST_F(TypedKinds, NoKindIsRegisteredWhileAWorldExists) {
     EXPECT_THROW(eng::register_kind<Late>(), std::logic_error);
     EXPECT_FALSE(eng::kind_known(Late::Kind));

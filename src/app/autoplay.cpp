@@ -9,6 +9,7 @@
 #include "core/pause_button.h"
 #include "level/nivel_completado.h"
 #include "level/player.h"
+#include "screens/menu/menu_buttons.h"
 #include "platform/ads_sim.h"
 #include "screens/consumibles/consumibles.h"
 #include "screens/recompensa/recompensa_diaria.h"
@@ -73,7 +74,7 @@ void Bot::poll(long, plat::InputFrame& out) {
     if (!runs_.empty()) {
         Run& run = runs_.back();
         run = as_it_stands(run);
-        if (room_ == room_NIVEL && !run.ended && w_.exists("PLAYER") && global.health < health_seen_) {
+        if (room_ == room_NIVEL && !run.ended && w_.exists<PLAYER>() && global.health < health_seen_) {
             run.hits += int(health_seen_ - global.health);
             if (!run.first_hit_frame) run.first_hit_frame = w_.frame_number();
         }
@@ -86,7 +87,7 @@ void Bot::poll(long, plat::InputFrame& out) {
     } else if (lift_due_) {
         down_ = lift_due_ = false;
         wait_ = kAfterTap;
-    } else if (room_ == room_NIVEL && w_.exists("PLAYER")) {
+    } else if (room_ == room_NIVEL && w_.exists<PLAYER>()) {
         in_level();
     } else if (down_) {
         lift();
@@ -130,9 +131,9 @@ Run Bot::as_it_stands(Run r) const {
     r.score = global.score;
     r.ronda = global.ronda;
     r.coins = global.monedas - coins_at_start_;
-    if (auto* ship = static_cast<const PLAYER*>(w_.first("PLAYER"))) {
+    if (auto* ship = w_.first<PLAYER>()) {
         r.last_hit_by = ship->last_hit_by;
-    } else if (auto* end = static_cast<const NIVEL_Completado*>(w_.first("NIVEL_Completado"))) {
+    } else if (auto* end = w_.first<NIVEL_Completado>()) {
         r.last_hit_by = end->last_hit_by;
         r.ended = true;
     }
@@ -154,7 +155,7 @@ void Bot::enter_room() {
         runs_.back().start_frame = w_.frame_number() + 1;
         coins_at_start_ = global.monedas;
         health_seen_ = global.health;
-        if (const eng::Entity* ship = w_.first("PLAYER")) last_tx_ = ship->x, last_ty_ = ship->y;
+        if (const eng::Entity* ship = w_.first<PLAYER>()) last_tx_ = ship->x, last_ty_ = ship->y;
     }
 }
 
@@ -189,7 +190,7 @@ void Bot::on_screen() {
 }
 
 void Bot::reward_screen() {
-    auto* r = static_cast<const RECOMPENSA_DIARIA*>(w_.first("RECOMPENSA_DIARIA"));
+    auto* r = w_.first<RECOMPENSA_DIARIA>();
     if (!r || r->control != 1) return;  // the coins are still counting up
     tap_at(w_.camera.w / 2, w_.camera.h / 2);  // any lift goes on; nothing stands there to press
 }
@@ -223,13 +224,13 @@ void Bot::consumables_screen() {
 }
 
 void Bot::end_table() {
-    const eng::Entity* next = w_.first("BOTON_Next");
+    const eng::Entity* next = w_.first<BOTON_Next>();
     if (!next) return;
     if (++next_seen_ > kNextWait) tap(*next);
 }
 
 void Bot::back() {
-    if (const eng::Entity* b = w_.first("BOTON_ATRAS")) return tap(*b);
+    if (const eng::Entity* b = w_.first<BOTON_ATRAS>()) return tap(*b);
     back_key_ = true;
     wait_ = kAfterTap;
 }

@@ -118,6 +118,20 @@ public:
     int kind_param() const;
     unsigned kind_traits() const;
     bool is(std::string_view name) const { return kind_ == kind_id(name); }
+    // Whether the entity is of a kind made as T; as<T>() is it as a T, or null.
+    template <class T>
+    bool is() const {
+        const KindInfo* k = kind_info(kind_);
+        return k && k->type == kind_type_of<T>();
+    }
+    template <class T>
+    T* as() {
+        return is<T>() ? static_cast<T*>(this) : nullptr;
+    }
+    template <class T>
+    const T* as() const {
+        return is<T>() ? static_cast<const T*>(this) : nullptr;
+    }
     long id() const { return id_; }
     bool alive() const { return alive_; }
     World& world() { return *world_; }

@@ -2,6 +2,7 @@
 
 #include "core/save.h"
 #include "level/hits.h"
+#include "level/player.h"
 
 void MONEDAS::create() {
     World& w = world();
@@ -16,7 +17,7 @@ void MONEDAS::create() {
 void MONEDAS::step() {
     World& w = world();
     if (script_LIMITES_DESTROY(*this)) return;
-    Entity* ship = w.first("PLAYER");
+    Entity* ship = w.first<PLAYER>();
     if (ship && box_gap(*ship) < 40 + 20 * global.shop_iman) control = 2;
     if (control == 0) {
         set_speed(speed() - 1);
@@ -38,7 +39,7 @@ void MONEDAS::step() {
 }
 
 void MONEDAS::collision(Entity& other) {
-    if (!other.is("PLAYER")) return;
+    if (!other.is<PLAYER>()) return;
     global.monedas += 1;
     global.monedas_partida += 1;
     play_sfx(world(), "snd_monedas");

@@ -5,6 +5,8 @@
 #include "enemies/enemy_common.h"
 #include "engine/assets.h"
 #include "level/explosion.h"
+#include "level/player.h"
+#include "level/player_fire.h"
 #include "level/score.h"
 
 namespace {
@@ -85,7 +87,7 @@ void BOSS_A::timer(int i) {
 void BOSS_A::fire() {
     World& w = world();
     set_timer(kFire, boss_a_fire_interval(global.ronda));
-    if (Entity* ship = w.first("PLAYER")) Angulo = eng::point_direction(x, y, ship->x, ship->y);
+    if (Entity* ship = w.first<PLAYER>()) Angulo = eng::point_direction(x, y, ship->x, ship->y);
     play_sfx(w, "snd_boss_disparo");
     for (int k : rank_->fan) shoot(k);
     if (rank_->either) shoot(double(w.rng().choose({-rank_->either, rank_->either})));
@@ -123,10 +125,10 @@ void BOSS_A::step() {
 }
 
 void BOSS_A::collision(Entity& other) {
-    if (other.is("PLAYER_DISPARO")) {
+    if (other.is<PLAYER_DISPARO>()) {
         // While descending, bullets fly on through it.
         if (control >= 1) script_COLISION_CONTRA_DISPARO(*this, other);
-    } else if (other.is("PLAYER")) {
+    } else if (other.is<PLAYER>()) {
         script_COLISION_CONTRA_PLAYER(*this, other);
     }
 }
@@ -169,9 +171,8 @@ void BOSS_A_Disparo::create() {
     image_yscale = 0;
     image_speed = 0;
     set_direction(270);
-    if (w.exists("PLAYER"))
-        if (Entity* boss = w.nearest("BOSS_A", x, y))
-            set_direction(static_cast<BOSS_A*>(boss)->Boss_Direction_Disparo);
+    if (w.exists<PLAYER>())
+        if (const BOSS_A* boss = w.nearest<BOSS_A>(x, y)) set_direction(boss->Boss_Direction_Disparo);
     script_ENEMIGOS_DISPAROS_Create(*this);
 }
 

@@ -46,7 +46,7 @@ void ENEMIGO_B::create() {
     sprite_index = &spr("spr_ENEMIGO_B_Cuerpo");
     image_index = 0;
     image_speed = 0;
-    const Entity* wave = w.first("ENEMIGO_B_GENERADOR");
+    const Entity* wave = w.first<ENEMIGO_B_GENERADOR>();
     Path_Create = wave ? static_cast<const ENEMIGO_B_GENERADOR*>(wave)->Path_Create : 1;
     CNT_Ronda = enemy_variant_by_round(w, global.ronda);
     spr_sprite = &spr(enemigo_b_variant(CNT_Ronda).head);
@@ -144,7 +144,7 @@ void ENEMIGO_B_GENERADOR::timer(int i) {
         set_timer(kPoll, 1);
     } else if (i == kPoll) {
         set_timer(kPoll, 0.25);
-        if (!w.exists("ENEMIGO_B")) destroy();
+        if (!w.exists<ENEMIGO_B>()) destroy();
     }
 }
 

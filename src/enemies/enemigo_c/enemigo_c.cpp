@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "engine/assets.h"
+#include "level/player.h"
+#include "level/player_fire.h"
 #include "level/score.h"
 
 namespace {
@@ -107,7 +109,7 @@ bool script_ENEMIGO_C_Step(EnemigoC& self) {
         self.control = 1;
     }
     if (self.control == 1)
-        if (Entity* ship = w.first("PLAYER"))
+        if (Entity* ship = w.first<PLAYER>())
             if (eng::point_distance(self.x, self.y, ship->x, ship->y) < self.diametro + 10 && self.y > w.camera.y)
                 self.control = 2;
     return false;
@@ -137,9 +139,9 @@ void EnemigoC::step() {
 }
 
 void EnemigoC::collision(Entity& other) {
-    if (other.is("PLAYER_DISPARO"))
+    if (other.is<PLAYER_DISPARO>())
         script_ENEMIGO_C_Colision_Disparo(*this, other);
-    else if (other.is("PLAYER"))
+    else if (other.is<PLAYER>())
         enemigo_c_ram(*this, other);
 }
 
@@ -206,8 +208,7 @@ void EnemigoCShot::begin() {
     collide_with({"PLAYER"});
 }
 
-bool EnemigoCShot::take_angle_of(const char* kind) {
-    auto* sentry = static_cast<EnemigoC*>(world().nearest(kind, x, y));
+bool EnemigoCShot::take_angle_from(const EnemigoC* sentry) {
     if (!sentry) return false;
     set_direction(sentry->disparo_angulo);
     image_angle = sentry->disparo_angulo;

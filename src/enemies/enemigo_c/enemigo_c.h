@@ -159,7 +159,11 @@ protected:
     void begin();
     // Takes the nearest sentry's disparo_angulo as direction and drawing angle; false when
     // there is no sentry of that kind.
-    bool take_angle_of(const char* kind);
+    template <class Sentry>
+    bool take_angle_of() {
+        return take_angle_from(world().nearest<Sentry>(x, y));
+    }
+    bool take_angle_from(const EnemigoC* sentry);
 };
 
 struct ENEMIGO_C_01_Disparo : EnemigoCShot {

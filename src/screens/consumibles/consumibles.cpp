@@ -57,8 +57,8 @@ void script_CONSUMIBLES_Step(ConsumibleTile& self) {
     const double price = self.price();
     play_sfx(w, "snd_shop");
     if (self.item->makes_clones) {
-        w.create_kind("PLAYER_CLON", 0, self.y + 50, -5000);
-        w.create_kind("PLAYER_CLON", w.room_width(), self.y + 50, -5000);
+        w.create<PLAYER_CLON>(0, self.y + 50, -5000);
+        w.create<PLAYER_CLON>(w.room_width(), self.y + 50, -5000);
     }
     global.*self.item->count += 1;
     global.monedas -= price;

@@ -5,6 +5,7 @@
 
 #include "core/buttons.h"
 #include "core/save.h"
+#include "level/player.h"
 #include "level/player_fire.h"
 #include "screens/shop/shop.h"
 
@@ -124,8 +125,8 @@ void SELECT_PLAYER_Select::step() {
     selection_swing(spr_index, spr_index_CNT);
     image_index = spr_index;
     sprite_index = &spr(player_sprite_name(global.player));
-    if (control_Clon == 0 && w.exists("PLAYER_CLON")) {
-        w.each("PLAYER_CLON", [](Entity& c) { c.set_timer(PLAYER_CLON::kFire, 1); });
+    if (control_Clon == 0 && w.exists<PLAYER_CLON>()) {
+        w.each<PLAYER_CLON>([](Entity& c) { c.set_timer(PLAYER_CLON::kFire, 1); });
         control_Clon = 1;
     }
 }
