@@ -146,7 +146,24 @@ void EnemigoC::collision(Entity& other) {
 }
 
 void EnemigoC::shoot(double px, double py, int at_depth) {
-    if (variant.shot) world().create_kind(variant.shot, px, py, at_depth);
+    World& w = world();
+    switch (variant.variant) {
+        case 1: w.create<ENEMIGO_C_01_Disparo>(px, py, at_depth); break;
+        case 3: w.create<ENEMIGO_C_03_Disparo>(px, py, at_depth); break;
+        case 4: w.create<ENEMIGO_C_04_Disparo>(px, py, at_depth); break;
+        case 5: w.create<ENEMIGO_C_05_Disparo>(px, py, at_depth); break;
+        default: break;  // the shockwave shoots nothing
+    }
+}
+
+EnemigoC* create_enemigo_c(World& w, int variant, double x, double y, int depth) {
+    switch (enemigo_c_variant(variant).variant) {
+        case 1: return w.create<ENEMIGO_C_01>(x, y, depth);
+        case 2: return w.create<ENEMIGO_C_02>(x, y, depth);
+        case 3: return w.create<ENEMIGO_C_03>(x, y, depth);
+        case 4: return w.create<ENEMIGO_C_04>(x, y, depth);
+        default: return w.create<ENEMIGO_C_05>(x, y, depth);
+    }
 }
 
 void EnemigoC::shoot_along(double angle, double dist) {
@@ -238,7 +255,7 @@ void ENEMIGO_C_GENERADOR::timer(int i) {
         control += 1;
         if (control < CNT) {
             const double x0 = double(w.rng().irandom_range(150, long(w.room_width()) - 150));
-            w.create_kind(enemigo_c_kind(int(CNT_Ronda)), x0, -100, -500);
+            create_enemigo_c(w, int(CNT_Ronda), x0, -100, -500);
             set_timer(kRelease, a);
         } else {
             set_timer(kEnd, 0.25);

@@ -26,6 +26,9 @@ struct EnemigoCVariant {
 const EnemigoCVariant& enemigo_c_variant(int variant);
 // The kind name of a variant (1 to 5).
 const char* enemigo_c_kind(int variant);
+// Makes a sentry of a variant (1 to 5, as enemigo_c_variant reads it), as its own type.
+struct EnemigoC;
+EnemigoC* create_enemigo_c(World& w, int variant, double x, double y, int depth);
 // The trigger radius that a sentry of the variant gets in a round.
 double enemigo_c_diametro(const EnemigoCVariant& v, double ronda);
 // The variant (1 to 5) of a round: bands of ten rounds, starting over every 50 rounds.
