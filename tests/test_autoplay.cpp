@@ -268,6 +268,50 @@ TEST_F(GameTest, TheBotPlaysTheSameGameWhetherItsFramesAreDrawnOrNot) {
     }
 }
 
+// --- What the bot buys ---------------------------------------------------------------------------------
+
+// At equal levels the bot buys the health upgrade first, then shot power, shot speed and the
+// magnet; before a run it buys two shields, then a clone. Played from start-up with coins in the
+// save, the purchases read off the game state as they happen.
+TEST_F(GameTest, TheBotBuysUpgradesAndConsumablesInItsOrder) {
+    struct Row {
+        const char* save;
+        std::vector<std::pair<const char*, double GameState::*>> watched;
+        std::vector<std::string> first_bought;
+    };
+    const std::string owned =
+        "[001]\nglobal.player=12\n[021]\nglobal.shop_vida=15\n[022]\nglobal.shop_iman=15\n[023]\nglobal.shop_power=16\n"
+        "[024]\nglobal.shop_speed=15\n[101]\nglobal.player_desbloqueo=12\n";
+    const std::string consumables_save = "[005]\nglobal.monedas=2000\n" + owned;
+    const Row rows[] = {
+        {"[005]\nglobal.monedas=1000\n",
+         {{"health", &GameState::shop_vida}, {"power", &GameState::shop_power}, {"speed", &GameState::shop_speed},
+          {"magnet", &GameState::shop_iman}},
+         {"health", "power", "speed", "magnet"}},
+        {consumables_save.c_str(),
+         {{"shield", &GameState::CONSUMIBLES_ESCUDO}, {"clone", &GameState::CONSUMIBLES_CLON}},
+         {"shield", "shield", "clone"}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.first_bought.front());
+        write_save(r.save);
+        start("", false, 4);
+        game->enable_autoplay();
+        std::vector<double> before;
+        for (const auto& [name, field] : r.watched) before.push_back(global.*field);
+        std::vector<std::string> bought;
+        for (long f = 0; f < 6000 && bought.size() < r.first_bought.size() && w().room() != room_NIVEL; ++f) {
+            game->step();
+            for (size_t i = 0; i < r.watched.size(); ++i) {
+                const double now = global.*r.watched[i].second;
+                if (now > before[i]) bought.push_back(r.watched[i].first);
+                before[i] = now;
+            }
+        }
+        EXPECT_EQ(bought, r.first_bought);
+    }
+}
+
 // --- From start-up to a second run, taps only ---------------------------------------------------------
 
 TEST_F(GameTest, TheBotShopsAndStartsASecondRunFromStartUpWithNoScript) {
