@@ -12,6 +12,8 @@
 #include "screens/menu/menu_buttons.h"
 #include "platform/ads_sim.h"
 #include "screens/consumibles/consumibles.h"
+#include "screens/menu/menu.h"
+#include "screens/recompensa/boton_recompensa.h"
 #include "screens/recompensa/recompensa_diaria.h"
 #include "screens/recompensa/reward_clock.h"
 #include "screens/select/select_player.h"
@@ -25,45 +27,44 @@ constexpr long kAfterTap = 12;  // frames between taps
 constexpr long kNextWait = 30;  // frames the Next button is up before it is tapped
 constexpr int kMaxTaps = 40;    // taps in one screen before the bot gives up on it and goes back
 constexpr int kMaxMenuVisits = 6;  // menu visits between runs before it just plays
-// The upgrades in the order they are bought at equal levels.
-constexpr const char* kUpgrades[] = {"SHOP_VIDA", "SHOP_POWER", "SHOP_SPEED", "SHOP_IMAN"};
-// The consumables bought before a run, in order, and how many of each.
+// The upgrades in the order they are bought at equal levels, as rows of the upgrade table
+// (shop_kind): health, shot power, shot speed, the magnet.
+constexpr int kUpgrades[] = {2, 3, 4, 1};
+// The consumables bought before a run, in order, as rows of their table (consumables()), and
+// how many of each: two shields, one clone.
 struct Want {
-    const char* kind;
+    int row;
     double count;
 };
-constexpr Want kConsumables[] = {{"CONSUMIBLES_ESCUDO", 2}, {"CONSUMIBLES_CLON", 1}};
+constexpr Want kConsumables[] = {{2, 2}, {1, 1}};
 
-// The kind of ship tile n (SELECT_PLAYER_07), empty when the game has no such ship.
-std::string ship_tile_kind(double n) {
-    char name[32];
-    std::snprintf(name, sizeof name, "SELECT_PLAYER_%02d", int(n));
-    return eng::kind_known(name) ? name : "";
-}
+// Whether the game has a ship n (a tile of its own on the ship screen).
+bool ship_exists(double n) { return select_player_kind(int(n)) != nullptr; }
 
-// The upgrade to buy now: affordable, the lowest level, ties in kUpgrades' order; or null.
-const char* upgrade_to_buy() {
-    const char* best = nullptr;
+// The row of the upgrade to buy now: affordable, the lowest level, ties in kUpgrades' order;
+// or 0.
+int upgrade_to_buy() {
+    int best = 0;
     double best_level = 0;
-    for (const char* kind : kUpgrades) {
-        if (!eng::kind_known(kind)) continue;
-        const ShopOffer o = shop_offer(kind);
-        if (o.look == ShopLook::Affordable && (!best || o.level < best_level)) best = kind, best_level = o.level;
+    for (int row : kUpgrades) {
+        const ShopOffer o = shop_offer(shop_kind(row));
+        if (o.look == ShopLook::Affordable && (!best || o.level < best_level)) best = row, best_level = o.level;
     }
     return best;
 }
 
 bool next_ship_affordable() {
-    return !ship_tile_kind(global.player_desbloqueo + 1).empty() &&
+    return ship_exists(global.player_desbloqueo + 1) &&
            selection_affordable(selection_price(kShipCoin, global.player_desbloqueo + 1));
 }
 
-// The consumable to buy now, or null.
-const Consumable* consumable_to_buy() {
-    for (const Want& want : kConsumables)
-        if (const Consumable* c = consumable(want.kind))
-            if (global.*c->count < want.count && consumable_look(*c) == ShopLook::Affordable) return c;
-    return nullptr;
+// The row of the consumable to buy now, or 0.
+int consumable_to_buy() {
+    for (const Want& want : kConsumables) {
+        const Consumable& c = consumables()[size_t(want.row - 1)];
+        if (global.*c.count < want.count && consumable_look(c) == ShopLook::Affordable) return want.row;
+    }
+    return 0;
 }
 }  // namespace
 
@@ -196,30 +197,29 @@ void Bot::reward_screen() {
 }
 
 void Bot::menu() {
-    auto tap_kind = [&](const char* kind) {
-        const eng::Entity* e = eng::kind_known(kind) ? w_.first(kind) : nullptr;
+    auto tap_on = [&](const eng::Entity* e) {
         if (e) tap(*e);
         return e != nullptr;
     };
     if (menu_visits_ <= kMaxMenuVisits) {
-        if (reward_due(clock_now(w_)) && tap_kind("BOTON_RECOMPENSA")) return;
-        if ((upgrade_to_buy() || next_ship_affordable()) && tap_kind("MENU_Select_Player")) return;
-        if (consumable_to_buy() && tap_kind("MENU_Consumibles")) return;
+        if (reward_due(clock_now(w_)) && tap_on(w_.first<BOTON_RECOMPENSA>())) return;
+        if ((upgrade_to_buy() || next_ship_affordable()) && tap_on(w_.first<MENU_Select_Player>())) return;
+        if (consumable_to_buy() && tap_on(w_.first<MENU_Consumibles>())) return;
     }
-    tap_kind("MENU_Boton_Play");
+    tap_on(w_.first<MENU_Boton_Play>());
 }
 
 void Bot::ship_screen() {
-    if (const char* kind = upgrade_to_buy())
-        if (const eng::Entity* tile = w_.first(kind)) return tap(*tile);
+    if (const int row = upgrade_to_buy())
+        if (const eng::Entity* tile = w_.first<SHOP>(row)) return tap(*tile);
     if (next_ship_affordable())
-        if (const eng::Entity* tile = w_.first(ship_tile_kind(global.player_desbloqueo + 1))) return tap(*tile);
+        if (const eng::Entity* tile = w_.first<SelectPlayerTile>(int(global.player_desbloqueo + 1))) return tap(*tile);
     back();
 }
 
 void Bot::consumables_screen() {
-    if (const Consumable* c = consumable_to_buy())
-        if (const eng::Entity* tile = w_.first(c->kind)) return tap(*tile);
+    if (const int row = consumable_to_buy())
+        if (const eng::Entity* tile = w_.first<ConsumibleTile>(row)) return tap(*tile);
     back();
 }
 
