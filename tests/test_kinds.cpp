@@ -54,8 +54,13 @@ struct Loner : Entity {
 struct Late : Entity {
     static constexpr const char* Kind = "KindsLate";
 };
+// Told of the overlaps of both twins' kinds and of the loner's.
+struct Watcher : Entity {
+    static constexpr const char* Kind = "KindsWatcher";
+    void create() override { collide_with<Twin, Loner>(); }
+};
 const bool kTypedKinds = (eng::register_kind<Twin>("KindsTwin_1", 1), eng::register_kind<Twin>("KindsTwin_2", 2),
-                          eng::register_kind<Loner>(), true);
+                          eng::register_kind<Loner>(), eng::register_kind<Watcher>(), true);
 
 class TypedKinds : public ::testing::Test {
 protected:
@@ -118,6 +123,13 @@ TEST_F(TypedKinds, AnEntityIsOfATypeOnlyThroughItsKind) {
     EXPECT_EQ(l->as<Twin>(), nullptr);
     EXPECT_EQ(l->as<Loner>(), l);
     EXPECT_FALSE(t->is<Entity>()) << "no kind is made as the bare entity";
+}
+
+TEST_F(TypedKinds, ATypeToldOfCollisionsBringsEveryKindMadeAsIt) {
+    Watcher* w = world->create<Watcher>(0, 0, 0);
+    EXPECT_EQ(w->collides(), (std::vector<eng::KindId>{eng::kind_id("KindsTwin_1"), eng::kind_id("KindsTwin_2"),
+                                                       eng::kind_id("KindsLoner")}));
+    EXPECT_THROW(w->collide_with<Late>(), std::logic_error) << "a type registered as no kind";
 }
 
 TEST_F(TypedKinds, NoKindIsRegisteredWhileAWorldExists) {

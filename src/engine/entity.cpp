@@ -254,6 +254,12 @@ void Entity::collide_with(std::initializer_list<const char*> kinds_list) {
         if (const KindId id = kind_id(k); id >= 0) collides_.push_back(id);
 }
 
+void Entity::collide_with_type(KindType type) {
+    const std::vector<KindId>& ks = kinds_of_type(type);
+    if (ks.empty()) g_unknown_kind("(a type told of collisions that no kind is made as)");
+    collides_.insert(collides_.end(), ks.begin(), ks.end());
+}
+
 Box Entity::bbox() const {
     const Sprite* m = mask_index ? mask_index : sprite_index;
     if (!m) return {x, y, x, y};

@@ -177,7 +177,12 @@ public:
     const Path* path() const { return path_; }
     double path_position = 0, path_speed = 0;
 
-    // Collisions: the kinds whose overlaps this entity is told of.
+    // Collisions: the kinds whose overlaps this entity is told of, by type (every kind made as
+    // each of Ts, in that order) or by name.
+    template <class... Ts>
+    void collide_with() {
+        (collide_with_type(kind_type_of<Ts>()), ...);
+    }
     void collide_with(std::initializer_list<const char*> kinds);
     const std::vector<KindId>& collides() const { return collides_; }
     Box bbox() const;
@@ -193,6 +198,7 @@ public:
 
 private:
     friend class World;
+    void collide_with_type(KindType type);
     void apply_motion();
     void advance_path();
     // The shape test on boxes already worked out (the collision pass caches them).

@@ -8,7 +8,7 @@ void MONEDAS::create() {
     World& w = world();
     sprite_index = &spr("spr_Monedas");
     image_speed = 0.5;
-    collide_with({"PLAYER"});
+    collide_with<PLAYER>();
     control = 0;
     set_direction(double(w.rng().irandom_range(0, 360)));
     set_speed(w.rng().random_range(10, 20));

@@ -72,7 +72,7 @@ void BOSS_A::create() {
     image_blend = boss_a_tint(global.NIVEL_BOSS);
     glow = &spr("spr_BOSS_A_Glow");
     reward = Reward::Boss;
-    collide_with({"PLAYER_DISPARO", "PLAYER"});
+    collide_with<PLAYER_DISPARO, PLAYER>();
 }
 
 void BOSS_A::timer(int i) {
@@ -166,7 +166,7 @@ void BOSS_A::vars(eng::Vars& v) const {
 void BOSS_A_Disparo::create() {
     World& w = world();
     sprite_index = &spr("spr_BOSS_A_Disparo");
-    collide_with({"PLAYER"});
+    collide_with<PLAYER>();
     image_xscale = 0;
     image_yscale = 0;
     image_speed = 0;

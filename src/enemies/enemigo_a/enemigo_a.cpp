@@ -4,6 +4,7 @@
 #include "engine/assets.h"
 #include "level/hits.h"
 #include "level/player.h"
+#include "level/player_fire.h"
 #include "level/score.h"
 
 namespace {
@@ -46,7 +47,7 @@ void ENEMIGO_A::create() {
     glow = &spr("spr_ENEMIGO_A_Glow");
     if (v.aims_at_start)
         if (Entity* ship = world().first<PLAYER>()) set_direction(eng::point_direction(x, y, ship->x, ship->y));
-    collide_with({"PLAYER_DISPARO", "PLAYER"});
+    collide_with<PLAYER_DISPARO, PLAYER>();
 }
 
 void ENEMIGO_A::step() {

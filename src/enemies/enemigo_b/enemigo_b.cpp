@@ -3,6 +3,8 @@
 #include "enemies/enemy_common.h"
 #include "engine/assets.h"
 #include "level/nivel.h"
+#include "level/player.h"
+#include "level/player_fire.h"
 #include "level/score.h"
 
 namespace {
@@ -53,7 +55,7 @@ void ENEMIGO_B::create() {
     vida = enemigo_b_vida(CNT_Ronda, global.ronda);
     vida_MAX = vida;
     glow = &spr("spr_ENEMIGO_B_Glow");
-    collide_with({"PLAYER_DISPARO", "PLAYER"});
+    collide_with<PLAYER_DISPARO, PLAYER>();
 }
 
 void ENEMIGO_B::step() {

@@ -84,7 +84,7 @@ void script_ENEMIGO_C_Create(EnemigoC& self) {
     if (self.vida < 1) self.vida = 2;
     self.vida_MAX = self.vida;
     self.glow = &self.spr("spr_ENEMIGO_C_Glow");
-    self.collide_with({"PLAYER_DISPARO", "PLAYER"});
+    self.collide_with<PLAYER_DISPARO, PLAYER>();
 }
 
 bool script_ENEMIGO_C_Step(EnemigoC& self) {
@@ -222,7 +222,7 @@ void EnemigoC::vars(eng::Vars& v) const {
 
 void EnemigoCShot::begin() {
     sprite_index = &spr("spr_ENEMIGO_C_Disparo");
-    collide_with({"PLAYER"});
+    collide_with<PLAYER>();
 }
 
 bool EnemigoCShot::take_angle_from(const EnemigoC* sentry) {

@@ -63,7 +63,7 @@ void ENEMIGO_D::create() {
     vida_MAX = vida;
     image_blend = eng::rgb(v.tint);
     glow = &spr("spr_ENEMIGO_C_Glow");
-    collide_with({"PLAYER_DISPARO", "PLAYER"});
+    collide_with<PLAYER_DISPARO, PLAYER>();
 }
 
 void ENEMIGO_D::timer(int i) {
