@@ -1,15 +1,18 @@
 // The digest a record keeps of the game state every second: the hash of the state dump as JSON
 // (without what the window and the headless runner tell apart), so a record made before keeps
-// matching, however the digest is worked out.
+// matching, however the digest is worked out; and what a record proven leaves out (particles)
+// leaves the game as it was.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <limits>
 #include <string>
 
 #include "app/replay.h"
 #include "app/state_dump.h"
 #include "game_fixture.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -113,4 +116,31 @@ TEST(StateDigest, AWorldWithoutAdvertisingDigestsAsItsDump) {
     world.camera.x = -0.5;
     world.frame(false);
     expect_same(digest_state(world, false), digest_of_dump(world, false), "bare");
+}
+
+// The particles are only seen: a game that makes none (as a record is proven) is the same game,
+// digest for digest, as one that makes them.
+TEST(StateDigest, AGameWithoutParticlesIsTheSameGame) {
+    std::vector<StateDigest> digests[2];
+    size_t most_particles[2] = {0, 0};
+    for (int made = 0; made < 2; ++made) {
+        TempDir folder;
+        SessionConfig c;
+        c.data_dir = folder.path.string();
+        c.first_room = room_NIVEL;
+        c.seed = 11;
+        c.particles = made == 1;
+        Session s(c);
+        s.enable_autoplay();
+        for (int f = 1; f <= 2400; ++f) {
+            s.step();
+            most_particles[made] = std::max(most_particles[made], s.world().particle_count());
+            if (f % 60 == 0) digests[made].push_back(digest_state(s.world(), s.pause().paused()));
+        }
+    }
+    EXPECT_EQ(most_particles[0], 0u) << "none made";
+    EXPECT_GT(most_particles[1], 100u) << "a run with them makes many";
+    ASSERT_EQ(digests[0].size(), digests[1].size());
+    for (size_t i = 0; i < digests[0].size(); ++i)
+        expect_same(digests[0][i], digests[1][i], "second " + std::to_string(i + 1));
 }

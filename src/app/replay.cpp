@@ -871,6 +871,7 @@ ReplayOutcome play_record(const std::string& path) {
     config.clock = r.setup.clock;
     config.first_room = r.setup.room;
     config.ads = r.setup.ads;
+    config.particles = false;  // nothing is drawn: no one would see them
     try {
         Session s(config);
         s.script() = r.script;

@@ -17,6 +17,7 @@ Runner::Runner(RunnerSetup s, const Machine& m) : screen_(m.screen), ads_(s.ads)
     register_kinds();  // before the world: the kinds are only read once a game runs
     world_ = std::make_unique<eng::World>(assets_, services, s.seed);
     world_->audio().record(s.record_sounds);
+    world_->set_particles_made(s.particles);
     register_rooms(*world_);
     if (!s.first_room.empty())
         if (std::string why = first_room_problem(*world_, s.first_room); !why.empty()) throw eng::AssetError(why);

@@ -44,6 +44,7 @@ Session::Session(const SessionConfig& c) : clock_(c.clock) {
     setup.first_room = c.first_room;
     setup.ads = c.ads;
     setup.record_sounds = c.record_sounds;
+    setup.particles = c.particles;
     runner_ = std::make_unique<Runner>(std::move(setup), Machine{renderer_.get(), &audio_, &clock_, &system_});
 }
 

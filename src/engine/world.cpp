@@ -223,9 +223,16 @@ size_t World::entity_count() const {
 
 PartSystem& World::particles(int depth) {
     auto it = particles_.find(depth);
-    if (it == particles_.end())
+    if (it == particles_.end()) {
         it = particles_.emplace(depth, PartSystem(depth, 0x5EED0000u + uint64_t(depth + 100000))).first;
+        it->second.set_made(particles_made_);
+    }
     return it->second;
+}
+
+void World::set_particles_made(bool on) {
+    particles_made_ = on;
+    for (auto& [depth, ps] : particles_) ps.set_made(on);
 }
 
 size_t World::particle_count() const {

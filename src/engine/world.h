@@ -169,6 +169,10 @@ public:
     // Particles: one system per depth, drawn among the entities by depth.
     PartSystem& particles(int depth);
     size_t particle_count() const;
+    // Particles are only ever seen, never read by the game, and draw on their own generator: a
+    // world that will make no pixels at all (a record played to be proven) may leave them out,
+    // and plays the same game. On by default.
+    void set_particles_made(bool on);
 
     // One frame: timers, updates, motion and paths, collisions, particles, the draw pass; then
     // removals and any screen change. The draw pass walks the visible entities in drawing
@@ -237,6 +241,7 @@ private:
     mutable std::vector<std::vector<KindId>> single_kinds_;  // kind k as a list of one, for one_kind
     bool dirty_ = false;
     std::map<int, PartSystem> particles_;
+    bool particles_made_ = true;
     std::vector<std::string> screenshot_requests_;
     std::vector<Entity*> draw_order_;
     // A kind with fewer entities than this is walked whole by each collider.
