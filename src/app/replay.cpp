@@ -150,7 +150,14 @@ public:
     std::string out;
 
     void raw(std::string_view s) { out.append(s); }
+    // A key that needs no escaping (the dump's own).
     void key(std::string_view k) {
+        out += '"';
+        out.append(k);
+        out += "\":";
+    }
+    // A key as a name from the game's code, escaped where it must be.
+    void name(std::string_view k) {
         text(k);
         out += ':';
     }
@@ -199,7 +206,7 @@ struct SortedVars : eng::Vars {
             if (i + 1 < list.size() && std::strcmp(list[i].name, list[i + 1].name) == 0) continue;
             if (!first) t.raw(",");
             first = false;
-            t.key(list[i].name);
+            t.name(list[i].name);
             if (list[i].is_text) t.text(list[i].text);
             else t.number(list[i].value);
         }
@@ -332,7 +339,7 @@ StateDigest digest_state(eng::World& w, bool paused) {
     for (const GameField& f : fields_by_name()) {
         if (!first) t.raw(",");
         first = false;
-        t.key(f.name);
+        t.name(f.name);
         const size_t from = t.out.size();
         t.number(global.*(f.field));
         d.global.emplace(f.name, t.out.substr(from));
