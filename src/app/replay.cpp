@@ -798,6 +798,7 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kFolderPrefix = "zentrix-replay-";
 constexpr const char* kOwnerMark = "owner.lock";  // held (flock) by the replay using the folder
+constexpr const char* kMemoryFolder = "/dev/shm";
 
 // Takes away the temporary folders of replays that were killed outright: each folder of this
 // user named zentrix-replay-* in `tmp` whose owner's mark can be locked, so its replay is gone
@@ -824,14 +825,36 @@ void remove_abandoned_folders(const fs::path& tmp) {
     }
 }
 
+}  // namespace
+
+std::string replay_folder_parent(const char* tmpdir, const std::string& memory) {
+    if (tmpdir && *tmpdir) return tmpdir;
+    // Only a folder of its own kind: a real folder (no link), the user's to write in, and, where
+    // everyone may write in it, one where only a file's owner may take it away (as /tmp).
+    struct stat st;
+    if (!memory.empty() && ::lstat(memory.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+        ::access(memory.c_str(), W_OK | X_OK) == 0 && (!(st.st_mode & S_IWOTH) || (st.st_mode & S_ISVTX)))
+        return memory;
+    std::error_code ec;
+    const fs::path tmp = fs::temp_directory_path(ec);
+    return ec ? std::string() : tmp.string();
+}
+
+namespace {
+
 // A replay's temporary folder, its owner's mark held while it lives, with the data folder inside
 // it; removed with everything in it at the end.
 class ReplayFolder {
 public:
     bool make() {
         std::error_code ec;
-        const fs::path tmp = fs::temp_directory_path(ec);
-        if (ec) return false;
+        // The user's own choice of temporary folder, as the system's temporary folder reads it.
+        const char* chosen = nullptr;
+        for (const char* name : {"TMPDIR", "TMP", "TEMP", "TEMPDIR"})
+            if (const char* v = std::getenv(name); !chosen && v && *v) chosen = v;
+        const std::string parent = replay_folder_parent(chosen, kMemoryFolder);
+        if (parent.empty()) return false;
+        const fs::path tmp = parent;
         remove_abandoned_folders(tmp);
         std::string made = (tmp / (std::string(kFolderPrefix) + "XXXXXX")).string();
         if (!::mkdtemp(made.data())) return false;
