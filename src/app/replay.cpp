@@ -250,7 +250,7 @@ StateDigest digest_state(eng::World& w, bool paused) {
     if (ads) {
         t.key("ads");
         ads_from = t.out.size();
-        t.raw(ads->dump().dump());
+        ads->dump_text(t.out);
         ads_to = t.out.size();
         t.raw(",");
     }
