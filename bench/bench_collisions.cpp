@@ -25,6 +25,8 @@ struct CollEnemy : eng::Entity {
     void collision(eng::Entity&) override { ++hits; }
 };
 
+[[maybe_unused]] const bool kBenchKinds = (eng::register_kind<CollShot>(), eng::register_kind<CollEnemy>(), true);
+
 void scene(benchmark::State& state, bool collide) {
     CollEnemy::collide = collide;
     static eng::Assets assets;

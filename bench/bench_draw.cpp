@@ -40,6 +40,7 @@ void BM_HeaviestSceneSoftware(benchmark::State& state) {
         for (auto _ : state) {
             state.PauseTiming();
             // The same moment every time: a fresh level, the ship lost, its bursts at their fullest.
+            register_kinds();
             auto w = std::make_unique<World>(assets, services, 3);
             w->set_game(&bench_game());
             reset_game_state();

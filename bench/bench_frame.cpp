@@ -56,6 +56,9 @@ struct BenchEmitter : eng::Entity {
     void step() override { world().particles(-10000).create(t, 450, 640, 200); }
 };
 
+[[maybe_unused]] const bool kBenchKinds =
+    (eng::register_kind<BenchMover>(), eng::register_kind<BenchTarget>(), eng::register_kind<BenchEmitter>(), true);
+
 void BM_BusyFrame(benchmark::State& state) {
     eng::Assets assets;
     assets.load(default_asset_dir(), nullptr, nullptr);

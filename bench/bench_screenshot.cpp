@@ -31,6 +31,7 @@ public:
         if (::mkdtemp(tmpl.data()) != nullptr) dir_ = tmpl;
         assets_.load(default_asset_dir(), &renderer_, &audio_);
         eng::Services services{&renderer_, &audio_, &clock_, &system_};
+        register_kinds();
         world_ = std::make_unique<World>(assets_, services, 3);
         world_->set_game(&bench_game());
         reset_game_state();

@@ -63,6 +63,7 @@ void start(benchmark::State& state, bool every_sprite) {
         plat::NullSystem system;
         assets.load(default_asset_dir(), renderer.get(), &audio);
         eng::Services services{renderer.get(), &audio, &clock, &system};
+        register_kinds();
         World world(assets, services, 3);
         world.set_game(&bench_game());
         reset_game_state();
@@ -102,6 +103,7 @@ void level_entry(benchmark::State& state, bool decoded_before) {
         if (decoded_before) draw_every_sprite(*renderer, assets, names);
         const size_t before = renderer->textures_decoded();
         eng::Services services{renderer.get(), &audio, &clock, &system};
+        register_kinds();
         auto world = std::make_unique<World>(assets, services, 3);
         world->set_game(&bench_game());
         reset_game_state();

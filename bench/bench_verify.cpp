@@ -7,23 +7,43 @@
 #include <vector>
 
 #include "app/replay.h"
+#include "engine/file_writer.h"
 
 namespace {
 // The autoplay bot's long run: 7200 runner frames, two minutes of play, every wave kind.
 const std::string kLongRun = std::string(ZENTRIX_BENCH_REPLAYS) + "/long_run.replay";
 constexpr double kPlaySeconds = 7200.0 / 60;
+
+// Seconds of play proven per second of the bench's time.
+void count_play(benchmark::State& state, double records) {
+    state.counters["x_real_time"] =
+        benchmark::Counter(kPlaySeconds * records * double(state.iterations()), benchmark::Counter::kIsRate);
+}
 }  // namespace
 
+// One record played in this process. With the argument 1 the saves the run makes go to the
+// writer's thread, as in the game's runners (main turns that on); with 0 they are written and
+// flushed on the game's thread, as in a process that never turns it on (the tests).
 static void BM_VerifyOneRecord(benchmark::State& state) {
+    eng::storage::set_background_writes(state.range(0) == 1);
     for (auto _ : state) {
         const ReplayOutcome o = play_record(kLongRun);
         if (o.code != 0) state.SkipWithError(o.reason.c_str());
     }
-    // Seconds of play proven per second of the bench's time.
-    state.counters["x_real_time"] =
-        benchmark::Counter(kPlaySeconds * double(state.iterations()), benchmark::Counter::kIsRate);
+    eng::storage::set_background_writes(false);
+    count_play(state, 1);
 }
-BENCHMARK(BM_VerifyOneRecord)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_VerifyOneRecord)->ArgName("background")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// The command itself, one record, start-up and all: `zentrix --replay` and `zentrix --verify`.
+static void BM_PlayRecordCommand(benchmark::State& state, const char* option) {
+    const std::string cmd = std::string(ZENTRIX_BENCH_BINARY) + " " + option + " " + kLongRun + " >/dev/null 2>&1";
+    for (auto _ : state)
+        if (std::system(cmd.c_str()) != 0) state.SkipWithError("the record did not match");
+    count_play(state, 1);
+}
+BENCHMARK_CAPTURE(BM_PlayRecordCommand, replay, "--replay")->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK_CAPTURE(BM_PlayRecordCommand, verify, "--verify")->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // `zentrix --verify` of eight copies of the record with `jobs` playing at once: records a second.
 // The command itself, as a server would run it.
@@ -34,5 +54,6 @@ static void BM_VerifyJobs(benchmark::State& state) {
     for (auto _ : state)
         if (std::system(cmd.c_str()) != 0) state.SkipWithError("a record did not match");
     state.counters["records_per_s"] = benchmark::Counter(8.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+    count_play(state, 8);
 }
 BENCHMARK(BM_VerifyJobs)->ArgName("jobs")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();

@@ -14,7 +14,7 @@
 #   zentrix_machines      the rest of platform/: what the machines share, the headless backends
 #                         and the machine's own (window or browser), on the engine
 #   zentrix_core          the game's base, on the engine
-#   zentrix_level, zentrix_enemies (on the level), zentrix_ads (on core alone),
+#   zentrix_level, zentrix_enemies (on the level), zentrix_ads (on the level),
 #   zentrix_screens (on the level and the enemies)
 #   zentrix_game          the wiring, on the screens and the advertising
 #   zentrix_app           the runners, on the game and the machines
@@ -81,7 +81,7 @@ zentrix_layer(zentrix_machines STATIC ROOT platform SOURCES ${ZENTRIX_MACHINES_S
 zentrix_layer(zentrix_core STATIC ROOT core SOURCES ${ZENTRIX_CORE_SRC} ON zentrix_engine)
 zentrix_layer(zentrix_level STATIC ROOT level SOURCES ${ZENTRIX_LEVEL_SRC} ON zentrix_core)
 zentrix_layer(zentrix_enemies STATIC ROOT enemies SOURCES ${ZENTRIX_ENEMIES_SRC} ON zentrix_level)
-zentrix_layer(zentrix_ads STATIC ROOT ads SOURCES ${ZENTRIX_ADS_SRC} ON zentrix_core)
+zentrix_layer(zentrix_ads STATIC ROOT ads SOURCES ${ZENTRIX_ADS_SRC} ON zentrix_level)
 zentrix_layer(zentrix_screens STATIC ROOT screens SOURCES ${ZENTRIX_SCREENS_SRC} ON zentrix_enemies)
 target_compile_definitions(zentrix_screens PUBLIC
     ZENTRIX_URL_MORE_GAMES="${ZENTRIX_URL_MORE_GAMES}"

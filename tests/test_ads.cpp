@@ -643,3 +643,37 @@ TEST_F(AdsCli, DumpsCarryTheAdvertisingState) {
     EXPECT_EQ(ops, expected);
     EXPECT_EQ(ads.at("calls")[6], nlohmann::json({{"frame", 120}, {"op", "create_banner"}, {"arg", {5, true}}}));
 }
+
+// The stand-in's state as the replays' digest takes it: the very text of its dump, at every
+// step of a stand-in that is set up, shows a banner, loads and shows an advertisement.
+TEST(AdsSimDump, TheTextIsTheDumpsOwn) {
+    AdsSimConfig a = plat::window_ads_sim_defaults();
+    plat::AdsSim sim(a);
+    auto same = [&](const char* after) {
+        std::string text = "before ";
+        sim.dump_text(text);
+        EXPECT_EQ(text, "before " + sim.dump().dump()) << after;
+    };
+    same("nothing");
+    const std::function<void()> steps[] = {
+        [&] { sim.initialise(); },
+        [&] { sim.request_consent_info(2); },
+        [&] { sim.use_non_personalised(true); },
+        [&] { sim.enable_app_open(7); },
+        [&] { sim.create_banner(5, true); },
+        [&] { sim.show_banner(); },
+        [&] { sim.load_interstitial(); },
+        [&] { sim.show_interstitial(); },
+        [&] { sim.hide_banner(); },
+    };
+    for (const auto& step : steps) {
+        step();
+        for (int f = 0; f < 400; ++f) {
+            plat::InputFrame raw, game;
+            sim.frame(raw, game);
+            if (f % 97 == 0) same("a step and some frames");
+        }
+        same("a step");
+    }
+    EXPECT_GT(sim.calls().size(), 3u);
+}

@@ -14,9 +14,11 @@
 #include "app/autoplay_pilot.h"
 #include "enemies/boss_a/boss_a.h"
 #include "enemies/enemigo_a/enemigo_a.h"
+#include "enemies/enemigo_c/enemigo_c.h"
 #include "enemy_fixture.h"
 #include "level/nivel.h"
 #include "level/nivel_completado.h"
+#include "level/monedas.h"
 #include "level/nivel_disparo.h"
 
 namespace {
@@ -139,6 +141,52 @@ TEST_P(AutoplaySurvival, TheBotOutlivesAStillAndAWanderingFinger) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, AutoplaySurvival, ::testing::Values(1, 2, 3));
 
+// --- What the bot sees -----------------------------------------------------------------------------
+
+// Whatever the level throws that the ship is hurt by touching (an entity told of its overlaps with
+// the ship, other than a coin) is a threat in the bot's view on every frame it is out, and every
+// coin not yet pulled in is a coin to it: in a level played through its waves and bosses, the
+// rounds pushed on so that every sentry variant comes, the ship kept in play.
+TEST_F(GameTest, TheBotSeesEveryHazardTheLevelThrowsForWhatItIs) {
+    start(room_NIVEL);
+    game->step();
+    const eng::KindId ship_kind = eng::kind_id("PLAYER");
+    std::set<std::string> hazards, missed;
+    long coins = 0;
+    for (long f = 0; f < 40000 && hazards.size() < 16; ++f) {
+        global.health = 5;
+        if (f % 2000 == 1999) global.ronda += 10;
+        game->step();
+        autoplay::LevelView v;
+        if (!autoplay::see(w(), v)) continue;
+        for (Entity* e : w().entities()) {
+            const std::vector<eng::KindId>& told = e->collides();
+            if (std::find(told.begin(), told.end(), ship_kind) == told.end()) continue;
+            if (const auto* coin = dynamic_cast<const MONEDAS*>(e)) {
+                if (coin->control == 2) continue;
+                coins += 1;
+                const bool seen = std::any_of(v.coins.begin(), v.coins.end(),
+                                              [&](const autoplay::Mark& m) { return m.x == e->x && m.y == e->y; });
+                if (!seen) missed.insert(e->kind_name() + " (as a coin)");
+                continue;
+            }
+            if (const auto* body = dynamic_cast<const Fighter*>(e); body && body->vida < 1) continue;  // going down
+            if (const auto* c = dynamic_cast<const EnemigoC*>(e); c && c->control >= 4) continue;      // gone off
+            const eng::Box b = e->bbox();
+            const double cx = (b.left + b.right) / 2, cy = (b.top + b.bottom) / 2;
+            const bool seen = std::any_of(v.threats.begin(), v.threats.end(),
+                                          [&](const autoplay::Threat& t) { return t.x == cx && t.y == cy; });
+            hazards.insert(e->kind_name());
+            if (!seen) missed.insert(e->kind_name());
+        }
+    }
+    std::string all;
+    for (const std::string& k : hazards) all += k + " ";
+    EXPECT_TRUE(missed.empty()) << "unseen: " << *missed.begin() << " (of " << all << ")";
+    EXPECT_GE(hazards.size(), 15u) << "the level threw only " << all;
+    EXPECT_GT(coins, 0);
+}
+
 // --- The same game for the same seed ---------------------------------------------------------------
 
 TEST_F(GameTest, TheBotPlaysTheSameGameForTheSameSeed) {
@@ -220,6 +268,50 @@ TEST_F(GameTest, TheBotPlaysTheSameGameWhetherItsFramesAreDrawnOrNot) {
         for (size_t i = 0; i < drawn.size(); ++i)
             ASSERT_TRUE(plain[i] == drawn[i]) << "seed " << r.seed << ", frame " << (i + 1) * kEvery << "\n"
                                               << first_difference(drawn[i], plain[i]);
+    }
+}
+
+// --- What the bot buys ---------------------------------------------------------------------------------
+
+// At equal levels the bot buys the health upgrade first, then shot power, shot speed and the
+// magnet; before a run it buys two shields, then a clone. Played from start-up with coins in the
+// save, the purchases read off the game state as they happen.
+TEST_F(GameTest, TheBotBuysUpgradesAndConsumablesInItsOrder) {
+    struct Row {
+        const char* save;
+        std::vector<std::pair<const char*, double GameState::*>> watched;
+        std::vector<std::string> first_bought;
+    };
+    const std::string owned =
+        "[001]\nglobal.player=12\n[021]\nglobal.shop_vida=15\n[022]\nglobal.shop_iman=15\n[023]\nglobal.shop_power=16\n"
+        "[024]\nglobal.shop_speed=15\n[101]\nglobal.player_desbloqueo=12\n";
+    const std::string consumables_save = "[005]\nglobal.monedas=2000\n" + owned;
+    const Row rows[] = {
+        {"[005]\nglobal.monedas=1000\n",
+         {{"health", &GameState::shop_vida}, {"power", &GameState::shop_power}, {"speed", &GameState::shop_speed},
+          {"magnet", &GameState::shop_iman}},
+         {"health", "power", "speed", "magnet"}},
+        {consumables_save.c_str(),
+         {{"shield", &GameState::CONSUMIBLES_ESCUDO}, {"clone", &GameState::CONSUMIBLES_CLON}},
+         {"shield", "shield", "clone"}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.first_bought.front());
+        write_save(r.save);
+        start("", false, 4);
+        game->enable_autoplay();
+        std::vector<double> before;
+        for (const auto& [name, field] : r.watched) before.push_back(global.*field);
+        std::vector<std::string> bought;
+        for (long f = 0; f < 6000 && bought.size() < r.first_bought.size() && w().room() != room_NIVEL; ++f) {
+            game->step();
+            for (size_t i = 0; i < r.watched.size(); ++i) {
+                const double now = global.*r.watched[i].second;
+                if (now > before[i]) bought.push_back(r.watched[i].first);
+                before[i] = now;
+            }
+        }
+        EXPECT_EQ(bought, r.first_bought);
     }
 }
 

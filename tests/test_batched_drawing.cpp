@@ -54,6 +54,7 @@ Picture play(const std::string& room, int frames, bool batching, bool heavy, boo
         plat::NullSystem system;
         assets.load(default_asset_dir(), renderer.get(), &audio);
         eng::Services services{renderer.get(), &audio, &clock, &system};
+        register_kinds();
         World w(assets, services, 3);
         w.set_game(&test_game());
         reset_game_state();

@@ -46,6 +46,9 @@ struct KA : Collider { static constexpr const char* Kind = "CollideKA"; };
 struct KB : Collider { static constexpr const char* Kind = "CollideKB"; };
 struct KC : Collider { static constexpr const char* Kind = "CollideKC"; };
 const char* const kKinds[] = {KA::Kind, KB::Kind, KC::Kind};
+// Registered before any world is made, as the game registers its own.
+[[maybe_unused]] const bool kTestKinds =
+    (eng::register_kind<KA>(), eng::register_kind<KB>(), eng::register_kind<KC>(), true);
 
 void Collider::collision(Entity& other) {
     g_hits.push_back({id(), other.id()});

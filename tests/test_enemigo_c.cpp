@@ -44,7 +44,9 @@ protected:
     // A sentry of a variant made in a round as its wave makes it, then put at (x, y).
     EnemigoC* spawn(int variant, double x, double y, double ronda) {
         global.ronda = ronda;
-        auto* e = static_cast<EnemigoC*>(w().create_kind(enemigo_c_kind(variant), x, -100, -500));
+        EnemigoC* e = create_enemigo_c(w(), variant, x, -100, -500);
+        EXPECT_EQ(e->kind_name(), enemigo_c_kind(variant)) << "a sentry of its variant's own kind";
+        EXPECT_EQ(&e->variant, &enemigo_c_variant(variant));
         e->y = y;
         return e;
     }

@@ -14,6 +14,7 @@
 #include "draw_log.h"
 #include "engine/world.h"
 #include "platform/headless/headless.h"
+#include "temp_dir.h"
 
 using eng::Entity;
 using eng::World;
@@ -86,6 +87,12 @@ struct Leaver : Entity {
     static constexpr const char* Kind = "Leaver";
     void step() override { world().goto_room("room_b"); }
 };
+
+// Registered before any world is made, as the game registers its own.
+[[maybe_unused]] const bool kTestKinds =
+    (eng::register_kind<Probe>(), eng::register_kind<Box20>(), eng::register_kind<Bullet>(),
+     eng::register_kind<Target>(), eng::register_kind<Rearm>(), eng::register_kind<Chain>(),
+     eng::register_kind<Killer>(), eng::register_kind<Leaver>(), true);
 
 class EngineTest : public ::testing::Test {
 protected:
@@ -712,3 +719,56 @@ TEST(DateTime, MomentsFromPartsCarryOverAndCompareInTimeOrder) {
 }
 
 }  // namespace
+
+// The manifest: each of its sections read for what it names, and a manifest that is not an
+// object of sections, or names a file that is not there, refused.
+TEST(AssetManifest, EachSectionIsReadAndAManifestOfNoSectionsIsRefused) {
+    TempDir dir("zentrix_manifest_");
+    std::ofstream(dir.path / "a.png") << "x";
+    std::ofstream(dir.path / "a.ogg") << "x";
+    std::ofstream(dir.path / "a.ttf") << "x";
+    auto load = [&](const std::string& manifest, eng::Assets& assets) {
+        std::ofstream(dir.path / "manifest.json", std::ios::trunc) << manifest;
+        try {
+            assets.load(dir.path.string(), nullptr, nullptr);
+            return std::string();
+        } catch (const eng::AssetError& e) {
+            return std::string(e.what());
+        }
+    };
+    eng::Assets assets;
+    ASSERT_EQ(load(R"({"sprites": {"spr_a": {"file": "a.png", "width": 30, "height": 20, "frames": 3,
+                                             "mask": {"shape": "circle", "x": 15, "y": 10, "r": 9}}},
+                       "sounds": {"snd_a": {"file": "a.ogg", "seconds": 1.5}},
+                       "fonts": {"fnt_a": {"file": "a.ttf", "size": 33}},
+                       "paths": {"path_a": {"points": [[0, 0], [30, 40]]}}})",
+                   assets),
+              "");
+    EXPECT_EQ(assets.sprite("spr_a").width, 30);
+    EXPECT_EQ(assets.sprite("spr_a").frames, 3);
+    EXPECT_EQ(assets.sprite("spr_a").mask.shape, eng::Mask::Circle);
+    EXPECT_EQ(assets.sound("snd_a").seconds, 1.5);
+    EXPECT_EQ(assets.font("fnt_a").size, 33);
+    EXPECT_EQ(assets.path("path_a").length, 50);
+    const struct {
+        const char* manifest;
+        const char* says;  // the start of the reason; "" for a manifest that loads
+    } cases[] = {
+        {"{}", ""},
+        {R"({"sprites": {}, "paths": {}})", ""},
+        {"[]", "bad asset manifest"},
+        {"3", "bad asset manifest"},
+        {R"({"sprites": {"spr_b": {"file": "b.png", "width": 1, "height": 1}}})", "missing asset file"},
+        {R"({"sprites": {"spr_b": {"width": 1, "height": 1}}})", "asset spr_b names no file"},
+        {R"({"sounds": {"snd_b": {"file": "a.ogg", "seconds": "long"}}})", "bad asset manifest"},
+        {"{", "unreadable asset manifest"},
+    };
+    for (const auto& c : cases) {
+        eng::Assets fresh;
+        const std::string why = load(c.manifest, fresh);
+        EXPECT_EQ(why.rfind(c.says, 0), 0u) << c.manifest << ": " << why;
+        if (!*c.says) {
+            EXPECT_EQ(why, "") << c.manifest;
+        }
+    }
+}

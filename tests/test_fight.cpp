@@ -34,6 +34,8 @@ struct TestEnemy : Fighter {
         if (other.is("PLAYER")) script_COLISION_CONTRA_PLAYER(*this, other);
     }
 };
+// Registered before any world is made, as the game registers its own.
+[[maybe_unused]] const bool kTestKinds = (eng::register_kind<TestEnemy>(), true);
 
 }  // namespace
 

@@ -3,7 +3,7 @@
 // builds on. From the bottom: the machine's interfaces (platform/platform.h, ads.h, files.h),
 // the engine, then on the engine the machines' implementations (the rest of platform/) on one
 // side and the game on the other: core/, level/, enemies/ (the enemies build on the level),
-// ads/ (on core/ alone), screens/ (on the level and the enemies), the wiring (game/), and the
+// ads/ (on the level), screens/ (on the level and the enemies), the wiring (game/), and the
 // runners (app/, then the files directly in src/), which alone see both the game and the
 // machines. A file may include its own layer and the layers below it, never one above or
 // beside it.
@@ -34,7 +34,7 @@ const std::map<std::string, std::vector<std::string>>& layers() {
         {"core", {"engine"}},                 // the game's base
         {"level", {"core"}},                  // the subsystems
         {"enemies", {"level"}},
-        {"ads", {"core"}},
+        {"ads", {"level"}},
         {"screens", {"enemies"}},
         {"game", {"screens", "ads"}},         // the wiring
         {"app", {"game", "machines"}},        // the runners
@@ -205,14 +205,15 @@ TEST(Layers, AnIncludeThatPointsUpIsCaught) {
         {"platform/ads.h", "#include \"engine/world.h\"", true},
         // Beside: the game and the machines' implementations see nothing of each other, the
         // level nothing of the enemies or the screens, the enemies nothing of the screens, the
-        // advertising nothing of the level, and the screens nothing of the advertising.
+        // advertising nothing of the enemies or the screens, and the screens nothing of the
+        // advertising.
         {"core/settings.h", "#include \"platform/ads_sim.h\"", true},
         {"engine/storage.cpp", "#include \"platform/headless/headless.h\"", true},
         {"platform/headless/headless.cpp", "#include \"core/save.h\"", true},
         {"level/nivel.cpp", "#include \"enemies/enemigo_a/enemigo_a.h\"", true},
         {"level/nivel_completado.cpp", "#include \"screens/shop/shop.h\"", true},
         {"enemies/boss_a/boss_a.cpp", "#include \"screens/menu/menu.h\"", true},
-        {"ads/ads_manager.cpp", "#include \"level/player.h\"", true},
+        {"ads/ads_manager.cpp", "#include \"enemies/boss_a/boss_a.h\"", true},
         {"screens/menu/menu.cpp", "#include \"ads/ads_manager.h\"", true},
         {"game/rooms.cpp", "#include \"app/session.h\"", true},
         // An include that names no layer, and a file in a folder that is in no layer.
@@ -224,6 +225,7 @@ TEST(Layers, AnIncludeThatPointsUpIsCaught) {
         {"ads/ads_manager.h", "#include \"core/game.h\"", false},
         {"level/nivel.cpp", "#include \"core/buttons.h\"", false},
         {"enemies/enemy_common.cpp", "#include \"level/hits.h\"", false},
+        {"ads/ads_manager.cpp", "#include \"level/player.h\"", false},
         {"screens/select/select_enemigos.cpp", "#include \"enemies/enemigo_a/enemigo_a.h\"", false},
         {"ads/ads_manager.h", "#include \"platform/ads.h\"", false},
         {"platform/sdl/sdl_renderer.cpp", "#include \"engine/message.h\"", false},

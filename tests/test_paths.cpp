@@ -17,6 +17,8 @@ namespace {
 struct Flier : eng::Entity {
     static constexpr const char* Kind = "Flier";
 };
+// Registered before any world is made, as the game registers its own.
+[[maybe_unused]] const bool kTestKinds = (eng::register_kind<Flier>(), true);
 
 const eng::Assets& real_assets() {
     static const eng::Assets assets = [] {

@@ -667,3 +667,36 @@ TEST_F(ReplayInMemory, PastItsBoundItIsCutIntoARecordThatPlays) {
     EXPECT_EQ(o.code, 0) << o.reason;
     EXPECT_EQ(o.frames, r.cut);
 }
+
+// A replay's folder goes where the user said, else in memory where that is safe, else in the
+// system's temporary folder.
+TEST(ReplayFolderParent, TheUsersChoiceThenMemoryWhereSafeThenTheTemporaryFolder) {
+    TempDir root;
+    const fs::path good = root.path / "good", open = root.path / "open", sticky = root.path / "sticky";
+    for (const fs::path& p : {good, open, sticky}) fs::create_directory(p);
+    ASSERT_EQ(::chmod(good.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(sticky.c_str(), 01777), 0);
+    fs::create_directory_symlink(good, root.path / "link");
+    std::ofstream(root.path / "file") << "x";
+    const std::string system = fs::temp_directory_path().string();
+    const struct {
+        const char* tmpdir;
+        fs::path memory;
+        std::string want;
+    } cases[] = {
+        {"/chosen/by/the/user", good, "/chosen/by/the/user"},
+        {"", good, good.string()},
+        {nullptr, good, good.string()},
+        {nullptr, sticky, sticky.string()},
+        {nullptr, open, system},                   // anyone could take its folders away
+        {nullptr, root.path / "link", system},     // a link is no folder of its own
+        {nullptr, root.path / "file", system},
+        {nullptr, root.path / "missing", system},
+        {nullptr, "", system},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.memory.string() + " " + (c.tmpdir ? c.tmpdir : "(none)"));
+        EXPECT_EQ(replay_folder_parent(c.tmpdir, c.memory.string()), c.want);
+    }
+}

@@ -1,5 +1,8 @@
 #include "ads/ads_manager.h"
 
+#include "level/nivel_completado.h"
+#include "level/player.h"
+
 namespace {
 // Codes of the advertising service.
 constexpr int kConsentMode = 1;
@@ -59,7 +62,7 @@ void ads_manager::load_all_ads() {
     plat::Ads* ads = w.services().ads;
     if (!ads) return;
     ads->enable_app_open(kAppOpenOn);
-    if (!w.exists("ads_banner")) {
+    if (!w.exists<ads_banner>()) {
         set_timer(kSeconds, 1);
         w.create<ads_banner>(x, y, -500);
     }
@@ -80,7 +83,7 @@ void ads_banner::step() {
     if (ads) ads->move_banner(kBannerPlacement);
     roomname = w.room();
     if (!ads) return;
-    if (roomname == room_NIVEL && w.exists("PLAYER"))
+    if (roomname == room_NIVEL && w.exists<PLAYER>())
         ads->hide_banner();
     else
         ads->show_banner();
@@ -101,5 +104,5 @@ bool ads_trigger_screen(World& w) {
                                           room_SELECT_PLAYER, room_MENU, room_RECOMPENSA_DIARIA};
     for (const std::string& s : screens)
         if (w.room() == s) return true;
-    return w.exists("BOTON_Next");
+    return w.exists<BOTON_Next>();
 }

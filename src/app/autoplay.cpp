@@ -9,8 +9,11 @@
 #include "core/pause_button.h"
 #include "level/nivel_completado.h"
 #include "level/player.h"
+#include "screens/menu/menu_buttons.h"
 #include "platform/ads_sim.h"
 #include "screens/consumibles/consumibles.h"
+#include "screens/menu/menu.h"
+#include "screens/recompensa/boton_recompensa.h"
 #include "screens/recompensa/recompensa_diaria.h"
 #include "screens/recompensa/reward_clock.h"
 #include "screens/select/select_player.h"
@@ -24,45 +27,44 @@ constexpr long kAfterTap = 12;  // frames between taps
 constexpr long kNextWait = 30;  // frames the Next button is up before it is tapped
 constexpr int kMaxTaps = 40;    // taps in one screen before the bot gives up on it and goes back
 constexpr int kMaxMenuVisits = 6;  // menu visits between runs before it just plays
-// The upgrades in the order they are bought at equal levels.
-constexpr const char* kUpgrades[] = {"SHOP_VIDA", "SHOP_POWER", "SHOP_SPEED", "SHOP_IMAN"};
-// The consumables bought before a run, in order, and how many of each.
+// The upgrades in the order they are bought at equal levels, as rows of the upgrade table
+// (shop_kind): health, shot power, shot speed, the magnet.
+constexpr int kUpgrades[] = {2, 3, 4, 1};
+// The consumables bought before a run, in order, as rows of their table (consumables()), and
+// how many of each: two shields, one clone.
 struct Want {
-    const char* kind;
+    int row;
     double count;
 };
-constexpr Want kConsumables[] = {{"CONSUMIBLES_ESCUDO", 2}, {"CONSUMIBLES_CLON", 1}};
+constexpr Want kConsumables[] = {{2, 2}, {1, 1}};
 
-// The kind of ship tile n (SELECT_PLAYER_07), empty when the game has no such ship.
-std::string ship_tile_kind(double n) {
-    char name[32];
-    std::snprintf(name, sizeof name, "SELECT_PLAYER_%02d", int(n));
-    return eng::kind_known(name) ? name : "";
-}
+// Whether the game has a ship n (a tile of its own on the ship screen).
+bool ship_exists(double n) { return select_player_kind(int(n)) != nullptr; }
 
-// The upgrade to buy now: affordable, the lowest level, ties in kUpgrades' order; or null.
-const char* upgrade_to_buy(const GameState& g) {
-    const char* best = nullptr;
+// The row of the upgrade to buy now: affordable, the lowest level, ties in kUpgrades' order;
+// or 0.
+int upgrade_to_buy(const GameState& g) {
+    int best = 0;
     double best_level = 0;
-    for (const char* kind : kUpgrades) {
-        if (!eng::kind_known(kind)) continue;
-        const ShopOffer o = shop_offer(g, kind);
-        if (o.look == ShopLook::Affordable && (!best || o.level < best_level)) best = kind, best_level = o.level;
+    for (int row : kUpgrades) {
+        const ShopOffer o = shop_offer(g, shop_kind(row));
+        if (o.look == ShopLook::Affordable && (!best || o.level < best_level)) best = row, best_level = o.level;
     }
     return best;
 }
 
 bool next_ship_affordable(const GameState& g) {
-    return !ship_tile_kind(g.player_desbloqueo + 1).empty() &&
+    return ship_exists(g.player_desbloqueo + 1) &&
            selection_affordable(g.monedas, selection_price(kShipCoin, g.player_desbloqueo + 1));
 }
 
-// The consumable to buy now, or null.
-const Consumable* consumable_to_buy(const GameState& g) {
-    for (const Want& want : kConsumables)
-        if (const Consumable* c = consumable(want.kind))
-            if (g.*c->count < want.count && consumable_look(g, *c) == ShopLook::Affordable) return c;
-    return nullptr;
+// The row of the consumable to buy now, or 0.
+int consumable_to_buy(const GameState& g) {
+    for (const Want& want : kConsumables) {
+        const Consumable& c = consumables()[size_t(want.row - 1)];
+        if (g.*c.count < want.count && consumable_look(g, c) == ShopLook::Affordable) return want.row;
+    }
+    return 0;
 }
 }  // namespace
 
@@ -73,7 +75,7 @@ void Bot::poll(long, plat::InputFrame& out) {
     if (!runs_.empty()) {
         Run& run = runs_.back();
         run = as_it_stands(run);
-        if (room_ == room_NIVEL && !run.ended && w_.exists("PLAYER") && game(w_).state.health < health_seen_) {
+        if (room_ == room_NIVEL && !run.ended && w_.exists<PLAYER>() && game(w_).state.health < health_seen_) {
             run.hits += int(health_seen_ - game(w_).state.health);
             if (!run.first_hit_frame) run.first_hit_frame = w_.frame_number();
         }
@@ -86,7 +88,7 @@ void Bot::poll(long, plat::InputFrame& out) {
     } else if (lift_due_) {
         down_ = lift_due_ = false;
         wait_ = kAfterTap;
-    } else if (room_ == room_NIVEL && w_.exists("PLAYER")) {
+    } else if (room_ == room_NIVEL && w_.exists<PLAYER>()) {
         in_level();
     } else if (down_) {
         lift();
@@ -130,9 +132,9 @@ Run Bot::as_it_stands(Run r) const {
     r.score = game(w_).state.score;
     r.ronda = game(w_).state.ronda;
     r.coins = game(w_).state.monedas - coins_at_start_;
-    if (auto* ship = static_cast<const PLAYER*>(w_.first("PLAYER"))) {
+    if (auto* ship = w_.first<PLAYER>()) {
         r.last_hit_by = ship->last_hit_by;
-    } else if (auto* end = static_cast<const NIVEL_Completado*>(w_.first("NIVEL_Completado"))) {
+    } else if (auto* end = w_.first<NIVEL_Completado>()) {
         r.last_hit_by = end->last_hit_by;
         r.ended = true;
     }
@@ -154,7 +156,7 @@ void Bot::enter_room() {
         runs_.back().start_frame = w_.frame_number() + 1;
         coins_at_start_ = game(w_).state.monedas;
         health_seen_ = game(w_).state.health;
-        if (const eng::Entity* ship = w_.first("PLAYER")) last_tx_ = ship->x, last_ty_ = ship->y;
+        if (const eng::Entity* ship = w_.first<PLAYER>()) last_tx_ = ship->x, last_ty_ = ship->y;
     }
 }
 
@@ -189,47 +191,49 @@ void Bot::on_screen() {
 }
 
 void Bot::reward_screen() {
-    auto* r = static_cast<const RECOMPENSA_DIARIA*>(w_.first("RECOMPENSA_DIARIA"));
+    auto* r = w_.first<RECOMPENSA_DIARIA>();
     if (!r || r->control != 1) return;  // the coins are still counting up
     tap_at(w_.camera.w / 2, w_.camera.h / 2);  // any lift goes on; nothing stands there to press
 }
 
 void Bot::menu() {
-    auto tap_kind = [&](const char* kind) {
-        const eng::Entity* e = eng::kind_known(kind) ? w_.first(kind) : nullptr;
+    auto tap_on = [&](const eng::Entity* e) {
         if (e) tap(*e);
         return e != nullptr;
     };
     if (menu_visits_ <= kMaxMenuVisits) {
-        if (reward_due(game(w_).state, clock_now(w_)) && tap_kind("BOTON_RECOMPENSA")) return;
-        if ((upgrade_to_buy(game(w_).state) || next_ship_affordable(game(w_).state)) && tap_kind("MENU_Select_Player")) return;
-        if (consumable_to_buy(game(w_).state) && tap_kind("MENU_Consumibles")) return;
+        if (reward_due(game(w_).state, clock_now(w_)) && tap_on(w_.first<BOTON_RECOMPENSA>())) return;
+        if ((upgrade_to_buy(game(w_).state) || next_ship_affordable(game(w_).state)) &&
+            tap_on(w_.first<MENU_Select_Player>()))
+            return;
+        if (consumable_to_buy(game(w_).state) && tap_on(w_.first<MENU_Consumibles>())) return;
     }
-    tap_kind("MENU_Boton_Play");
+    tap_on(w_.first<MENU_Boton_Play>());
 }
 
 void Bot::ship_screen() {
-    if (const char* kind = upgrade_to_buy(game(w_).state))
-        if (const eng::Entity* tile = w_.first(kind)) return tap(*tile);
+    if (const int row = upgrade_to_buy(game(w_).state))
+        if (const eng::Entity* tile = w_.first<SHOP>(row)) return tap(*tile);
     if (next_ship_affordable(game(w_).state))
-        if (const eng::Entity* tile = w_.first(ship_tile_kind(game(w_).state.player_desbloqueo + 1))) return tap(*tile);
+        if (const eng::Entity* tile = w_.first<SelectPlayerTile>(int(game(w_).state.player_desbloqueo + 1)))
+            return tap(*tile);
     back();
 }
 
 void Bot::consumables_screen() {
-    if (const Consumable* c = consumable_to_buy(game(w_).state))
-        if (const eng::Entity* tile = w_.first(c->kind)) return tap(*tile);
+    if (const int row = consumable_to_buy(game(w_).state))
+        if (const eng::Entity* tile = w_.first<ConsumibleTile>(row)) return tap(*tile);
     back();
 }
 
 void Bot::end_table() {
-    const eng::Entity* next = w_.first("BOTON_Next");
+    const eng::Entity* next = w_.first<BOTON_Next>();
     if (!next) return;
     if (++next_seen_ > kNextWait) tap(*next);
 }
 
 void Bot::back() {
-    if (const eng::Entity* b = w_.first("BOTON_ATRAS")) return tap(*b);
+    if (const eng::Entity* b = w_.first<BOTON_ATRAS>()) return tap(*b);
     back_key_ = true;
     wait_ = kAfterTap;
 }

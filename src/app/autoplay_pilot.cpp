@@ -8,17 +8,12 @@
 #include "enemies/enemigo_c/enemigo_c.h"
 #include "level/fighter.h"
 #include "level/monedas.h"
+#include "level/player.h"
 #include "level/player_fire.h"
 
 namespace autoplay {
 
 namespace {
-
-// The shots of the level, and the enemies that ram.
-constexpr const char* kShots[] = {"NIVEL_Disparo",        "ENEMIGO_B_DISPARO",    "BOSS_A_Disparo",
-                                  "ENEMIGO_C_01_Disparo", "ENEMIGO_C_03_Disparo", "ENEMIGO_C_05_Disparo"};
-constexpr const char* kCurvingShots[] = {"ENEMIGO_C_04_Disparo"};
-constexpr const char* kBodies[] = {"ENEMIGO_A", "ENEMIGO_B", "ENEMIGO_D", "BOSS_A"};
 
 // How far a path may stray a frame: shots fly straight, bodies steer and surge.
 constexpr double kShotSpread = 0.25, kCurveSpread = 1.0, kBodySpread = 1.2;
@@ -108,8 +103,8 @@ void frames_within(double c, double vel, double pad, double lo, double hi, int& 
 
 }  // namespace
 
-bool look(const eng::World& w, LevelView& v) {
-    const eng::Entity* ship = w.first("PLAYER");
+bool see(const eng::World& w, LevelView& v) {
+    const eng::Entity* ship = w.first<PLAYER>();
     if (!ship) return false;
     v = LevelView{};
     v.ship_x = ship->x;
@@ -128,29 +123,38 @@ bool look(const eng::World& w, LevelView& v) {
     for (auto [dx, dy] : player_volley(game(w).state.player)) v.volley_half_width = std::max(v.volley_half_width, std::fabs(double(dx)));
     v.magnet = 40 + 20 * game(w).state.shop_iman;
 
-    auto alive = [](const eng::Entity& e) { return static_cast<const Fighter&>(e).vida >= 1; };
-    for (const char* kind : kShots)
-        w.each(kind, [&](eng::Entity& e) { v.threats.push_back(threat_of(e, kShotSpread, kShotMinHalf)); });
-    for (const char* kind : kCurvingShots)
-        w.each(kind, [&](eng::Entity& e) { v.threats.push_back(threat_of(e, kCurveSpread, kShotMinHalf)); });
+    // What the kinds say they are, kind by kind in the order they were registered.
+    auto alive = [](const eng::Entity& e) {
+        const auto* f = dynamic_cast<const Fighter*>(&e);
+        return !f || f->vida >= 1;
+    };
+    w.each_with_traits(traits::kStraightShot, [&](eng::Entity& e) {
+        if (!(e.kind_traits() & traits::kCurving)) v.threats.push_back(threat_of(e, kShotSpread, kShotMinHalf));
+    });
+    w.each_with_traits(traits::kCurvingShot,
+                       [&](eng::Entity& e) { v.threats.push_back(threat_of(e, kCurveSpread, kShotMinHalf)); });
     auto worth_shooting = [&](const eng::Entity& e) {
         if (e.y > 50 && e.y < v.ship_y - 60 && e.x > w.camera.x && e.x < w.camera.x + w.camera.w)
             v.enemies.push_back(mark_of(e));
     };
-    for (const char* kind : kBodies)
-        w.each(kind, [&](eng::Entity& e) {
-            if (!alive(e)) return;
-            v.threats.push_back(threat_of(e, kBodySpread, 0));
-            worth_shooting(e);
-        });
-    for (int variant = 1; variant <= 5; ++variant)
-        w.each(enemigo_c_kind(variant), [&](eng::Entity& e) {
-            look_at_sentry(w, static_cast<const EnemigoC&>(e), v);
-            if (alive(e)) worth_shooting(e);
-        });
-    w.each("MONEDAS", [&](eng::Entity& e) {
-        if (static_cast<const MONEDAS&>(e).control != 2) v.coins.push_back(mark_of(e));
+    w.each_with_traits(traits::kBody, [&](eng::Entity& e) {
+        if (!alive(e)) return;
+        v.threats.push_back(threat_of(e, kBodySpread, 0));
+        worth_shooting(e);
     });
+    w.each_with_traits(traits::kSentryBody, [&](eng::Entity& e) {
+        if (const auto* c = dynamic_cast<const EnemigoC*>(&e)) look_at_sentry(w, *c, v);
+        if (alive(e)) worth_shooting(e);
+    });
+    w.each_with_traits(traits::kPickup, [&](eng::Entity& e) {
+        const auto* coin = dynamic_cast<const MONEDAS*>(&e);
+        if (!coin || coin->control != 2) v.coins.push_back(mark_of(e));
+    });
+    return true;
+}
+
+bool look(const eng::World& w, LevelView& v) {
+    if (!see(w, v)) return false;
     // Only what can come near where the ship can be within the horizon is worth the pilot's while.
     const double x0 = std::min(v.left, v.ship_x) + v.box_dx, x1 = std::max(v.right, v.ship_x) + v.box_dx;
     const double y0 = std::min(v.top, v.ship_y) + v.box_dy, y1 = std::max(v.bottom, v.ship_y) + v.box_dy;

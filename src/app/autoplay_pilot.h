@@ -52,6 +52,9 @@ struct LevelView {
 
 // Reads the level; false when there is no ship to steer.
 bool look(const eng::World& w, LevelView& out);
+// All the level shows the pilot, by what each kind says it is (its traits), before look() keeps
+// only what can come near the ship within the horizon; false when there is no ship.
+bool see(const eng::World& w, LevelView& out);
 
 // Frames ahead that the pilot looks.
 inline constexpr int kHorizon = 24;

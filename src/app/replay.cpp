@@ -1,6 +1,9 @@
 #include "app/replay.h"
 
+#include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -25,14 +28,9 @@
 #include "engine/datetime.h"
 #include "engine/message.h"
 #include "engine/storage.h"
+#include "platform/ads_sim.h"
 
 namespace {
-
-uint64_t fnv1a(const std::string& text) {
-    uint64_t h = 1469598103934665603ull;
-    for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
-    return h;
-}
 
 std::string datetime_text(const plat::DateTime& t) {
     char text[32];
@@ -140,18 +138,226 @@ bool decode_saved_file(const std::string& text, std::string& bytes) {
     return true;
 }
 
+namespace {
+
+// The text a digest hashes: the state dump (app/state_dump.h) without what the window and the
+// headless runner tell apart (sounds, outside pages, buzzes, notices, the runner's frame), with
+// `paused`, as JSON with its keys in order and no spaces. Written straight into one string, the
+// numbers as the JSON library writes them, so that a record made from the dump itself digests
+// the same.
+class DigestText {
+public:
+    std::string out;
+
+    void raw(std::string_view s) { out.append(s); }
+    // A key that needs no escaping (the dump's own).
+    void key(std::string_view k) {
+        out += '"';
+        out.append(k);
+        out += "\":";
+    }
+    // A key as a name from the game's code, escaped where it must be.
+    void name(std::string_view k) {
+        text(k);
+        out += ':';
+    }
+    void number(double v) {
+        if (!std::isfinite(v)) return raw("null");
+        char digits[64];
+        const char* end = nlohmann::detail::to_chars(digits, digits + sizeof digits, v);
+        out.append(digits, size_t(end - digits));
+    }
+    void integer(long v) {
+        char digits[24];
+        const char* end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+        out.append(digits, size_t(end - digits));
+    }
+    void boolean(bool b) { raw(b ? "true" : "false"); }
+    void text(std::string_view s) {
+        for (unsigned char c : s)
+            if (c < 0x20 || c >= 0x7f || c == '"' || c == '\\') {
+                // Anything to escape, or to check as UTF-8: as the library writes it.
+                out += nlohmann::json(std::string(s)).dump();
+                return;
+            }
+        out += '"';
+        out.append(s);
+        out += '"';
+    }
+};
+
+// An entity's named variables as its dump holds them: by name, a later one of a name in place
+// of an earlier.
+struct SortedVars : eng::Vars {
+    struct Var {
+        const char* name;
+        bool is_text;
+        double value;
+        std::string text;
+    };
+    std::vector<Var> list;
+    void num(const char* name, double v) override { list.push_back({name, false, v, {}}); }
+    void text(const char* name, const std::string& v) override { list.push_back({name, true, 0, v}); }
+    void write(DigestText& t) {
+        std::stable_sort(list.begin(), list.end(), [](const Var& a, const Var& b) { return std::strcmp(a.name, b.name) < 0; });
+        t.raw("{");
+        bool first = true;
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (i + 1 < list.size() && std::strcmp(list[i].name, list[i + 1].name) == 0) continue;
+            if (!first) t.raw(",");
+            first = false;
+            t.name(list[i].name);
+            if (list[i].is_text) t.text(list[i].text);
+            else t.number(list[i].value);
+        }
+        t.raw("}");
+        list.clear();
+    }
+};
+
+// The game-state fields in name order, each name once (the later field of a name is the one
+// a dump keeps).
+const std::vector<GameField>& fields_by_name() {
+    static const std::vector<GameField> sorted = [] {
+        std::vector<GameField> all(game_fields().begin(), game_fields().end());
+        std::stable_sort(all.begin(), all.end(), [](const GameField& a, const GameField& b) { return std::strcmp(a.name, b.name) < 0; });
+        std::vector<GameField> once;
+        for (size_t i = 0; i < all.size(); ++i)
+            if (i + 1 == all.size() || std::strcmp(all[i].name, all[i + 1].name) != 0) once.push_back(all[i]);
+        return once;
+    }();
+    return sorted;
+}
+
+uint64_t fnv1a(std::string_view text, uint64_t h = 1469598103934665603ull) {
+    for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
+    return h;
+}
+
+}  // namespace
+
 StateDigest digest_state(eng::World& w, bool paused) {
-    nlohmann::json j = dump_state(w);
-    for (const char* dropped : {"sounds", "opened_urls", "vibrations", "notices", "frame"}) j.erase(dropped);
-    j["paused"] = paused;
     StateDigest d;
-    d.hash = fnv1a(j.dump());
-    d.room = j["room"].get<std::string>();
-    d.game_frame = j["game_frame"].get<long>();
+    d.room = w.room();
+    d.game_frame = w.frame_number();
     d.paused = paused;
-    for (auto& [name, value] : j["global"].items()) d.global[name] = value.dump();
-    d.rest = uint32_t(fnv1a(j["camera"].dump() + j.value("ads", nlohmann::json()).dump()));
-    for (auto& e : j["entities"]) d.entities.push_back({e["kind"].get<std::string>(), uint32_t(fnv1a(e.dump()))});
+    DigestText t;
+    t.out.reserve(16384);
+    // The keys of the top level, of an entity and of the camera, in order.
+    const auto* ads = dynamic_cast<const plat::AdsSim*>(w.services().ads);
+    t.raw("{");
+    size_t ads_from = 0, ads_to = 0;
+    if (ads) {
+        t.key("ads");
+        ads_from = t.out.size();
+        ads->dump_text(t.out);
+        ads_to = t.out.size();
+        t.raw(",");
+    }
+    t.key("camera");
+    const size_t camera_from = t.out.size();
+    t.raw("{");
+    t.key("h");
+    t.number(w.camera.h);
+    t.raw(",");
+    t.key("w");
+    t.number(w.camera.w);
+    t.raw(",");
+    t.key("x");
+    t.number(w.camera.x);
+    t.raw(",");
+    t.key("y");
+    t.number(w.camera.y);
+    t.raw("}");
+    const size_t camera_to = t.out.size();
+    t.raw(",");
+    t.key("entities");
+    t.raw("[");
+    std::vector<std::pair<size_t, size_t>> spans;  // of each entity's text
+    SortedVars vars;
+    bool first = true;
+    for (const auto& e : w.entities()) {
+        if (!first) t.raw(",");
+        first = false;
+        const size_t from = t.out.size();
+        t.raw("{");
+        t.key("depth");
+        t.integer(e->depth);
+        t.raw(",");
+        t.key("direction");
+        t.number(e->direction());
+        t.raw(",");
+        t.key("frame");
+        t.number(e->image_index);
+        t.raw(",");
+        t.key("hspeed");
+        t.number(e->hspeed());
+        t.raw(",");
+        t.key("kind");
+        t.text(e->kind_name());
+        t.raw(",");
+        if (const eng::Path* p = e->path()) {
+            t.key("path");
+            t.text(p->name);
+            t.raw(",");
+            t.key("path_position");
+            t.number(e->path_position);
+            t.raw(",");
+            t.key("path_speed");
+            t.number(e->path_speed);
+            t.raw(",");
+        }
+        t.key("speed");
+        t.number(e->speed());
+        t.raw(",");
+        t.key("sprite");
+        t.text(e->sprite_index ? std::string_view(e->sprite_index->name) : std::string_view());
+        t.raw(",");
+        t.key("vars");
+        e->vars(vars);
+        vars.write(t);
+        t.raw(",");
+        t.key("vspeed");
+        t.number(e->vspeed());
+        t.raw(",");
+        t.key("x");
+        t.number(e->x);
+        t.raw(",");
+        t.key("y");
+        t.number(e->y);
+        t.raw("}");
+        spans.push_back({from, t.out.size()});
+        d.entities.push_back({e->kind_name(), 0});
+    }
+    t.raw("],");
+    t.key("game_frame");
+    t.integer(w.frame_number());
+    t.raw(",");
+    t.key("global");
+    t.raw("{");
+    first = true;
+    for (const GameField& f : fields_by_name()) {
+        if (!first) t.raw(",");
+        first = false;
+        t.name(f.name);
+        const size_t from = t.out.size();
+        t.number(f.field(game(w).state));
+        d.global.emplace(f.name, t.out.substr(from));
+    }
+    t.raw("},");
+    t.key("paused");
+    t.boolean(paused);
+    t.raw(",");
+    t.key("room");
+    t.text(w.room());
+    t.raw("}");
+
+    const std::string_view all = t.out;
+    d.hash = fnv1a(all);
+    for (size_t i = 0; i < spans.size(); ++i)
+        d.entities[i].second = uint32_t(fnv1a(all.substr(spans[i].first, spans[i].second - spans[i].first)));
+    const uint64_t camera = fnv1a(all.substr(camera_from, camera_to - camera_from));
+    d.rest = uint32_t(ads ? fnv1a(all.substr(ads_from, ads_to - ads_from), camera) : fnv1a("null", camera));
     return d;
 }
 
@@ -592,6 +798,7 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kFolderPrefix = "zentrix-replay-";
 constexpr const char* kOwnerMark = "owner.lock";  // held (flock) by the replay using the folder
+constexpr const char* kMemoryFolder = "/dev/shm";
 
 // Takes away the temporary folders of replays that were killed outright: each folder of this
 // user named zentrix-replay-* in `tmp` whose owner's mark can be locked, so its replay is gone
@@ -618,14 +825,36 @@ void remove_abandoned_folders(const fs::path& tmp) {
     }
 }
 
+}  // namespace
+
+std::string replay_folder_parent(const char* tmpdir, const std::string& memory) {
+    if (tmpdir && *tmpdir) return tmpdir;
+    // Only a folder of its own kind: a real folder (no link), the user's to write in, and, where
+    // everyone may write in it, one where only a file's owner may take it away (as /tmp).
+    struct stat st;
+    if (!memory.empty() && ::lstat(memory.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+        ::access(memory.c_str(), W_OK | X_OK) == 0 && (!(st.st_mode & S_IWOTH) || (st.st_mode & S_ISVTX)))
+        return memory;
+    std::error_code ec;
+    const fs::path tmp = fs::temp_directory_path(ec);
+    return ec ? std::string() : tmp.string();
+}
+
+namespace {
+
 // A replay's temporary folder, its owner's mark held while it lives, with the data folder inside
 // it; removed with everything in it at the end.
 class ReplayFolder {
 public:
     bool make() {
         std::error_code ec;
-        const fs::path tmp = fs::temp_directory_path(ec);
-        if (ec) return false;
+        // The user's own choice of temporary folder, as the system's temporary folder reads it.
+        const char* chosen = nullptr;
+        for (const char* name : {"TMPDIR", "TMP", "TEMP", "TEMPDIR"})
+            if (const char* v = std::getenv(name); !chosen && v && *v) chosen = v;
+        const std::string parent = replay_folder_parent(chosen, kMemoryFolder);
+        if (parent.empty()) return false;
+        const fs::path tmp = parent;
         remove_abandoned_folders(tmp);
         std::string made = (tmp / (std::string(kFolderPrefix) + "XXXXXX")).string();
         if (!::mkdtemp(made.data())) return false;
@@ -674,6 +903,7 @@ ReplayOutcome play_record(const std::string& path) {
     config.ads = r.setup.ads;
     Game own;  // a game of its own: records may be played side by side (--verify --jobs)
     config.game = &own;
+    config.particles = false;  // nothing is drawn: no one would see them
     try {
         Session s(config);
         s.script() = r.script;

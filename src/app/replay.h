@@ -161,6 +161,12 @@ struct ReplayOutcome {
 // Plays a record headless (no window, no pixels, silent) in a temporary data folder of its own.
 ReplayOutcome play_record(const std::string& path);
 
+// Where a replay makes its temporary folder: `tmpdir` (the user's: $TMPDIR) when given; else `memory`, a
+// folder kept in memory (the run writes its save hundreds of times, and nothing of it outlives
+// the replay), when it is a folder (no link) this user may write in and, if anyone may, one
+// sticky as /tmp is; else the system's temporary folder. Empty when there is none.
+std::string replay_folder_parent(const char* tmpdir, const std::string& memory);
+
 // Plays a record headless in a temporary data folder; 0 when it matches, 1 at the first
 // difference (named on stderr), 2 when the file cannot be read. A file is read only when it is
 // a regular file within ReplayLimits. A SIGINT, SIGTERM or SIGHUP stops the replay at the end

@@ -15,9 +15,11 @@ Runner::Runner(RunnerSetup s, const Machine& m)
     if (screen_) overlay_ = std::make_unique<plat::AdsOverlayRenderer>(*screen_, ads_, s.asset_dir + "/fonts");
     assets_.load(s.asset_dir, overlay_.get(), m.audio);
     eng::Services services{overlay_.get(), m.audio, m.clock, m.system, &ads_};
+    register_kinds();  // before the world: the kinds are only read once a game runs
     world_ = std::make_unique<eng::World>(assets_, services, s.seed);
     world_->set_game(&game_);
     world_->audio().record(s.record_sounds);
+    world_->set_particles_made(s.particles);
     register_rooms(*world_);
     if (!s.first_room.empty())
         if (std::string why = first_room_problem(*world_, s.first_room); !why.empty()) throw eng::AssetError(why);

@@ -29,6 +29,7 @@ struct RunnerSetup {
     plat::AdsSimConfig ads;         // the advertising stand-in
     bool autoplay = false;          // the bot plays in place of the finger
     bool record_sounds = false;     // the world keeps the sounds it started, for dumps
+    bool particles = true;          // false: none are made (a game that never makes pixels)
     // The data folder's lock when the machine took it already (the window takes it before it
     // opens, to say so in a box); otherwise the runner takes it.
     eng::storage::DirLock lock;

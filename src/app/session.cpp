@@ -45,6 +45,7 @@ Session::Session(const SessionConfig& c) : clock_(c.clock) {
     setup.ads = c.ads;
     setup.record_sounds = c.record_sounds;
     setup.game = c.game;
+    setup.particles = c.particles;
     runner_ = std::make_unique<Runner>(std::move(setup), Machine{renderer_.get(), &audio_, &clock_, &system_});
 }
 

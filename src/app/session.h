@@ -43,6 +43,9 @@ struct SessionConfig {
     bool pixels = false;            // draw real pixels (screenshots)
     std::string first_room;         // after start-up, instead of the hourly reward
     bool record_sounds = false;
+    // False: no particles are made, for a game that will never make pixels (a record proven):
+    // they are only seen, so the game plays the same.
+    bool particles = true;
     plat::AdsSimConfig ads;         // the advertising stand-in
     Game* game = nullptr;           // the game played (outliving the session); none: its own
 };

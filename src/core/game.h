@@ -9,6 +9,23 @@
 using eng::Entity;
 using eng::World;
 
+// What a kind is to whatever looks at the level as a whole (the autoplay bot): stated by the
+// kind as `static constexpr unsigned Traits`, registered with it, and asked for with
+// world().each_with_traits(...), so that a new hazard is seen by naming what it is, where it is
+// written, and no list elsewhere needs to know its name.
+namespace traits {
+inline constexpr unsigned kHazard = 1u << 0;   // costs the ship a shield or a health on contact
+inline constexpr unsigned kShot = 1u << 1;     // a shot: it flies its course and is spent on the ship
+inline constexpr unsigned kCurving = 1u << 2;  // a shot whose course bends
+inline constexpr unsigned kRams = 1u << 3;     // an enemy body: rams the ship while it lives, worth shooting
+inline constexpr unsigned kSentry = 1u << 4;   // a sentry: rams, and goes off inside its ring
+inline constexpr unsigned kPickup = 1u << 5;   // a coin for the ship to collect
+inline constexpr unsigned kStraightShot = kHazard | kShot;
+inline constexpr unsigned kCurvingShot = kHazard | kShot | kCurving;
+inline constexpr unsigned kBody = kHazard | kRams;
+inline constexpr unsigned kSentryBody = kHazard | kSentry;
+}  // namespace traits
+
 // Screens by name.
 inline constexpr const char* room_CARGANDO = "room_CARGANDO";
 inline constexpr const char* room_RECOMPENSA_DIARIA = "room_RECOMPENSA_DIARIA";

@@ -5,6 +5,8 @@
 #include "engine/assets.h"
 #include "level/explosion.h"
 #include "level/hits.h"
+#include "level/player.h"
+#include "level/player_fire.h"
 #include "level/score.h"
 
 eng::Rgb enemy_glow_color(double vida, double vida_MAX) {
@@ -55,9 +57,9 @@ bool enemy_standard_death(Fighter& self) {
 }
 
 void enemy_standard_collision(Fighter& self, Entity& other) {
-    if (other.is("PLAYER_DISPARO"))
+    if (other.is<PLAYER_DISPARO>())
         script_COLISION_CONTRA_DISPARO(self, other);
-    else if (other.is("PLAYER"))
+    else if (other.is<PLAYER>())
         script_COLISION_CONTRA_PLAYER(self, other);
 }
 

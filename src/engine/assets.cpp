@@ -67,8 +67,15 @@ void Assets::load(const std::string& dir_name, plat::Renderer* renderer, plat::A
     } catch (const json::exception& e) {
         throw AssetError(std::string("unreadable asset manifest: ") + e.what());
     }
+    // Each section of the manifest read where it is: a copy would cost about what parsing it did.
+    static const json kNoSection = json::object();
+    auto section = [&m](const char* name) -> const json& {
+        if (!m.is_object()) throw AssetError(std::string("bad asset manifest: it is ") + m.type_name() + ", not an object");
+        const auto it = m.find(name);
+        return it == m.end() ? kNoSection : *it;
+    };
     try {
-        const json sprites = m.value("sprites", json::object());
+        const json& sprites = section("sprites");
         for (auto& [name, e] : sprites.items()) {
             Sprite s;
             s.name = name;
@@ -103,7 +110,7 @@ void Assets::load(const std::string& dir_name, plat::Renderer* renderer, plat::A
             }
             sprites_[name] = std::move(s);
         }
-        const json sounds = m.value("sounds", json::object());
+        const json& sounds = section("sounds");
         for (auto& [name, e] : sounds.items()) {
             Sound s;
             s.name = name;
@@ -115,7 +122,7 @@ void Assets::load(const std::string& dir_name, plat::Renderer* renderer, plat::A
             }
             sounds_[name] = std::move(s);
         }
-        const json fonts = m.value("fonts", json::object());
+        const json& fonts = section("fonts");
         for (auto& [name, e] : fonts.items()) {
             Font f;
             f.name = name;
@@ -127,7 +134,7 @@ void Assets::load(const std::string& dir_name, plat::Renderer* renderer, plat::A
             }
             fonts_[name] = std::move(f);
         }
-        const json paths = m.value("paths", json::object());
+        const json& paths = section("paths");
         for (auto& [name, e] : paths.items()) {
             Path p;
             p.name = name;

@@ -1,6 +1,7 @@
 #include "engine/entity.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,13 +21,14 @@ struct NameHash {
 };
 struct KindTable {
     std::unordered_map<std::string, KindId, NameHash, std::equal_to<>> ids;
-    std::vector<std::string> names;
-    std::vector<KindFactory> factories;
+    std::vector<KindInfo> kinds;
+    std::unordered_map<KindType, std::vector<KindId>> by_type;
 };
 KindTable& kinds() {
     static KindTable t;
     return t;
 }
+std::atomic<int> g_worlds{0};
 
 void default_unknown_kind(std::string_view name) {
     report("no entity kind is named " + std::string(name));
@@ -35,21 +37,35 @@ void default_unknown_kind(std::string_view name) {
 #endif
 }
 UnknownKindHandler g_unknown_kind = default_unknown_kind;
+
+void refuse(std::string_view name, const char* why) {
+    report("kind " + std::string(name) + " " + why);
+    g_unknown_kind(name);
+}
 }  // namespace
 
-KindId register_kind(std::string_view name, KindFactory make) {
+KindId register_kind(std::string_view name, KindType type, int param, unsigned traits, KindFactory make) {
     auto& t = kinds();
-    auto it = t.ids.find(name);
-    if (it != t.ids.end()) {
-        if (make && !t.factories[size_t(it->second)]) t.factories[size_t(it->second)] = make;
+    if (auto it = t.ids.find(name); it != t.ids.end()) {
+        const KindInfo& k = t.kinds[size_t(it->second)];
+        if (type && (k.type != type || k.param != param)) {
+            refuse(name, "is already registered as another type or variant");
+            return -1;
+        }
         return it->second;
     }
-    const KindId id = KindId(t.names.size());
-    t.names.emplace_back(name);
-    t.factories.push_back(make);
+    if (g_worlds.load() > 0) {
+        refuse(name, "is registered while a game runs: kinds are registered before any world is made");
+        return -1;
+    }
+    const KindId id = KindId(t.kinds.size());
+    t.kinds.push_back({std::string(name), type, param, traits, make});
     t.ids.emplace(std::string(name), id);
+    if (type) t.by_type[type].push_back(id);
     return id;
 }
+
+KindId register_kind(std::string_view name) { return register_kind(name, nullptr, 0, 0, nullptr); }
 
 KindId kind_id(std::string_view name) {
     auto& t = kinds();
@@ -61,18 +77,60 @@ KindId kind_id(std::string_view name) {
 
 bool kind_known(std::string_view name) { return kinds().ids.count(name) != 0; }
 
+const KindInfo* kind_info(KindId id) {
+    auto& t = kinds();
+    return id >= 0 && size_t(id) < t.kinds.size() ? &t.kinds[size_t(id)] : nullptr;
+}
+
 const std::string& kind_name(KindId id) {
     static const std::string none;
-    auto& t = kinds();
-    return id >= 0 && size_t(id) < t.names.size() ? t.names[size_t(id)] : none;
+    const KindInfo* k = kind_info(id);
+    return k ? k->name : none;
 }
 
 KindFactory kind_factory(KindId id) {
+    const KindInfo* k = kind_info(id);
+    return k ? k->make : nullptr;
+}
+
+int kind_count() { return int(kinds().kinds.size()); }
+
+const std::vector<KindId>& kinds_of_type(KindType type) {
+    static const std::vector<KindId> none;
     auto& t = kinds();
-    return id >= 0 && size_t(id) < t.factories.size() ? t.factories[size_t(id)] : nullptr;
+    auto it = t.by_type.find(type);
+    return it != t.by_type.end() ? it->second : none;
+}
+
+KindId kind_of_type(KindType type, int param) {
+    for (KindId k : kinds_of_type(type))
+        if (kinds().kinds[size_t(k)].param == param) return k;
+    g_unknown_kind("(a variant " + std::to_string(param) + " of a kind that has none such)");
+    return -1;
+}
+
+KindId only_kind_of_type(KindType type, const char* what) {
+    const std::vector<KindId>& ks = kinds_of_type(type);
+    if (ks.size() == 1) return ks[0];
+    g_unknown_kind(std::string(what) + (ks.empty() ? " (a type registered as no kind)"
+                                                     : " (a type registered as several kinds: name the variant)"));
+    return -1;
 }
 
 void set_unknown_kind_handler(UnknownKindHandler h) { g_unknown_kind = h ? h : default_unknown_kind; }
+
+int worlds_alive() { return g_worlds.load(); }
+void detail::count_world(int delta) { g_worlds += delta; }
+
+int Entity::kind_param() const {
+    const KindInfo* k = kind_info(kind_);
+    return k ? k->param : 0;
+}
+
+unsigned Entity::kind_traits() const {
+    const KindInfo* k = kind_info(kind_);
+    return k ? k->traits : 0;
+}
 
 void Entity::destroy() {
     if (!alive_) return;
@@ -194,6 +252,12 @@ void Entity::apply_motion() {
 void Entity::collide_with(std::initializer_list<const char*> kinds_list) {
     for (const char* k : kinds_list)
         if (const KindId id = kind_id(k); id >= 0) collides_.push_back(id);
+}
+
+void Entity::collide_with_type(KindType type) {
+    const std::vector<KindId>& ks = kinds_of_type(type);
+    if (ks.empty()) g_unknown_kind("(a type told of collisions that no kind is made as)");
+    collides_.insert(collides_.end(), ks.begin(), ks.end());
 }
 
 Box Entity::bbox() const {

@@ -17,13 +17,39 @@ struct Path;
 
 using KindId = int;
 class Entity;
-// Makes an entity of a kind by name, in the world, at a position and depth.
-using KindFactory = Entity* (*)(World& w, double x, double y, int depth);
+// Makes an entity of a registered kind, in the world, at a position and depth.
+using KindFactory = Entity* (*)(World& w, KindId kind, double x, double y, int depth);
+// The C++ type a kind's entities are made as: one tag per type, so that a lookup asking for
+// entities of type T visits only kinds made as T.
+using KindType = const void*;
+template <class T>
+inline constexpr char kind_type_tag = 0;
+template <class T>
+KindType kind_type_of() {
+    return &kind_type_tag<T>;
+}
 
-// Every kind is registered once by name (the game does it for all of its kinds at start-up, so
-// that making one by name and asking whether one exists both go through one table). Registering
-// again is harmless; a later factory fills in one that was missing.
-KindId register_kind(std::string_view name, KindFactory make = nullptr);
+// One registered kind: its name as the state dumps show it, the type its entities are made as,
+// what it is made with (the variant number of a kind that shares its type with others, else 0),
+// the traits it states for the game's shared rules (a bit set the game gives meaning to) and
+// its factory.
+struct KindInfo {
+    std::string name;
+    KindType type = nullptr;
+    int param = 0;
+    unsigned traits = 0;
+    KindFactory make = nullptr;
+};
+
+// Every kind is registered once, before any world is made (the game registers all of its kinds
+// together at start-up, once however many games it runs), so that the table is only read while
+// games run, from any thread. Registering a name again with the same type and parameter is
+// harmless and gives the same id; registering while a world exists, or a name already taken by
+// another type or parameter, is a programming error: it goes to the unknown-kind handler and
+// the answer is -1.
+KindId register_kind(std::string_view name, KindType type, int param, unsigned traits, KindFactory make);
+// A name alone (no type: such a kind can be asked for, never made).
+KindId register_kind(std::string_view name);
 // The id of a registered kind. A name that no kind has is a programming error (a misspelling
 // would otherwise quietly match nothing): it goes to the unknown-kind handler, and the answer
 // is -1, which matches no entity.
@@ -31,10 +57,24 @@ KindId kind_id(std::string_view name);
 bool kind_known(std::string_view name);
 const std::string& kind_name(KindId id);
 KindFactory kind_factory(KindId id);
+const KindInfo* kind_info(KindId id);
+// How many kinds are registered; ids run from 0 to this, in the order they were registered.
+int kind_count();
+// The kinds made as a type, in id order.
+const std::vector<KindId>& kinds_of_type(KindType type);
+// The kind made as a type with a parameter; -1 (after the unknown-kind report) when there is none.
+KindId kind_of_type(KindType type, int param);
+// The kind of a type that has exactly one; -1 (after the report) when it has none or several.
+KindId only_kind_of_type(KindType type, const char* what);
 // Called with the name whenever an unknown kind is asked for. The default prints one line and,
 // in builds with assertions, aborts; tests install one that throws.
 using UnknownKindHandler = void (*)(std::string_view name);
 void set_unknown_kind_handler(UnknownKindHandler h);
+// How many worlds exist (kinds may only be registered while there are none).
+int worlds_alive();
+namespace detail {
+void count_world(int delta);  // the world's constructor and destructor
+}
 
 // Where an entity lists its named variables (for state dumps).
 class Vars {
@@ -74,7 +114,24 @@ public:
     // Identity.
     KindId kind() const { return kind_; }
     const std::string& kind_name() const { return eng::kind_name(kind_); }
+    // What the kind was registered with: its variant number and its traits.
+    int kind_param() const;
+    unsigned kind_traits() const;
     bool is(std::string_view name) const { return kind_ == kind_id(name); }
+    // Whether the entity is of a kind made as T; as<T>() is it as a T, or null.
+    template <class T>
+    bool is() const {
+        const KindInfo* k = kind_info(kind_);
+        return k && k->type == kind_type_of<T>();
+    }
+    template <class T>
+    T* as() {
+        return is<T>() ? static_cast<T*>(this) : nullptr;
+    }
+    template <class T>
+    const T* as() const {
+        return is<T>() ? static_cast<const T*>(this) : nullptr;
+    }
     long id() const { return id_; }
     bool alive() const { return alive_; }
     World& world() { return *world_; }
@@ -120,8 +177,14 @@ public:
     const Path* path() const { return path_; }
     double path_position = 0, path_speed = 0;
 
-    // Collisions: the kinds whose overlaps this entity is told of.
+    // Collisions: the kinds whose overlaps this entity is told of, by type (every kind made as
+    // each of Ts, in that order) or by name.
+    template <class... Ts>
+    void collide_with() {
+        (collide_with_type(kind_type_of<Ts>()), ...);
+    }
     void collide_with(std::initializer_list<const char*> kinds);
+    const std::vector<KindId>& collides() const { return collides_; }
     Box bbox() const;
     bool overlaps(const Entity& other) const;
     bool contains_point(double px, double py) const;
@@ -135,6 +198,7 @@ public:
 
 private:
     friend class World;
+    void collide_with_type(KindType type);
     void apply_motion();
     void advance_path();
     // The shape test on boxes already worked out (the collision pass caches them).

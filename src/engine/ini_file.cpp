@@ -150,16 +150,33 @@ const IniFile::Entry* IniFile::find(std::string_view section, std::string_view k
     return &sec.entries[k->second];
 }
 
+namespace {
+bool has_any(const std::string& s, const char* chars) { return s.find_first_of(chars) != std::string::npos; }
+
+// A section's name that reads back as itself (the one without a name is the keys before any).
+bool section_name_ok(const std::string& name) {
+    return name.empty() || !(has_any(name, "]\r\n") || name.find('\0') != std::string::npos ||
+                             trim(name) != name || name.size() + 2 > IniFile::kMaxLine);
+}
+
+bool key_name_ok(const std::string& key) {
+    return !(key.empty() || has_any(key, "=:\r\n") || key.find('\0') != std::string::npos || key.front() == ';' ||
+             key.front() == '#' || key.front() == '[' || trim(key) != key);
+}
+}  // namespace
+
 std::string& IniFile::slot(std::string_view section, std::string_view key) {
     auto s = index_.find(section);
     if (s == index_.end()) {
         sections_.push_back(Section{std::string(section), {}, {}});
+        sections_.back().name_ok = section_name_ok(sections_.back().name);
         s = index_.emplace(std::string(section), sections_.size() - 1).first;
     }
     Section& sec = sections_[s->second];
     auto k = sec.index.find(key);
     if (k == sec.index.end()) {
         sec.entries.push_back(Entry{std::string(key), {}});
+        sec.entries.back().name_ok = key_name_ok(sec.entries.back().key);
         k = sec.index.emplace(std::string(key), sec.entries.size() - 1).first;
     }
     return sec.entries[k->second].value;
@@ -231,21 +248,10 @@ bool IniFile::names_writable(std::string* error) const {
         if (error) *error = std::string(what) + " '" + name + "' cannot be written";
         return false;
     };
-    auto has_any = [](const std::string& s, const char* chars) {
-        return s.find_first_of(chars) != std::string::npos;
-    };
     for (const Section& sec : sections_) {
-        if (!sec.name.empty() && (has_any(sec.name, "]\r\n") || sec.name.find('\0') != std::string::npos ||
-                                  trim(sec.name) != sec.name || sec.name.size() + 2 > kMaxLine)) {
-            return bad("section", sec.name);
-        }
-        for (const Entry& e : sec.entries) {
-            if (e.key.empty() || has_any(e.key, "=:\r\n") || e.key.find('\0') != std::string::npos ||
-                e.key.front() == ';' || e.key.front() == '#' || e.key.front() == '[' || trim(e.key) != e.key ||
-                e.key.size() + 1 + e.value.size() > kMaxLine) {
-                return bad("key", e.key);
-            }
-        }
+        if (!sec.name_ok) return bad("section", sec.name);
+        for (const Entry& e : sec.entries)
+            if (!e.name_ok || e.key.size() + 1 + e.value.size() > kMaxLine) return bad("key", e.key);
     }
     return true;
 }

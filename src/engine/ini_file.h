@@ -88,14 +88,18 @@ public:
     static std::optional<double> parse_number(std::string_view text);
 
 private:
+    // Whether a name reads back as itself is settled once, when it is first set: a save only
+    // checks the lengths of the lines, which change with the values.
     struct Entry {
         std::string key;
         std::string value;
+        bool name_ok = false;
     };
     struct Section {
         std::string name;
         std::vector<Entry> entries;
         std::map<std::string, std::size_t, std::less<>> index;
+        bool name_ok = false;
     };
 
     const Entry* find(std::string_view section, std::string_view key) const;

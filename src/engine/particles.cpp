@@ -12,6 +12,7 @@ constexpr double kRad = M_PI / 180.0;
 }
 
 void PartSystem::create(const PartType& t, double x, double y, int count) {
+    if (!made_) return;
     for (int i = 0; i < count; ++i) {
         if (parts_.size() >= kCapacity) return;  // a full pool makes no more until some fade
         Particle p;

@@ -33,6 +33,12 @@ public:
     void step();
     void draw(Draw& d) const;
     void clear() { parts_.clear(); }
+    // Off: create() makes nothing (and what there was goes), for a world whose particles no one
+    // will ever see. On by default.
+    void set_made(bool on) {
+        made_ = on;
+        if (!on) clear();
+    }
     size_t count() const { return parts_.size(); }
     // The pool never grows past this; while it is full, new particles are not made.
     static constexpr size_t kCapacity = 20000;
@@ -49,6 +55,7 @@ private:
         int color_count;
     };
     int depth_;
+    bool made_ = true;
     Random rng_;
     std::vector<Particle> parts_;
 };

@@ -15,9 +15,11 @@ World::World(const Assets& assets, Services services, uint64_t seed)
       services_(services),
       draw_(services.renderer, assets),
       audio_(services.audio, assets),
-      rng_(seed) {}
+      rng_(seed) {
+    detail::count_world(+1);
+}
 
-World::~World() = default;
+World::~World() { detail::count_world(-1); }
 
 void World::add_room(Room r) {
     auto name = r.name;
@@ -75,14 +77,97 @@ const std::vector<Entity*>* World::kind_list_if(KindId k) const {
     return k >= 0 && size_t(k) < by_kind_.size() ? &by_kind_[size_t(k)] : nullptr;
 }
 
-Entity* World::create_kind(std::string_view kind, double x, double y, int depth) {
-    const KindId id = kind_id(kind);
+Entity* World::create_kind(KindId id, double x, double y, int depth) {
     const KindFactory make = kind_factory(id);
     if (!make) {
-        if (id >= 0) report("kind " + std::string(kind) + " cannot be made by name");
+        if (id >= 0) report("kind " + kind_name(id) + " cannot be made by name");
         return nullptr;
     }
-    return make(*this, x, y, depth);
+    return make(*this, id, x, y, depth);
+}
+
+Entity* World::create_kind(std::string_view kind, double x, double y, int depth) {
+    return create_kind(kind_id(kind), x, y, depth);
+}
+
+const std::vector<KindId>& World::one_kind(KindId k) const {
+    static const std::vector<KindId> none;
+    if (k < 0) return none;
+    if (size_t(k) >= single_kinds_.size()) single_kinds_.resize(size_t(k) + 1);
+    std::vector<KindId>& one = single_kinds_[size_t(k)];
+    if (one.empty()) one.push_back(k);
+    return one;
+}
+
+Entity* World::first_of(const std::vector<KindId>& kinds) const {
+    // The earliest made of the kinds' first live entities: ids grow with creation.
+    Entity* best = nullptr;
+    for (KindId k : kinds)
+        if (auto* l = kind_list_if(k))
+            for (Entity* e : *l)
+                if (e->alive_) {
+                    if (!best || e->id_ < best->id_) best = e;
+                    break;
+                }
+    return best;
+}
+
+int World::count_of(const std::vector<KindId>& kinds) const {
+    int n = 0;
+    for (KindId k : kinds)
+        if (auto* l = kind_list_if(k))
+            for (Entity* e : *l) n += e->alive_;
+    return n;
+}
+
+Entity* World::nearest_of(const std::vector<KindId>& kinds, double x, double y) const {
+    Entity* best = nullptr;
+    double best_d = std::numeric_limits<double>::infinity();
+    for (KindId k : kinds)
+        if (auto* l = kind_list_if(k))
+            for (Entity* e : *l) {
+                if (!e->alive_) continue;
+                const double d = point_distance(x, y, e->x, e->y);
+                if (d < best_d || (d == best_d && best && e->id_ < best->id_)) {
+                    best_d = d;
+                    best = e;
+                }
+            }
+    return best;
+}
+
+void World::each_of(const std::vector<KindId>& kinds, const std::function<void(Entity&)>& f) const {
+    if (kinds.size() == 1) {
+        each_in(kinds[0], f);
+        return;
+    }
+    // Several kinds: their entities merged into creation order. Entities created inside f are
+    // not visited.
+    std::vector<Entity*> all;
+    for (KindId k : kinds)
+        if (auto* l = kind_list_if(k))
+            for (Entity* e : *l)
+                if (e->alive_) all.push_back(e);
+    std::sort(all.begin(), all.end(), [](const Entity* a, const Entity* b) { return a->id_ < b->id_; });
+    for (Entity* e : all)
+        if (e->alive_) f(*e);
+}
+
+void World::each_with_traits(unsigned traits, const std::function<void(Entity&)>& f) const {
+    const int n = kind_count();
+    for (KindId k = 0; k < n; ++k)
+        if ((kind_info(k)->traits & traits) == traits && traits != 0) each_in(k, f);
+}
+
+void World::each_in(KindId k, const std::function<void(Entity&)>& f) const {
+    auto* l = kind_list_if(k);
+    if (!l) return;
+    // Entities created inside f are not visited; the list may grow while we walk it.
+    const size_t n = l->size();
+    for (size_t i = 0; i < n; ++i) {
+        Entity* e = (*l)[i];
+        if (e->alive_) f(*e);
+    }
 }
 
 Entity* World::first(std::string_view kind) const {
@@ -117,16 +202,7 @@ Entity* World::nearest(std::string_view kind, double x, double y) const {
     return best;
 }
 
-void World::each(std::string_view kind, const std::function<void(Entity&)>& f) const {
-    auto* l = kind_list_if(kind_id(kind));
-    if (!l) return;
-    // Entities created inside f are not visited; the list may grow while we walk it.
-    const size_t n = l->size();
-    for (size_t i = 0; i < n; ++i) {
-        Entity* e = (*l)[i];
-        if (e->alive_) f(*e);
-    }
-}
+void World::each(std::string_view kind, const std::function<void(Entity&)>& f) const { each_in(kind_id(kind), f); }
 
 void World::destroy_all(std::string_view kind) {
     each(kind, [](Entity& e) { e.destroy(); });
@@ -147,9 +223,16 @@ size_t World::entity_count() const {
 
 PartSystem& World::particles(int depth) {
     auto it = particles_.find(depth);
-    if (it == particles_.end())
+    if (it == particles_.end()) {
         it = particles_.emplace(depth, PartSystem(depth, 0x5EED0000u + uint64_t(depth + 100000))).first;
+        it->second.set_made(particles_made_);
+    }
     return it->second;
+}
+
+void World::set_particles_made(bool on) {
+    particles_made_ = on;
+    for (auto& [depth, ps] : particles_) ps.set_made(on);
 }
 
 size_t World::particle_count() const {

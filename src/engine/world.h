@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -99,18 +100,71 @@ public:
     std::array<Background, 2> background;
 
     // Entities.
+    // Makes an entity of T's kind (T registered as exactly one kind).
     template <class T, class... Args>
     T* create(double x, double y, int depth, Args&&... args) {
-        static const KindId kind = register_kind(T::Kind);
+        return make<T>(kind_of<T>(), x, y, depth, std::forward<Args>(args)...);
+    }
+    // Makes an entity of the kind registered as T with this parameter (one of several kinds
+    // that share T): a tile of the ship screen made with ship 7.
+    template <class T>
+    T* create_variant(int param, double x, double y, int depth) {
+        return make<T>(kind_of_type(kind_type_of<T>(), param), x, y, depth);
+    }
+    // Makes an entity of one of the kinds T is registered as; what the factories call.
+    template <class T, class... Args>
+    T* make(KindId kind, double x, double y, int depth, Args&&... args) {
+        const KindInfo* k = kind_info(kind);
+        if (!k || k->type != kind_type_of<T>()) return nullptr;  // reported where the id was asked for
         auto e = std::make_unique<T>(std::forward<Args>(args)...);
         T* raw = e.get();
         adopt(std::move(e), kind, x, y, depth);
         raw->create();
         return raw;
     }
-    // Makes an entity of a registered kind by its name; nullptr (after the unknown-kind
-    // report) for a name that no kind has or a kind registered without a factory.
+    // Makes an entity of a registered kind by its id or its name (the name: only where a name
+    // comes from outside, or from a subsystem that cannot name the type); nullptr (after the
+    // unknown-kind report) for a name that no kind has or a kind registered without a factory.
+    Entity* create_kind(KindId kind, double x, double y, int depth);
     Entity* create_kind(std::string_view kind, double x, double y, int depth);
+
+    // Lookups by type: the entities of the kinds registered as T, as T, so the answer is a T by
+    // construction. For a type registered as several kinds, the forms with a parameter name one
+    // of them and the others visit them all.
+    template <class T>
+    T* first() const {
+        return static_cast<T*>(first_of(kinds_of_type(kind_type_of<T>())));
+    }
+    template <class T>
+    T* first(int param) const {
+        return static_cast<T*>(first_of(one_kind(kind_of_type(kind_type_of<T>(), param))));
+    }
+    template <class T>
+    bool exists() const {
+        return first<T>() != nullptr;
+    }
+    template <class T>
+    int count() const {
+        return count_of(kinds_of_type(kind_type_of<T>()));
+    }
+    template <class T>
+    T* nearest(double x, double y) const {
+        return static_cast<T*>(nearest_of(kinds_of_type(kind_type_of<T>()), x, y));
+    }
+    // Calls f(T&) for each live entity of T's kinds, in creation order.
+    template <class T, class F>
+    void each(F&& f) const {
+        each_of(kinds_of_type(kind_type_of<T>()), [&](Entity& e) { f(static_cast<T&>(e)); });
+    }
+    template <class T>
+    void destroy_all() {
+        each<T>([](T& e) { e.destroy(); });
+    }
+    // Calls f for each live entity of the kinds that state all of the traits, kind by kind in
+    // the order they were registered, each kind's in creation order.
+    void each_with_traits(unsigned traits, const std::function<void(Entity&)>& f) const;
+
+    // Lookups by name: for tests and tools, and where a subsystem cannot name the type.
     bool exists(std::string_view kind) const { return first(kind) != nullptr; }
     int count(std::string_view kind) const;
     Entity* first(std::string_view kind) const;
@@ -126,6 +180,10 @@ public:
     // Particles: one system per depth, drawn among the entities by depth.
     PartSystem& particles(int depth);
     size_t particle_count() const;
+    // Particles are only ever seen, never read by the game, and draw on their own generator: a
+    // world that will make no pixels at all (a record played to be proven) may leave them out,
+    // and plays the same game. On by default.
+    void set_particles_made(bool on);
 
     // One frame: timers, updates, motion and paths, collisions, particles, the draw pass; then
     // removals and any screen change. The draw pass walks the visible entities in drawing
@@ -151,6 +209,17 @@ public:
 
 private:
     void adopt(std::unique_ptr<Entity> e, KindId kind, double x, double y, int depth);
+    template <class T>
+    static KindId kind_of() {
+        return only_kind_of_type(kind_type_of<T>(), "a kind made by its type");
+    }
+    // The one kind k as a list of kinds (none when k is -1).
+    const std::vector<KindId>& one_kind(KindId k) const;
+    Entity* first_of(const std::vector<KindId>& kinds) const;
+    int count_of(const std::vector<KindId>& kinds) const;
+    Entity* nearest_of(const std::vector<KindId>& kinds, double x, double y) const;
+    void each_of(const std::vector<KindId>& kinds, const std::function<void(Entity&)>& f) const;
+    void each_in(KindId k, const std::function<void(Entity&)>& f) const;
     void enter_room(const std::string& name);
     void purge();
     void draw_all();
@@ -180,8 +249,10 @@ private:
     // A deque, so that a kind list stays where it is when a handler makes the first entity
     // of a new kind while another list is being walked.
     std::deque<std::vector<Entity*>> by_kind_;
+    mutable std::vector<std::vector<KindId>> single_kinds_;  // kind k as a list of one, for one_kind
     bool dirty_ = false;
     std::map<int, PartSystem> particles_;
+    bool particles_made_ = true;
     std::vector<std::string> screenshot_requests_;
     std::vector<Entity*> draw_order_;
     // A kind with fewer entities than this is walked whole by each collider.
@@ -200,12 +271,34 @@ private:
     GameBase* game_ = nullptr;
 };
 
-// Registers kind T by its name, with a factory that makes one.
+// The factory of T's kinds, where T can be made without arguments.
+template <class T>
+KindFactory kind_factory_for() {
+    if constexpr (std::is_default_constructible_v<T>)
+        return [](World& w, KindId kind, double x, double y, int depth) -> Entity* {
+            return w.make<T>(kind, x, y, depth);
+        };
+    else
+        return nullptr;
+}
+// The traits a kind states (T::Traits), 0 for one that states none.
+template <class T>
+constexpr unsigned kind_traits_of() {
+    if constexpr (requires { T::Traits; })
+        return unsigned(T::Traits);
+    else
+        return 0;
+}
+
+// Registers kind T by its name (T::Kind), with a factory that makes one.
 template <class T>
 KindId register_kind() {
-    return register_kind(T::Kind, [](World& w, double x, double y, int depth) -> Entity* {
-        return w.create<T>(x, y, depth);
-    });
+    return register_kind(T::Kind, kind_type_of<T>(), 0, kind_traits_of<T>(), kind_factory_for<T>());
+}
+// Registers one of several kinds that share the type T, by its own name and its parameter.
+template <class T>
+KindId register_kind(std::string_view name, int param) {
+    return register_kind(name, kind_type_of<T>(), param, kind_traits_of<T>(), kind_factory_for<T>());
 }
 
 }  // namespace eng

@@ -5,7 +5,9 @@
 
 #include "core/game.h"
 
-// Registers every kind of the game by name (game/kinds.cpp); register_rooms calls it.
+// Registers every kind of the game (game/kinds.cpp), once, on its first call from any thread;
+// it must come before the first world is made (register_rooms calls it too, for a world made
+// after it).
 void register_kinds();
 // Registers every kind and every screen of the game with the world.
 void register_rooms(World& w);

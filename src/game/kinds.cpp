@@ -1,5 +1,6 @@
-// Every kind of the game, registered once by name. Making a kind by name and asking whether one
-// exists both go through this table, so a misspelt name is caught instead of matching nothing.
+// Every kind of the game, registered once, before any world is made. Making a kind and asking
+// whether one exists both go through this table, so a misspelt name is caught instead of
+// matching nothing, and a lookup by type finds only the kinds made as that type.
 #include "ads/ads_manager.h"
 #include "core/frame_services.h"
 #include "enemies/boss_a/boss_a.h"
@@ -28,7 +29,8 @@
 #include "screens/select/select_player.h"
 #include "screens/shop/shop.h"
 
-void register_kinds() {
+namespace {
+void register_every_kind() {
     using eng::register_kind;
     // The shell.
     register_kind<cargando>();
@@ -52,75 +54,24 @@ void register_kinds() {
     register_kind<Button_PoliticaPrivacidad>();
     // The hourly reward screen, its sixteen slots and the button that leads to it.
     register_kind<RECOMPENSA_DIARIA>();
-    register_kind<RECOMPENSA_DIARIA_01>();
-    register_kind<RECOMPENSA_DIARIA_02>();
-    register_kind<RECOMPENSA_DIARIA_03>();
-    register_kind<RECOMPENSA_DIARIA_04>();
-    register_kind<RECOMPENSA_DIARIA_05>();
-    register_kind<RECOMPENSA_DIARIA_06>();
-    register_kind<RECOMPENSA_DIARIA_07>();
-    register_kind<RECOMPENSA_DIARIA_08>();
-    register_kind<RECOMPENSA_DIARIA_09>();
-    register_kind<RECOMPENSA_DIARIA_10>();
-    register_kind<RECOMPENSA_DIARIA_11>();
-    register_kind<RECOMPENSA_DIARIA_12>();
-    register_kind<RECOMPENSA_DIARIA_13>();
-    register_kind<RECOMPENSA_DIARIA_14>();
-    register_kind<RECOMPENSA_DIARIA_15>();
-    register_kind<RECOMPENSA_DIARIA_16>();
+    for (int k = 1; k <= int(reward_slots().size()); ++k)
+        register_kind<RecompensaSlot>(reward_slots()[size_t(k - 1)].kind, k);
     register_kind<BOTON_RECOMPENSA>();
     // The selection screens.
     register_kind<SELECT_PLAYER>();
-    register_kind<SELECT_PLAYER_01>();
-    register_kind<SELECT_PLAYER_02>();
-    register_kind<SELECT_PLAYER_03>();
-    register_kind<SELECT_PLAYER_04>();
-    register_kind<SELECT_PLAYER_05>();
-    register_kind<SELECT_PLAYER_06>();
-    register_kind<SELECT_PLAYER_07>();
-    register_kind<SELECT_PLAYER_08>();
-    register_kind<SELECT_PLAYER_09>();
-    register_kind<SELECT_PLAYER_10>();
-    register_kind<SELECT_PLAYER_11>();
-    register_kind<SELECT_PLAYER_12>();
+    for (int n = 1; n <= 12; ++n) register_kind<SelectPlayerTile>(select_player_kind(n), n);
     register_kind<SELECT_PLAYER_Select>();
     register_kind<SELECT_ENEMIGOS>();
-    register_kind<SELECT_ENEMIGO_A_01>();
-    register_kind<SELECT_ENEMIGO_A_02>();
-    register_kind<SELECT_ENEMIGO_A_03>();
-    register_kind<SELECT_ENEMIGO_A_04>();
-    register_kind<SELECT_ENEMIGO_A_05>();
-    register_kind<SELECT_ENEMIGO_B_01>();
-    register_kind<SELECT_ENEMIGO_B_02>();
-    register_kind<SELECT_ENEMIGO_B_03>();
-    register_kind<SELECT_ENEMIGO_B_04>();
-    register_kind<SELECT_ENEMIGO_B_05>();
-    register_kind<SELECT_ENEMIGO_C_01>();
-    register_kind<SELECT_ENEMIGO_C_02>();
-    register_kind<SELECT_ENEMIGO_C_03>();
-    register_kind<SELECT_ENEMIGO_C_04>();
-    register_kind<SELECT_ENEMIGO_C_05>();
+    for (size_t i = 0; i < select_enemigo_table().size(); ++i)
+        register_kind<SelectEnemigoTile>(select_enemigo_table()[i].kind, int(i) + 1);
     register_kind<SELECT_BOSS>();
-    register_kind<SELECT_BOSS_A_01>();
-    register_kind<SELECT_BOSS_A_02>();
-    register_kind<SELECT_BOSS_A_03>();
-    register_kind<SELECT_BOSS_A_04>();
-    register_kind<SELECT_BOSS_A_05>();
-    register_kind<SELECT_BOSS_A_06>();
-    register_kind<SELECT_BOSS_A_07>();
-    register_kind<SELECT_BOSS_A_08>();
-    register_kind<SELECT_BOSS_A_09>();
+    for (const SelectBossValues& v : select_boss_table()) register_kind<SelectBossTile>(v.kind, v.boss);
     // The upgrade tiles, which the ship screen places.
-    register_kind<SHOP_IMAN>();
-    register_kind<SHOP_VIDA>();
-    register_kind<SHOP_POWER>();
-    register_kind<SHOP_SPEED>();
+    for (int n = 1; n <= 4; ++n) register_kind<SHOP>(shop_kind(n), n);
     // The consumables screen and its four tiles.
     register_kind<CONSUMIBLES>();
-    register_kind<CONSUMIBLES_CLON>();
-    register_kind<CONSUMIBLES_ESCUDO>();
-    register_kind<CONSUMIBLES_MONEDAS_X2>();
-    register_kind<CONSUMIBLES_SCORE_X2>();
+    for (size_t i = 0; i < consumables().size(); ++i)
+        register_kind<ConsumibleTile>(consumables()[i].kind, int(i) + 1);
     // The level.
     register_kind<NIVEL>();
     register_kind<PLAYER>();
@@ -167,4 +118,12 @@ void register_kinds() {
     sent.wave_d = [](World& w, double x, double y, double depth) { w.create<ENEMIGO_D_GENERADOR>(x, y, depth); };
     sent.boss = [](World& w, double x, double y, double depth) { w.create<BOSS_A>(x, y, depth); };
     set_level_enemies(sent);
+}
+}  // namespace
+
+void register_kinds() {
+    // Once, however many games start and on whichever thread: the table is complete before
+    // the first world is made, and only read after.
+    static const bool registered = (register_every_kind(), true);
+    (void)registered;
 }

@@ -46,7 +46,7 @@ void script_COLISION_CONTRA_DISPARO(Fighter& self, Entity& bullet) {
 
 void script_COLISION_CONTRA_PLAYER(Fighter& self, Entity& ship) {
     World& w = self.world();
-    auto* player = ship.is("PLAYER") ? &static_cast<PLAYER&>(ship) : nullptr;
+    auto* player = ship.as<PLAYER>();
     if (player) player->colision = 5;
     if (game(w).state.CONSUMIBLES_ESCUDO > 0) {
         game(w).state.CONSUMIBLES_ESCUDO -= 1;

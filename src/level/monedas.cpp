@@ -2,12 +2,13 @@
 
 #include "core/save.h"
 #include "level/hits.h"
+#include "level/player.h"
 
 void MONEDAS::create() {
     World& w = world();
     sprite_index = &spr("spr_Monedas");
     image_speed = 0.5;
-    collide_with({"PLAYER"});
+    collide_with<PLAYER>();
     control = 0;
     set_direction(double(w.rng().irandom_range(0, 360)));
     set_speed(w.rng().random_range(10, 20));
@@ -16,7 +17,7 @@ void MONEDAS::create() {
 void MONEDAS::step() {
     World& w = world();
     if (script_LIMITES_DESTROY(*this)) return;
-    Entity* ship = w.first("PLAYER");
+    Entity* ship = w.first<PLAYER>();
     if (ship && box_gap(*ship) < 40 + 20 * game(w).state.shop_iman) control = 2;
     if (control == 0) {
         set_speed(speed() - 1);
@@ -38,7 +39,7 @@ void MONEDAS::step() {
 }
 
 void MONEDAS::collision(Entity& other) {
-    if (!other.is("PLAYER")) return;
+    if (!other.is<PLAYER>()) return;
     game(world()).state.monedas += 1;
     game(world()).state.monedas_partida += 1;
     play_sfx(world(), "snd_monedas");

@@ -4,6 +4,7 @@
 
 struct MONEDAS : Entity {
     static constexpr const char* Kind = "MONEDAS";
+    static constexpr unsigned Traits = traits::kPickup;
     double control = 0;  // 0 burst, 1 falling, 2 pulled by the magnet
     void create() override;
     void step() override;

@@ -41,7 +41,7 @@ void NIVEL_Completado::step() {
     World& w = world();
     script_control(*this);
     Index_Coins += 0.5;
-    if (control > 14 && !w.exists("BOTON_Next")) w.create<BOTON_Next>(w.camera.x + 360, 1000, -5000);
+    if (control > 14 && !w.exists<BOTON_Next>()) w.create<BOTON_Next>(w.camera.x + 360, 1000, -5000);
 }
 
 void NIVEL_Completado::draw() const {

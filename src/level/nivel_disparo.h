@@ -2,12 +2,14 @@
 // colour with a fiery trail, and costs the ship a shield or a hit on contact.
 #pragma once
 #include "level/hits.h"
+#include "level/player.h"
 
 struct NIVEL_Disparo : EnemyShot {
     static constexpr const char* Kind = "NIVEL_Disparo";
+    static constexpr unsigned Traits = traits::kStraightShot;
     void create() override {
         sprite_index = &spr("spr_NIVEL_Disparo");
-        collide_with({"PLAYER"});
+        collide_with<PLAYER>();
         set_direction(270);
         script_ENEMIGOS_DISPAROS_Create(*this);
     }

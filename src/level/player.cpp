@@ -7,6 +7,7 @@
 #include "level/explosion.h"
 #include "level/nivel_completado.h"
 #include "level/player_fire.h"
+#include "level/nivel.h"
 
 namespace {
 struct ExhaustPoints {
@@ -121,7 +122,7 @@ void PLAYER::die() {
     game(w).state.health = 0;
     vibrate(w, kVibrateDeath);
     explode_around(*this, 8, 75);
-    w.destroy_all("NIVEL");
+    w.destroy_all<NIVEL>();
     w.create<NIVEL_Completado>(x, y, -5000)->last_hit_by = last_hit_by;
     destroy();
 }
@@ -137,7 +138,7 @@ void PLAYER::fly_in() {
         set_vspeed(0);
         control = 1;
         set_timer(kFire, 0.15);
-        w.each("PLAYER_CLON", [](Entity& c) { c.set_timer(PLAYER_CLON::kFire, 0.15); });
+        w.each<PLAYER_CLON>([](Entity& c) { c.set_timer(PLAYER_CLON::kFire, 0.15); });
     }
 }
 
@@ -224,13 +225,13 @@ void PLAYER_CLON::create() {
     image_xscale = image_yscale = 0.5;
     sprite_index = &spr(player_sprite_name(game(w).state.player));
     image_speed = 0;
-    if (Entity* ship = w.first("PLAYER")) xx = x < ship->x ? -100 : 100;
+    if (Entity* ship = w.first<PLAYER>()) xx = x < ship->x ? -100 : 100;
     if (Entity* preview = w.first("SELECT_PLAYER_Select")) xx = x < preview->x ? -100 : 100;
 }
 
 void PLAYER_CLON::step() {
     World& w = world();
-    Entity* leader = w.first("PLAYER");
+    Entity* leader = w.first<PLAYER>();
     if (!leader) leader = w.first("SELECT_PLAYER_Select");
     if (!leader) {
         explode_around(*this, 4, 50);
@@ -252,5 +253,5 @@ void PLAYER_CLON::timer(int i) {
 void PLAYER_CLON::vars(eng::Vars& v) const { v("xx", xx); }
 
 void quit_run(World& w) {
-    if (w.exists("PLAYER")) game(w).state.health = 0;
+    if (w.exists<PLAYER>()) game(w).state.health = 0;
 }

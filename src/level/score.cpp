@@ -5,6 +5,8 @@
 #include "core/save.h"
 #include "level/explosion.h"
 #include "level/monedas.h"
+#include "level/nivel.h"
+#include "level/player.h"
 
 int score_coins_for_round(double r) {
     for (int coins = 1; coins <= 8; ++coins)
@@ -19,12 +21,12 @@ void script_SCORE_Create(ScorePopup& self) {
     self.alpha = 1;
     self.score_CNT = game(w).state.ronda * game(w).state.ronda * 5;
     self.monedas = score_coins_for_round(game(w).state.ronda);
-    if (self.is("SCORE_BOSS")) {
+    if (self.is<SCORE_BOSS>()) {
         self.score_CNT = game(w).state.ronda * game(w).state.ronda * 25;
         self.monedas = 25;
     }
     if (game(w).state.CONSUMIBLES_SCORE_X2 == 1) self.score_CNT *= 2;
-    if (w.exists("PLAYER")) game(w).state.score += self.score_CNT;
+    if (w.exists<PLAYER>()) game(w).state.score += self.score_CNT;
     script_DATOS_GUARDAR(game(w));
     self.color = 0xFF00FF;
     const int coins = int(self.monedas * (game(w).state.CONSUMIBLES_MONEDAS_X2 + 1));
@@ -69,7 +71,7 @@ void ScorePopup::vars(eng::Vars& v) const {
 }
 
 bool script_GAME_OVER(Entity& self) {
-    if (self.world().exists("NIVEL")) return false;
+    if (self.world().exists<NIVEL>()) return false;
     explode_around(self, 4, 25);
     self.destroy();
     return true;

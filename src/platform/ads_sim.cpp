@@ -275,6 +275,34 @@ nlohmann::json AdsSim::dump() const {
             {"non_personalised", non_personalised_}};
 }
 
+void AdsSim::dump_text(std::string& out) const {
+    auto flag = [&out](bool b) { out += b ? "true" : "false"; };
+    // The keys in the order the JSON library writes them.
+    out += "{\"banner\":{\"exists\":";
+    flag(banner_exists_);
+    out += ",\"visible\":";
+    flag(banner_visible_);
+    out += "},\"calls\":[";
+    for (size_t i = 0; i < calls_.size(); ++i) {
+        const Call& c = calls_[i];
+        if (i) out += ',';
+        out += "{\"arg\":";
+        out += c.arg.dump();
+        out += ",\"frame\":";
+        out += std::to_string(c.frame);
+        out += ",\"op\":";
+        out += nlohmann::json(c.op).dump();
+        out += '}';
+    }
+    out += "],\"interstitial\":{\"loaded\":";
+    flag(loaded_);
+    out += ",\"showing\":";
+    flag(showing_);
+    out += "},\"non_personalised\":";
+    flag(non_personalised_);
+    out += '}';
+}
+
 // ---------------------------------------------------------------------------------------------
 // The runner's frame
 

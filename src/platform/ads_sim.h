@@ -115,6 +115,9 @@ public:
     const std::vector<Call>& calls() const { return calls_; }
     // The state for dumps: calls, banner, interstitial, non_personalised.
     nlohmann::json dump() const;
+    // dump().dump(), the same text, added to `out` without building the JSON first (the replays'
+    // digest takes it every second).
+    void dump_text(std::string& out) const;
 
     // What there is to see.
     const AdsSimConfig& config() const { return config_; }

@@ -5,6 +5,8 @@
 #include "enemies/enemy_common.h"
 #include "engine/assets.h"
 #include "level/explosion.h"
+#include "level/player.h"
+#include "level/player_fire.h"
 #include "level/score.h"
 
 namespace {
@@ -70,7 +72,7 @@ void BOSS_A::create() {
     image_blend = boss_a_tint(game(world()).state.NIVEL_BOSS);
     glow = &spr("spr_BOSS_A_Glow");
     reward = Reward::Boss;
-    collide_with({"PLAYER_DISPARO", "PLAYER"});
+    collide_with<PLAYER_DISPARO, PLAYER>();
 }
 
 void BOSS_A::timer(int i) {
@@ -85,7 +87,7 @@ void BOSS_A::timer(int i) {
 void BOSS_A::fire() {
     World& w = world();
     set_timer(kFire, boss_a_fire_interval(game(w).state.ronda));
-    if (Entity* ship = w.first("PLAYER")) Angulo = eng::point_direction(x, y, ship->x, ship->y);
+    if (Entity* ship = w.first<PLAYER>()) Angulo = eng::point_direction(x, y, ship->x, ship->y);
     play_sfx(w, "snd_boss_disparo");
     for (int k : rank_->fan) shoot(k);
     if (rank_->either) shoot(double(w.rng().choose({-rank_->either, rank_->either})));
@@ -123,10 +125,10 @@ void BOSS_A::step() {
 }
 
 void BOSS_A::collision(Entity& other) {
-    if (other.is("PLAYER_DISPARO")) {
+    if (other.is<PLAYER_DISPARO>()) {
         // While descending, bullets fly on through it.
         if (control >= 1) script_COLISION_CONTRA_DISPARO(*this, other);
-    } else if (other.is("PLAYER")) {
+    } else if (other.is<PLAYER>()) {
         script_COLISION_CONTRA_PLAYER(*this, other);
     }
 }
@@ -164,14 +166,13 @@ void BOSS_A::vars(eng::Vars& v) const {
 void BOSS_A_Disparo::create() {
     World& w = world();
     sprite_index = &spr("spr_BOSS_A_Disparo");
-    collide_with({"PLAYER"});
+    collide_with<PLAYER>();
     image_xscale = 0;
     image_yscale = 0;
     image_speed = 0;
     set_direction(270);
-    if (w.exists("PLAYER"))
-        if (Entity* boss = w.nearest("BOSS_A", x, y))
-            set_direction(static_cast<BOSS_A*>(boss)->Boss_Direction_Disparo);
+    if (w.exists<PLAYER>())
+        if (const BOSS_A* boss = w.nearest<BOSS_A>(x, y)) set_direction(boss->Boss_Direction_Disparo);
     script_ENEMIGOS_DISPAROS_Create(*this);
 }
 

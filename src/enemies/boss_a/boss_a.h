@@ -34,6 +34,7 @@ double boss_a_path_speed(double ronda);
 
 struct BOSS_A : Fighter {
     static constexpr const char* Kind = "BOSS_A";
+    static constexpr unsigned Traits = traits::kBody;
     enum Timer { kFire = 0, kDrain = 2 };
     double control = 0;  // 0 descending, 1 arrived, 2 on its path
     const eng::Sprite* spr_cuerpo = nullptr;
@@ -61,6 +62,7 @@ private:
 // The boss's shot: swells from nothing while it spins along the direction its boss gave it.
 struct BOSS_A_Disparo : EnemyShot {
     static constexpr const char* Kind = "BOSS_A_Disparo";
+    static constexpr unsigned Traits = traits::kStraightShot;
     void create() override;
     void step() override;
     void collision(Entity& ship) override;

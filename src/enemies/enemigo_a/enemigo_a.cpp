@@ -3,6 +3,8 @@
 #include "enemies/enemy_common.h"
 #include "engine/assets.h"
 #include "level/hits.h"
+#include "level/player.h"
+#include "level/player_fire.h"
 #include "level/score.h"
 
 namespace {
@@ -44,8 +46,8 @@ void ENEMIGO_A::create() {
     image_blend = eng::rgb(v.tint);
     glow = &spr("spr_ENEMIGO_A_Glow");
     if (v.aims_at_start)
-        if (Entity* ship = world().first("PLAYER")) set_direction(eng::point_direction(x, y, ship->x, ship->y));
-    collide_with({"PLAYER_DISPARO", "PLAYER"});
+        if (Entity* ship = world().first<PLAYER>()) set_direction(eng::point_direction(x, y, ship->x, ship->y));
+    collide_with<PLAYER_DISPARO, PLAYER>();
 }
 
 void ENEMIGO_A::step() {
@@ -60,7 +62,7 @@ void ENEMIGO_A::step() {
 void ENEMIGO_A::re_aim() {
     const double line = enemigo_a_variant_by_number(CNT_Ronda).aims_while_above;
     if (line == 0 || y >= line) return;  // variants 1 and 2 never re-aim
-    if (Entity* ship = world().first("PLAYER")) set_direction(eng::point_direction(x, y, ship->x, ship->y));
+    if (Entity* ship = world().first<PLAYER>()) set_direction(eng::point_direction(x, y, ship->x, ship->y));
 }
 
 void ENEMIGO_A::pulse() {

@@ -26,6 +26,7 @@ inline constexpr double kEnemigoABodySpeed = 0.5;
 
 struct ENEMIGO_A : Fighter {
     static constexpr const char* Kind = "ENEMIGO_A";
+    static constexpr unsigned Traits = traits::kBody;
     double CNT_Ronda = 1;
     const eng::Sprite* spr_sprite = nullptr;  // the variant's head layer
     double spr_index = 0;                     // the head layer's frame, advanced every animate()

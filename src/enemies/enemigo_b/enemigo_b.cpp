@@ -3,6 +3,8 @@
 #include "enemies/enemy_common.h"
 #include "engine/assets.h"
 #include "level/nivel.h"
+#include "level/player.h"
+#include "level/player_fire.h"
 #include "level/score.h"
 
 namespace {
@@ -46,14 +48,14 @@ void ENEMIGO_B::create() {
     sprite_index = &spr("spr_ENEMIGO_B_Cuerpo");
     image_index = 0;
     image_speed = 0;
-    const Entity* wave = w.first("ENEMIGO_B_GENERADOR");
+    const Entity* wave = w.first<ENEMIGO_B_GENERADOR>();
     Path_Create = wave ? static_cast<const ENEMIGO_B_GENERADOR*>(wave)->Path_Create : 1;
     CNT_Ronda = enemy_variant_by_round(w, game(w).state.ronda);
     spr_sprite = &spr(enemigo_b_variant(CNT_Ronda).head);
     vida = enemigo_b_vida(CNT_Ronda, game(w).state.ronda);
     vida_MAX = vida;
     glow = &spr("spr_ENEMIGO_B_Glow");
-    collide_with({"PLAYER_DISPARO", "PLAYER"});
+    collide_with<PLAYER_DISPARO, PLAYER>();
 }
 
 void ENEMIGO_B::step() {
@@ -144,7 +146,7 @@ void ENEMIGO_B_GENERADOR::timer(int i) {
         set_timer(kPoll, 1);
     } else if (i == kPoll) {
         set_timer(kPoll, 0.25);
-        if (!w.exists("ENEMIGO_B")) destroy();
+        if (!w.exists<ENEMIGO_B>()) destroy();
     }
 }
 

@@ -36,6 +36,7 @@ inline constexpr double kEnemigoBRoundSpeed = 3;
 
 struct ENEMIGO_B : Fighter {
     static constexpr const char* Kind = "ENEMIGO_B";
+    static constexpr unsigned Traits = traits::kBody;
     enum Timer { kFire = 0, kDrain = 1 };
     // The stages of control: start the entry path, fly it, entry done, choose the round path,
     // fly the round path.
@@ -74,4 +75,5 @@ struct ENEMIGO_B_GENERADOR : Entity {
 // hazard itself; nothing in the game makes this one.
 struct ENEMIGO_B_DISPARO : NIVEL_Disparo {
     static constexpr const char* Kind = "ENEMIGO_B_DISPARO";
+    static constexpr unsigned Traits = traits::kStraightShot;
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "engine/assets.h"
+#include "level/player.h"
+#include "level/player_fire.h"
 #include "level/score.h"
 
 namespace {
@@ -82,7 +84,7 @@ void script_ENEMIGO_C_Create(EnemigoC& self) {
     if (self.vida < 1) self.vida = 2;
     self.vida_MAX = self.vida;
     self.glow = &self.spr("spr_ENEMIGO_C_Glow");
-    self.collide_with({"PLAYER_DISPARO", "PLAYER"});
+    self.collide_with<PLAYER_DISPARO, PLAYER>();
 }
 
 bool script_ENEMIGO_C_Step(EnemigoC& self) {
@@ -107,7 +109,7 @@ bool script_ENEMIGO_C_Step(EnemigoC& self) {
         self.control = 1;
     }
     if (self.control == 1)
-        if (Entity* ship = w.first("PLAYER"))
+        if (Entity* ship = w.first<PLAYER>())
             if (eng::point_distance(self.x, self.y, ship->x, ship->y) < self.diametro + 10 && self.y > w.camera.y)
                 self.control = 2;
     return false;
@@ -137,14 +139,31 @@ void EnemigoC::step() {
 }
 
 void EnemigoC::collision(Entity& other) {
-    if (other.is("PLAYER_DISPARO"))
+    if (other.is<PLAYER_DISPARO>())
         script_ENEMIGO_C_Colision_Disparo(*this, other);
-    else if (other.is("PLAYER"))
+    else if (other.is<PLAYER>())
         enemigo_c_ram(*this, other);
 }
 
 void EnemigoC::shoot(double px, double py, int at_depth) {
-    if (variant.shot) world().create_kind(variant.shot, px, py, at_depth);
+    World& w = world();
+    switch (variant.variant) {
+        case 1: w.create<ENEMIGO_C_01_Disparo>(px, py, at_depth); break;
+        case 3: w.create<ENEMIGO_C_03_Disparo>(px, py, at_depth); break;
+        case 4: w.create<ENEMIGO_C_04_Disparo>(px, py, at_depth); break;
+        case 5: w.create<ENEMIGO_C_05_Disparo>(px, py, at_depth); break;
+        default: break;  // the shockwave shoots nothing
+    }
+}
+
+EnemigoC* create_enemigo_c(World& w, int variant, double x, double y, int depth) {
+    switch (enemigo_c_variant(variant).variant) {
+        case 1: return w.create<ENEMIGO_C_01>(x, y, depth);
+        case 2: return w.create<ENEMIGO_C_02>(x, y, depth);
+        case 3: return w.create<ENEMIGO_C_03>(x, y, depth);
+        case 4: return w.create<ENEMIGO_C_04>(x, y, depth);
+        default: return w.create<ENEMIGO_C_05>(x, y, depth);
+    }
 }
 
 void EnemigoC::shoot_along(double angle, double dist) {
@@ -203,11 +222,10 @@ void EnemigoC::vars(eng::Vars& v) const {
 
 void EnemigoCShot::begin() {
     sprite_index = &spr("spr_ENEMIGO_C_Disparo");
-    collide_with({"PLAYER"});
+    collide_with<PLAYER>();
 }
 
-bool EnemigoCShot::take_angle_of(const char* kind) {
-    auto* sentry = static_cast<EnemigoC*>(world().nearest(kind, x, y));
+bool EnemigoCShot::take_angle_from(const EnemigoC* sentry) {
     if (!sentry) return false;
     set_direction(sentry->disparo_angulo);
     image_angle = sentry->disparo_angulo;
@@ -237,7 +255,7 @@ void ENEMIGO_C_GENERADOR::timer(int i) {
         control += 1;
         if (control < CNT) {
             const double x0 = double(w.rng().irandom_range(150, long(w.room_width()) - 150));
-            w.create_kind(enemigo_c_kind(int(CNT_Ronda)), x0, -100, -500);
+            create_enemigo_c(w, int(CNT_Ronda), x0, -100, -500);
             set_timer(kRelease, a);
         } else {
             set_timer(kEnd, 0.25);

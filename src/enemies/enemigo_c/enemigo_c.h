@@ -26,6 +26,9 @@ struct EnemigoCVariant {
 const EnemigoCVariant& enemigo_c_variant(int variant);
 // The kind name of a variant (1 to 5).
 const char* enemigo_c_kind(int variant);
+// Makes a sentry of a variant (1 to 5, as enemigo_c_variant reads it), as its own type.
+struct EnemigoC;
+EnemigoC* create_enemigo_c(World& w, int variant, double x, double y, int depth);
 // The trigger radius that a sentry of the variant gets in a round.
 double enemigo_c_diametro(const EnemigoCVariant& v, double ronda);
 // The variant (1 to 5) of a round: bands of ten rounds, starting over every 50 rounds.
@@ -92,6 +95,7 @@ void enemigo_c_ram(EnemigoC& self, Entity& ship);
 // The mine: grows its arms, then one radial burst, one shot straight at the ship.
 struct ENEMIGO_C_01 : EnemigoC {
     static constexpr const char* Kind = "ENEMIGO_C_01";
+    static constexpr unsigned Traits = traits::kSentryBody;
     ENEMIGO_C_01() : EnemigoC(1) {}
     void timer(int i) override;
     void draw() const override;
@@ -103,6 +107,7 @@ protected:
 // The shockwave: its ring collapses, then a wave spreads that hits the ship once.
 struct ENEMIGO_C_02 : EnemigoC {
     static constexpr const char* Kind = "ENEMIGO_C_02";
+    static constexpr unsigned Traits = traits::kSentryBody;
     ENEMIGO_C_02() : EnemigoC(2) {}
     void draw() const override;
 
@@ -113,6 +118,7 @@ protected:
 // The turret: aimed single shots while its ring shrinks; it cannot be shot down meanwhile.
 struct ENEMIGO_C_03 : EnemigoC {
     static constexpr const char* Kind = "ENEMIGO_C_03";
+    static constexpr unsigned Traits = traits::kSentryBody;
     ENEMIGO_C_03() : EnemigoC(3) {}
     void timer(int i) override;
     void draw() const override;
@@ -124,6 +130,7 @@ protected:
 // The fountain: grows its arm, then one fountain of shots that rise and arc over.
 struct ENEMIGO_C_04 : EnemigoC {
     static constexpr const char* Kind = "ENEMIGO_C_04";
+    static constexpr unsigned Traits = traits::kSentryBody;
     ENEMIGO_C_04() : EnemigoC(4) {}
     void draw() const override;
 
@@ -135,6 +142,7 @@ protected:
 // meanwhile.
 struct ENEMIGO_C_05 : EnemigoC {
     static constexpr const char* Kind = "ENEMIGO_C_05";
+    static constexpr unsigned Traits = traits::kSentryBody;
     ENEMIGO_C_05() : EnemigoC(5) {}
     void timer(int i) override;
     void draw() const override;
@@ -154,16 +162,22 @@ protected:
     void begin();
     // Takes the nearest sentry's disparo_angulo as direction and drawing angle; false when
     // there is no sentry of that kind.
-    bool take_angle_of(const char* kind);
+    template <class Sentry>
+    bool take_angle_of() {
+        return take_angle_from(world().nearest<Sentry>(x, y));
+    }
+    bool take_angle_from(const EnemigoC* sentry);
 };
 
 struct ENEMIGO_C_01_Disparo : EnemigoCShot {
     static constexpr const char* Kind = "ENEMIGO_C_01_Disparo";
+    static constexpr unsigned Traits = traits::kStraightShot;
     void create() override;
 };
 
 struct ENEMIGO_C_03_Disparo : EnemigoCShot {
     static constexpr const char* Kind = "ENEMIGO_C_03_Disparo";
+    static constexpr unsigned Traits = traits::kStraightShot;
     void create() override;
 };
 
@@ -171,6 +185,7 @@ struct ENEMIGO_C_03_Disparo : EnemigoCShot {
 // slowly the same way.
 struct ENEMIGO_C_04_Disparo : EnemigoCShot {
     static constexpr const char* Kind = "ENEMIGO_C_04_Disparo";
+    static constexpr unsigned Traits = traits::kCurvingShot;
     double turn_rate = 0;   // degrees a frame; 0.25 once it falls
     double turn_sense = 1;  // 1 counter-clockwise (arcs over to the left), -1 clockwise
     void create() override;
@@ -180,6 +195,7 @@ struct ENEMIGO_C_04_Disparo : EnemigoCShot {
 
 struct ENEMIGO_C_05_Disparo : EnemigoCShot {
     static constexpr const char* Kind = "ENEMIGO_C_05_Disparo";
+    static constexpr unsigned Traits = traits::kStraightShot;
     void create() override;
 };
 

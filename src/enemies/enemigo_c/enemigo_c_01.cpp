@@ -1,6 +1,7 @@
 // Variant 1, the mine: it stops, grows eight arms while its ring closes, and then fires one
 // radial burst, one shot of it straight at the ship, and blows up in the same frame.
 #include "enemies/enemigo_c/enemigo_c.h"
+#include "level/player.h"
 
 #include <algorithm>
 
@@ -21,7 +22,7 @@ void ENEMIGO_C_01::attack() {
 void ENEMIGO_C_01::timer(int i) {
     if (i != kAttack) return;
     play_sfx(world(), "snd_enemigo_c_disparo");
-    Entity* ship = world().first("PLAYER");
+    Entity* ship = world().first<PLAYER>();
     angulo = ship ? eng::point_direction(x, y, ship->x, ship->y) : 0;
     distance = 25;
     const int n = enemigo_c_01_burst_size(game(world()).state.ronda);
@@ -43,6 +44,6 @@ void ENEMIGO_C_01::draw() const {
 
 void ENEMIGO_C_01_Disparo::create() {
     begin();
-    if (!take_angle_of(ENEMIGO_C_01::Kind)) destroy();
+    if (!take_angle_of<ENEMIGO_C_01>()) destroy();
     script_ENEMIGOS_DISPAROS_Create(*this);
 }

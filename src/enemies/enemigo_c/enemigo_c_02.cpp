@@ -1,6 +1,7 @@
 // Variant 2, the shockwave: its ring collapses onto it, then a wave spreads out from it that
 // hits the ship once, as a touch would, when it reaches the point 100 px above the ship.
 #include "enemies/enemigo_c/enemigo_c.h"
+#include "level/player.h"
 
 void ENEMIGO_C_02::attack() {
     if (control == 2) {
@@ -13,7 +14,7 @@ void ENEMIGO_C_02::attack() {
     }
     if (control == 3) {
         diametro_COLISION += 15;
-        Entity* ship = world().first("PLAYER");
+        Entity* ship = world().first<PLAYER>();
         if (ship && eng::point_distance(x, y, ship->x, ship->y - 100) < diametro_COLISION - 50) {
             script_COLISION_CONTRA_PLAYER(*this, *ship);
             control = 4;

@@ -1,6 +1,7 @@
 // Variant 3, the turret: it stops, can no longer be shot down, and fires single shots at the
 // ship while its ring shrinks; then it blows up.
 #include "enemies/enemigo_c/enemigo_c.h"
+#include "level/player.h"
 
 void ENEMIGO_C_03::attack() {
     if (control == 2) {
@@ -32,7 +33,7 @@ void ENEMIGO_C_03::draw() const {
 
 void ENEMIGO_C_03_Disparo::create() {
     begin();
-    if (Entity* ship = world().first("PLAYER"))
+    if (Entity* ship = world().first<PLAYER>())
         set_direction(eng::point_direction(x, y, ship->x, ship->y - 100));
     else
         destroy();

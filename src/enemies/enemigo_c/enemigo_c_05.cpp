@@ -40,6 +40,6 @@ void ENEMIGO_C_05::draw() const {
 
 void ENEMIGO_C_05_Disparo::create() {
     begin();
-    take_angle_of(ENEMIGO_C_05::Kind);
+    take_angle_of<ENEMIGO_C_05>();
     script_ENEMIGOS_DISPAROS_Create(*this);
 }

@@ -5,6 +5,8 @@
 #include "level/explosion.h"
 #include "level/hits.h"
 #include "level/nivel_disparo.h"
+#include "level/player.h"
+#include "level/player_fire.h"
 #include "level/score.h"
 
 namespace {
@@ -61,7 +63,7 @@ void ENEMIGO_D::create() {
     vida_MAX = vida;
     image_blend = eng::rgb(v.tint);
     glow = &spr("spr_ENEMIGO_C_Glow");
-    collide_with({"PLAYER_DISPARO", "PLAYER"});
+    collide_with<PLAYER_DISPARO, PLAYER>();
 }
 
 void ENEMIGO_D::timer(int i) {
@@ -98,11 +100,11 @@ void ENEMIGO_D::step() {
         set_timer(kDrain, 10);
         control = 1;
     }
-    if (Entity* ship = w.first("PLAYER"); ship && y > ship->y) set_vspeed(vspeed() + 1);
+    if (Entity* ship = w.first<PLAYER>(); ship && y > ship->y) set_vspeed(vspeed() + 1);
 }
 
 void ENEMIGO_D::collision(Entity& other) {
-    if (other.is("PLAYER_DISPARO")) {
+    if (other.is<PLAYER_DISPARO>()) {
         if (y > kEntryLine) {
             script_COLISION_CONTRA_DISPARO(*this, other);
         } else {
@@ -110,7 +112,7 @@ void ENEMIGO_D::collision(Entity& other) {
             other.destroy();
             world().create<EXPLOSION>(other.x, other.y, -1000);
         }
-    } else if (other.is("PLAYER")) {
+    } else if (other.is<PLAYER>()) {
         script_COLISION_CONTRA_PLAYER(*this, other);
     }
 }

@@ -32,6 +32,7 @@ inline constexpr int kEnemigoDFormations = 5;
 
 struct ENEMIGO_D : Fighter {
     static constexpr const char* Kind = "ENEMIGO_D";
+    static constexpr unsigned Traits = traits::kBody;
     enum Timer { kFire = 0, kDrain = 1, kSlow = 2 };
     double control = 0;    // 0 until the craft has passed y = 50, then 1
     double CNT_Ronda = 1;  // the variant

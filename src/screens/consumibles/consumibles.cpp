@@ -36,7 +36,7 @@ ShopLook consumable_look(const GameState& g, const Consumable& c) {
 
 void enter_SELECT_CONSUMIBLES(World& w) {
     w.create<CONSUMIBLES>(0, 0, 0);
-    for (size_t i = 0; i < 4; ++i) w.create_kind(kItems[i].kind, kColumns[i % 2], kRows[i / 2], -500);
+    for (size_t i = 0; i < 4; ++i) w.create_variant<ConsumibleTile>(int(i) + 1, kColumns[i % 2], kRows[i / 2], -500);
     selection_back_button(w);
 }
 
@@ -47,7 +47,7 @@ void ConsumibleTile::step() { script_CONSUMIBLES_Step(*this); }
 void ConsumibleTile::draw() const { script_CONSUMIBLES_Draw(*this); }
 
 void script_CONSUMIBLES_Create(ConsumibleTile& self) {
-    self.item = consumable(self.kind_name());
+    self.item = &kItems[size_t(self.kind_param() - 1)];
     shop_tile_create(self, self.item->Coins);
 }
 
@@ -59,8 +59,8 @@ void script_CONSUMIBLES_Step(ConsumibleTile& self) {
     const double price = self.price();
     play_sfx(w, "snd_shop");
     if (self.item->makes_clones) {
-        w.create_kind("PLAYER_CLON", 0, self.y + 50, -5000);
-        w.create_kind("PLAYER_CLON", w.room_width(), self.y + 50, -5000);
+        w.create<PLAYER_CLON>(0, self.y + 50, -5000);
+        w.create<PLAYER_CLON>(w.room_width(), self.y + 50, -5000);
     }
     game(w).state.*self.item->count += 1;
     game(w).state.monedas -= price;

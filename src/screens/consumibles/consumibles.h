@@ -40,9 +40,10 @@ const Consumable* consumable(std::string_view kind);
 double consumable_price(const GameState& g, const Consumable& c);
 ShopLook consumable_look(const GameState& g, const Consumable& c);
 
-// The four tiles share one set of routines and tell themselves apart by their kind name.
+// The four tiles share one set of routines: each is a kind of its own (its name from the
+// table), made as ConsumibleTile with its row's number (1 to 4).
 struct ConsumibleTile : ShopTileBase {
-    const Consumable* item = nullptr;  // from the kind
+    const Consumable* item = nullptr;  // the row its kind is made with
 
     double held() const { return game(world()).state.*item->count; }
     // The next one's price: the base price times the count it makes, so 500 for a single-use
@@ -59,7 +60,3 @@ void script_CONSUMIBLES_Create(ConsumibleTile& self);
 void script_CONSUMIBLES_Step(ConsumibleTile& self);
 void script_CONSUMIBLES_Draw(const ConsumibleTile& self);
 
-struct CONSUMIBLES_CLON : ConsumibleTile { static constexpr const char* Kind = "CONSUMIBLES_CLON"; };
-struct CONSUMIBLES_ESCUDO : ConsumibleTile { static constexpr const char* Kind = "CONSUMIBLES_ESCUDO"; };
-struct CONSUMIBLES_MONEDAS_X2 : ConsumibleTile { static constexpr const char* Kind = "CONSUMIBLES_MONEDAS_X2"; };
-struct CONSUMIBLES_SCORE_X2 : ConsumibleTile { static constexpr const char* Kind = "CONSUMIBLES_SCORE_X2"; };

@@ -66,7 +66,7 @@ void RECOMPENSA_DIARIA::create() {
     set_before_save_flush(game(w), [this] { end_the_count(); });
     for (int k = 1; k <= 16; ++k) {
         const int column = (k - 1) % 4, row = (k - 1) / 4;
-        w.create_kind(kSlots[k - 1].kind, 90 + 180 * column, 330 + 210 * row, -500);
+        w.create_variant<RecompensaSlot>(k, 90 + 180 * column, 330 + 210 * row, -500);
     }
 }
 
@@ -142,7 +142,7 @@ void RecompensaSlot::vars(eng::Vars& v) const {
 
 void script_RECOMPENSA_DIARIA_Create(RecompensaSlot& self) {
     self.depth = -1000;
-    self.slot = reward_slot_number(self.kind_name());
+    self.slot = self.kind_param();
     const RewardSlot& row = kSlots[self.slot - 1];
     self.Dia = row.Dia;
     self.Coins = row.Coins;

@@ -44,14 +44,15 @@ double reward_paid(double r);
 // 3 the next one with the countdown, 4 collected earlier.
 int reward_slot_look(int slot, double r);
 
-// The sixteen slots share one set of routines and tell themselves apart by their kind name.
+// The sixteen slots share one set of routines: each is a kind of its own (its name from the
+// table), made as RecompensaSlot with its slot number.
 struct RecompensaSlot : Entity {
     std::string Dia;        // the number in the title, empty for slot 16
     double Coins = 0;       // the amount shown
     double Draw_Monedas = 0;  // the look, 1 to 4, fixed at creation
     double Index_Coins = 0;
     double myminute = 0, mysecond = 0;
-    int slot = 0;           // 1 to 16, from the table by kind name
+    int slot = 0;           // 1 to 16: what its kind is made with
     void create() override;
     void step() override;
     void draw() const override;
@@ -62,19 +63,3 @@ void script_RECOMPENSA_DIARIA_Create(RecompensaSlot& self);
 void script_RECOMPENSA_DIARIA_Step(RecompensaSlot& self);
 void script_RECOMPENSA_DIARIA_Draw(const RecompensaSlot& self);
 
-struct RECOMPENSA_DIARIA_01 : RecompensaSlot { static constexpr const char* Kind = "RECOMPENSA_DIARIA_01"; };
-struct RECOMPENSA_DIARIA_02 : RecompensaSlot { static constexpr const char* Kind = "RECOMPENSA_DIARIA_02"; };
-struct RECOMPENSA_DIARIA_03 : RecompensaSlot { static constexpr const char* Kind = "RECOMPENSA_DIARIA_03"; };
-struct RECOMPENSA_DIARIA_04 : RecompensaSlot { static constexpr const char* Kind = "RECOMPENSA_DIARIA_04"; };
-struct RECOMPENSA_DIARIA_05 : RecompensaSlot { static constexpr const char* Kind = "RECOMPENSA_DIARIA_05"; };
-struct RECOMPENSA_DIARIA_06 : RecompensaSlot { static constexpr const char* Kind = "RECOMPENSA_DIARIA_06"; };
-struct RECOMPENSA_DIARIA_07 : RecompensaSlot { static constexpr const char* Kind = "RECOMPENSA_DIARIA_07"; };
-struct RECOMPENSA_DIARIA_08 : RecompensaSlot { static constexpr const char* Kind = "RECOMPENSA_DIARIA_08"; };
-struct RECOMPENSA_DIARIA_09 : RecompensaSlot { static constexpr const char* Kind = "RECOMPENSA_DIARIA_09"; };
-struct RECOMPENSA_DIARIA_10 : RecompensaSlot { static constexpr const char* Kind = "RECOMPENSA_DIARIA_10"; };
-struct RECOMPENSA_DIARIA_11 : RecompensaSlot { static constexpr const char* Kind = "RECOMPENSA_DIARIA_11"; };
-struct RECOMPENSA_DIARIA_12 : RecompensaSlot { static constexpr const char* Kind = "RECOMPENSA_DIARIA_12"; };
-struct RECOMPENSA_DIARIA_13 : RecompensaSlot { static constexpr const char* Kind = "RECOMPENSA_DIARIA_13"; };
-struct RECOMPENSA_DIARIA_14 : RecompensaSlot { static constexpr const char* Kind = "RECOMPENSA_DIARIA_14"; };
-struct RECOMPENSA_DIARIA_15 : RecompensaSlot { static constexpr const char* Kind = "RECOMPENSA_DIARIA_15"; };
-struct RECOMPENSA_DIARIA_16 : RecompensaSlot { static constexpr const char* Kind = "RECOMPENSA_DIARIA_16"; };

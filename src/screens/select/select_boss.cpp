@@ -8,23 +8,17 @@
 // The tints run through five colours and start again at boss 6.
 std::span<const SelectBossValues> select_boss_table() {
     static const SelectBossValues table[9] = {
-        {SELECT_BOSS_A_01::Kind, 1, "spr_BOSS_CUERPO_001", 0x68FF00},
-        {SELECT_BOSS_A_02::Kind, 2, "spr_BOSS_CUERPO_002", 0x13F4EF},
-        {SELECT_BOSS_A_03::Kind, 3, "spr_BOSS_CUERPO_003", 0xFF00FF},
-        {SELECT_BOSS_A_04::Kind, 4, "spr_BOSS_CUERPO_004", 0xFFFF00},
-        {SELECT_BOSS_A_05::Kind, 5, "spr_BOSS_CUERPO_005", 0xFFBF00},
-        {SELECT_BOSS_A_06::Kind, 6, "spr_BOSS_CUERPO_006", 0x68FF00},
-        {SELECT_BOSS_A_07::Kind, 7, "spr_BOSS_CUERPO_007", 0x13F4EF},
-        {SELECT_BOSS_A_08::Kind, 8, "spr_BOSS_CUERPO_008", 0xFF00FF},
-        {SELECT_BOSS_A_09::Kind, 9, "spr_BOSS_CUERPO_009", 0xFFFF00},
+        {"SELECT_BOSS_A_01", 1, "spr_BOSS_CUERPO_001", 0x68FF00},
+        {"SELECT_BOSS_A_02", 2, "spr_BOSS_CUERPO_002", 0x13F4EF},
+        {"SELECT_BOSS_A_03", 3, "spr_BOSS_CUERPO_003", 0xFF00FF},
+        {"SELECT_BOSS_A_04", 4, "spr_BOSS_CUERPO_004", 0xFFFF00},
+        {"SELECT_BOSS_A_05", 5, "spr_BOSS_CUERPO_005", 0xFFBF00},
+        {"SELECT_BOSS_A_06", 6, "spr_BOSS_CUERPO_006", 0x68FF00},
+        {"SELECT_BOSS_A_07", 7, "spr_BOSS_CUERPO_007", 0x13F4EF},
+        {"SELECT_BOSS_A_08", 8, "spr_BOSS_CUERPO_008", 0xFF00FF},
+        {"SELECT_BOSS_A_09", 9, "spr_BOSS_CUERPO_009", 0xFFFF00},
     };
     return table;
-}
-
-const SelectBossValues& select_boss_values(std::string_view kind) {
-    for (const SelectBossValues& v : select_boss_table())
-        if (kind == v.kind) return v;
-    return select_boss_table()[0];
 }
 
 // --- The tiles -----------------------------------------------------------------------------
@@ -44,7 +38,7 @@ TileLook SelectBossTile::look() const {
 }
 
 void script_SELECT_BOSS_Create(SelectBossTile& self) {
-    const SelectBossValues& v = select_boss_values(self.kind_name());
+    const SelectBossValues& v = select_boss_table()[size_t(self.kind_param() - 1)];
     self.boss = v.boss;
     selection_tile_create(self, kBossCoin, v.boss, v.spr_img);
     self.Color_Cabeza = v.Color_Cabeza;
@@ -111,7 +105,7 @@ void enter_SELECT_BOSS(World& w) {
     w.create<SELECT_BOSS>(0, 0, 0);
     for (const SelectBossValues& v : select_boss_table()) {
         const ScreenPlace p = boss_tile_place(v.boss);
-        w.create_kind(v.kind, p.x, p.y, -500);
+        w.create_variant<SelectBossTile>(v.boss, p.x, p.y, -500);
     }
     selection_back_button(w);
 }

@@ -25,7 +25,6 @@ struct SelectBossValues {
     double Color_Cabeza;  // the body's tint while selected, 0xRRGGBB
 };
 std::span<const SelectBossValues> select_boss_table();
-const SelectBossValues& select_boss_values(std::string_view kind);
 
 // A boss tile: all nine kinds run these routines and differ only by their values.
 struct SelectBossTile : SelectionTile {
@@ -46,15 +45,6 @@ void script_SELECT_BOSS_Create(SelectBossTile& self);
 void script_SELECT_BOSS_Step(SelectBossTile& self);
 void script_SELECT_BOSS_Draw(const SelectBossTile& self);
 
-struct SELECT_BOSS_A_01 : SelectBossTile { static constexpr const char* Kind = "SELECT_BOSS_A_01"; };
-struct SELECT_BOSS_A_02 : SelectBossTile { static constexpr const char* Kind = "SELECT_BOSS_A_02"; };
-struct SELECT_BOSS_A_03 : SelectBossTile { static constexpr const char* Kind = "SELECT_BOSS_A_03"; };
-struct SELECT_BOSS_A_04 : SelectBossTile { static constexpr const char* Kind = "SELECT_BOSS_A_04"; };
-struct SELECT_BOSS_A_05 : SelectBossTile { static constexpr const char* Kind = "SELECT_BOSS_A_05"; };
-struct SELECT_BOSS_A_06 : SelectBossTile { static constexpr const char* Kind = "SELECT_BOSS_A_06"; };
-struct SELECT_BOSS_A_07 : SelectBossTile { static constexpr const char* Kind = "SELECT_BOSS_A_07"; };
-struct SELECT_BOSS_A_08 : SelectBossTile { static constexpr const char* Kind = "SELECT_BOSS_A_08"; };
-struct SELECT_BOSS_A_09 : SelectBossTile { static constexpr const char* Kind = "SELECT_BOSS_A_09"; };
 
 // Where a tile stands. The figures are drawn at scale 1 and their wings reach about 150 px to
 // each side, so three to a row would not fit the screen: two columns, bosses 1 to 8 in four

@@ -19,22 +19,16 @@ EnemyFamily enemy_family(GameState& g, char letter) {
 
 std::span<const SelectEnemigoValues> select_enemigo_table() {
     static const SelectEnemigoValues table[15] = {
-        {SELECT_ENEMIGO_A_01::Kind, 'A', 1, "spr_ENEMIGO_A_01"}, {SELECT_ENEMIGO_A_02::Kind, 'A', 2, "spr_ENEMIGO_A_02"},
-        {SELECT_ENEMIGO_A_03::Kind, 'A', 3, "spr_ENEMIGO_A_03"}, {SELECT_ENEMIGO_A_04::Kind, 'A', 4, "spr_ENEMIGO_A_04"},
-        {SELECT_ENEMIGO_A_05::Kind, 'A', 5, "spr_ENEMIGO_A_05"}, {SELECT_ENEMIGO_B_01::Kind, 'B', 1, "spr_ENEMIGO_B_01"},
-        {SELECT_ENEMIGO_B_02::Kind, 'B', 2, "spr_ENEMIGO_B_02"}, {SELECT_ENEMIGO_B_03::Kind, 'B', 3, "spr_ENEMIGO_B_03"},
-        {SELECT_ENEMIGO_B_04::Kind, 'B', 4, "spr_ENEMIGO_B_04"}, {SELECT_ENEMIGO_B_05::Kind, 'B', 5, "spr_ENEMIGO_B_05"},
-        {SELECT_ENEMIGO_C_01::Kind, 'C', 1, "spr_ENEMIGO_C_01"}, {SELECT_ENEMIGO_C_02::Kind, 'C', 2, "spr_ENEMIGO_C_02"},
-        {SELECT_ENEMIGO_C_03::Kind, 'C', 3, "spr_ENEMIGO_C_03"}, {SELECT_ENEMIGO_C_04::Kind, 'C', 4, "spr_ENEMIGO_C_04"},
-        {SELECT_ENEMIGO_C_05::Kind, 'C', 5, "spr_ENEMIGO_C_05"},
+        {"SELECT_ENEMIGO_A_01", 'A', 1, "spr_ENEMIGO_A_01"}, {"SELECT_ENEMIGO_A_02", 'A', 2, "spr_ENEMIGO_A_02"},
+        {"SELECT_ENEMIGO_A_03", 'A', 3, "spr_ENEMIGO_A_03"}, {"SELECT_ENEMIGO_A_04", 'A', 4, "spr_ENEMIGO_A_04"},
+        {"SELECT_ENEMIGO_A_05", 'A', 5, "spr_ENEMIGO_A_05"}, {"SELECT_ENEMIGO_B_01", 'B', 1, "spr_ENEMIGO_B_01"},
+        {"SELECT_ENEMIGO_B_02", 'B', 2, "spr_ENEMIGO_B_02"}, {"SELECT_ENEMIGO_B_03", 'B', 3, "spr_ENEMIGO_B_03"},
+        {"SELECT_ENEMIGO_B_04", 'B', 4, "spr_ENEMIGO_B_04"}, {"SELECT_ENEMIGO_B_05", 'B', 5, "spr_ENEMIGO_B_05"},
+        {"SELECT_ENEMIGO_C_01", 'C', 1, "spr_ENEMIGO_C_01"}, {"SELECT_ENEMIGO_C_02", 'C', 2, "spr_ENEMIGO_C_02"},
+        {"SELECT_ENEMIGO_C_03", 'C', 3, "spr_ENEMIGO_C_03"}, {"SELECT_ENEMIGO_C_04", 'C', 4, "spr_ENEMIGO_C_04"},
+        {"SELECT_ENEMIGO_C_05", 'C', 5, "spr_ENEMIGO_C_05"},
     };
     return table;
-}
-
-const SelectEnemigoValues& select_enemigo_values(std::string_view kind) {
-    for (const SelectEnemigoValues& v : select_enemigo_table())
-        if (kind == v.kind) return v;
-    return select_enemigo_table()[0];
 }
 
 // --- The tiles -----------------------------------------------------------------------------
@@ -72,7 +66,7 @@ const char* SelectEnemigoTile::halo_sprite() const {
 }
 
 void script_SELECT_ENEMIGOS_Create(SelectEnemigoTile& self) {
-    const SelectEnemigoValues& v = select_enemigo_values(self.kind_name());
+    const SelectEnemigoValues& v = select_enemigo_table()[size_t(self.kind_param() - 1)];
     self.Enemigo_A = v.family == 'A' ? v.n : 0;
     self.Enemigo_B = v.family == 'B' ? v.n : 0;
     self.Enemigo_C = v.family == 'C' ? v.n : 0;
@@ -177,9 +171,10 @@ ScreenPlace enemy_tile_place(char family, int n) {
 
 void enter_SELECT_ENEMIGOS(World& w) {
     w.create<SELECT_ENEMIGOS>(0, 0, 0);
-    for (const SelectEnemigoValues& v : select_enemigo_table()) {
+    for (size_t i = 0; i < select_enemigo_table().size(); ++i) {
+        const SelectEnemigoValues& v = select_enemigo_table()[i];
         const ScreenPlace p = enemy_tile_place(v.family, v.n);
-        w.create_kind(v.kind, p.x, p.y, -500);
+        w.create_variant<SelectEnemigoTile>(int(i) + 1, p.x, p.y, -500);
     }
     selection_back_button(w);
 }

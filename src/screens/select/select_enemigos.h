@@ -26,7 +26,8 @@ struct EnemyFamily {
 // Family 'A', 'B' or 'C' of a game's state.
 EnemyFamily enemy_family(GameState& g, char letter);
 
-// One tile kind's values.
+// One tile kind's values: the kind's name and what it is made with. Each row is a kind of its
+// own, made as SelectEnemigoTile with the row's number (1 to 15).
 struct SelectEnemigoValues {
     const char* kind;
     char family;
@@ -35,9 +36,8 @@ struct SelectEnemigoValues {
 };
 // The table of the fifteen kinds, A 1 to C 5.
 std::span<const SelectEnemigoValues> select_enemigo_table();
-const SelectEnemigoValues& select_enemigo_values(std::string_view kind);
 
-// An enemy tile: all fifteen kinds run these routines and differ only by their values.
+// An enemy tile: all fifteen kinds run these routines and differ only by their row.
 struct SelectEnemigoTile : SelectionTile {
     double Enemigo_A = 0, Enemigo_B = 0, Enemigo_C = 0;  // n in the tile's own family, else 0
     double ENEMIGO_A_Index_Cuerpo = 0, ENEMIGO_A_Index_Cabeza = 0;
@@ -66,21 +66,6 @@ void script_SELECT_ENEMIGOS_Step(SelectEnemigoTile& self);
 void script_SELECT_ENEMIGOS_Animate(SelectEnemigoTile& self);
 void script_SELECT_ENEMIGOS_Draw(const SelectEnemigoTile& self);
 
-struct SELECT_ENEMIGO_A_01 : SelectEnemigoTile { static constexpr const char* Kind = "SELECT_ENEMIGO_A_01"; };
-struct SELECT_ENEMIGO_A_02 : SelectEnemigoTile { static constexpr const char* Kind = "SELECT_ENEMIGO_A_02"; };
-struct SELECT_ENEMIGO_A_03 : SelectEnemigoTile { static constexpr const char* Kind = "SELECT_ENEMIGO_A_03"; };
-struct SELECT_ENEMIGO_A_04 : SelectEnemigoTile { static constexpr const char* Kind = "SELECT_ENEMIGO_A_04"; };
-struct SELECT_ENEMIGO_A_05 : SelectEnemigoTile { static constexpr const char* Kind = "SELECT_ENEMIGO_A_05"; };
-struct SELECT_ENEMIGO_B_01 : SelectEnemigoTile { static constexpr const char* Kind = "SELECT_ENEMIGO_B_01"; };
-struct SELECT_ENEMIGO_B_02 : SelectEnemigoTile { static constexpr const char* Kind = "SELECT_ENEMIGO_B_02"; };
-struct SELECT_ENEMIGO_B_03 : SelectEnemigoTile { static constexpr const char* Kind = "SELECT_ENEMIGO_B_03"; };
-struct SELECT_ENEMIGO_B_04 : SelectEnemigoTile { static constexpr const char* Kind = "SELECT_ENEMIGO_B_04"; };
-struct SELECT_ENEMIGO_B_05 : SelectEnemigoTile { static constexpr const char* Kind = "SELECT_ENEMIGO_B_05"; };
-struct SELECT_ENEMIGO_C_01 : SelectEnemigoTile { static constexpr const char* Kind = "SELECT_ENEMIGO_C_01"; };
-struct SELECT_ENEMIGO_C_02 : SelectEnemigoTile { static constexpr const char* Kind = "SELECT_ENEMIGO_C_02"; };
-struct SELECT_ENEMIGO_C_03 : SelectEnemigoTile { static constexpr const char* Kind = "SELECT_ENEMIGO_C_03"; };
-struct SELECT_ENEMIGO_C_04 : SelectEnemigoTile { static constexpr const char* Kind = "SELECT_ENEMIGO_C_04"; };
-struct SELECT_ENEMIGO_C_05 : SelectEnemigoTile { static constexpr const char* Kind = "SELECT_ENEMIGO_C_05"; };
 
 // Where a tile stands: one column per family (A left, B middle, C right), variants 1 to 5 from
 // the top down.

@@ -5,25 +5,23 @@
 
 #include "core/buttons.h"
 #include "core/save.h"
+#include "level/player.h"
 #include "level/player_fire.h"
+#include "screens/shop/shop.h"
 
 namespace {
 constexpr std::array<const char*, 12> kShipKinds = {
-    SELECT_PLAYER_01::Kind, SELECT_PLAYER_02::Kind, SELECT_PLAYER_03::Kind, SELECT_PLAYER_04::Kind,
-    SELECT_PLAYER_05::Kind, SELECT_PLAYER_06::Kind, SELECT_PLAYER_07::Kind, SELECT_PLAYER_08::Kind,
-    SELECT_PLAYER_09::Kind, SELECT_PLAYER_10::Kind, SELECT_PLAYER_11::Kind, SELECT_PLAYER_12::Kind};
+    "SELECT_PLAYER_01", "SELECT_PLAYER_02", "SELECT_PLAYER_03", "SELECT_PLAYER_04",
+    "SELECT_PLAYER_05", "SELECT_PLAYER_06", "SELECT_PLAYER_07", "SELECT_PLAYER_08",
+    "SELECT_PLAYER_09", "SELECT_PLAYER_10", "SELECT_PLAYER_11", "SELECT_PLAYER_12"};
 }  // namespace
 
-int select_player_number(std::string_view kind) {
-    for (size_t i = 0; i < kShipKinds.size(); ++i)
-        if (kind == kShipKinds[i]) return int(i) + 1;
-    return 1;
-}
+const char* select_player_kind(int n) { return n >= 1 && n <= 12 ? kShipKinds[size_t(n - 1)] : nullptr; }
 
 // --- The ship tiles -----------------------------------------------------------------------
 
 void script_SELECT_PLAYER_Create(SelectPlayerTile& self) {
-    self.player = select_player_number(self.kind_name());
+    self.player = self.kind_param();
     selection_tile_create(self, kShipCoin, self.player, player_sprite_name(self.player));
     self.spr_index = 5;
     self.spr_index_CNT = 0;
@@ -127,8 +125,8 @@ void SELECT_PLAYER_Select::step() {
     selection_swing(spr_index, spr_index_CNT);
     image_index = spr_index;
     sprite_index = &spr(player_sprite_name(game(w).state.player));
-    if (control_Clon == 0 && w.exists("PLAYER_CLON")) {
-        w.each("PLAYER_CLON", [](Entity& c) { c.set_timer(PLAYER_CLON::kFire, 1); });
+    if (control_Clon == 0 && w.exists<PLAYER_CLON>()) {
+        w.each<PLAYER_CLON>([](Entity& c) { c.set_timer(PLAYER_CLON::kFire, 1); });
         control_Clon = 1;
     }
 }
@@ -170,12 +168,11 @@ void enter_SELECT_PLAYER(World& w) {
     w.create<SELECT_PLAYER_Select>(kPreviewPlace.x, kPreviewPlace.y, -5000);
     for (int N = 1; N <= 12; ++N) {
         const ScreenPlace p = ship_tile_place(N);
-        w.create_kind(kShipKinds[size_t(N - 1)], p.x, p.y, -500);
+        w.create_variant<SelectPlayerTile>(N, p.x, p.y, -500);
     }
-    const char* upgrades[4] = {"SHOP_IMAN", "SHOP_VIDA", "SHOP_POWER", "SHOP_SPEED"};
     for (int i = 0; i < 4; ++i) {
         const ScreenPlace p = upgrade_tile_place(i);
-        if (eng::kind_known(upgrades[i])) w.create_kind(upgrades[i], p.x, p.y, -500);
+        w.create_variant<SHOP>(i + 1, p.x, p.y, -500);
     }
     selection_back_button(w);
 }

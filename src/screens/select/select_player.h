@@ -33,21 +33,10 @@ void script_SELECT_PLAYER_Create(SelectPlayerTile& self);
 void script_SELECT_PLAYER_Step(SelectPlayerTile& self);
 void script_SELECT_PLAYER_Draw(const SelectPlayerTile& self);
 
-// The ship number of a tile kind (SELECT_PLAYER_07 is ship 7).
-int select_player_number(std::string_view kind);
+// The kind name of the tile of ship n (ship 7's is SELECT_PLAYER_07): one kind per ship, all
+// made as SelectPlayerTile with the ship number.
+const char* select_player_kind(int n);
 
-struct SELECT_PLAYER_01 : SelectPlayerTile { static constexpr const char* Kind = "SELECT_PLAYER_01"; };
-struct SELECT_PLAYER_02 : SelectPlayerTile { static constexpr const char* Kind = "SELECT_PLAYER_02"; };
-struct SELECT_PLAYER_03 : SelectPlayerTile { static constexpr const char* Kind = "SELECT_PLAYER_03"; };
-struct SELECT_PLAYER_04 : SelectPlayerTile { static constexpr const char* Kind = "SELECT_PLAYER_04"; };
-struct SELECT_PLAYER_05 : SelectPlayerTile { static constexpr const char* Kind = "SELECT_PLAYER_05"; };
-struct SELECT_PLAYER_06 : SelectPlayerTile { static constexpr const char* Kind = "SELECT_PLAYER_06"; };
-struct SELECT_PLAYER_07 : SelectPlayerTile { static constexpr const char* Kind = "SELECT_PLAYER_07"; };
-struct SELECT_PLAYER_08 : SelectPlayerTile { static constexpr const char* Kind = "SELECT_PLAYER_08"; };
-struct SELECT_PLAYER_09 : SelectPlayerTile { static constexpr const char* Kind = "SELECT_PLAYER_09"; };
-struct SELECT_PLAYER_10 : SelectPlayerTile { static constexpr const char* Kind = "SELECT_PLAYER_10"; };
-struct SELECT_PLAYER_11 : SelectPlayerTile { static constexpr const char* Kind = "SELECT_PLAYER_11"; };
-struct SELECT_PLAYER_12 : SelectPlayerTile { static constexpr const char* Kind = "SELECT_PLAYER_12"; };
 
 // The live preview of the chosen ship.
 struct SELECT_PLAYER_Select : Entity {

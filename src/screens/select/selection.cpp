@@ -2,6 +2,7 @@
 
 #include "core/frame_services.h"
 #include "engine/assets.h"
+#include "screens/menu/menu_buttons.h"
 
 TileState selection_state(bool selected, double n, double owned) {
     if (selected) return TileState::Selected;
@@ -99,5 +100,5 @@ void SelectController::draw() const {
 }
 
 void selection_back_button(World& w) {
-    if (eng::kind_known("BOTON_ATRAS")) w.create_kind("BOTON_ATRAS", kBackX, kBackY, -500);
+    w.create<BOTON_ATRAS>(kBackX, kBackY, -500);
 }

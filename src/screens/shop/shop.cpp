@@ -16,7 +16,7 @@ constexpr ShopUpgrade kUpgrades[] = {
     {"SHOT\nPOWER\n", "spr_SHOP_POWER", &GameState::shop_power, 1, 75, false},
     {"SHOT\nSPEED\n", "spr_SHOP_SPEED", &GameState::shop_speed, 0, 75, false},
 };
-constexpr const char* kKinds[] = {SHOP_IMAN::Kind, SHOP_VIDA::Kind, SHOP_POWER::Kind, SHOP_SPEED::Kind};
+constexpr const char* kKinds[] = {"SHOP_IMAN", "SHOP_VIDA", "SHOP_POWER", "SHOP_SPEED"};
 
 constexpr double kTop = 15;  // the last level
 constexpr eng::Rgb kRed{0xFF, 0x00, 0x00};
@@ -33,13 +33,17 @@ struct Standing {
 };
 
 Standing standing(const SHOP& self) {
-    const ShopUpgrade& u = shop_upgrade(self.kind_name());
+    const ShopUpgrade& u = shop_upgrade(self.kind_param());
     const GameState& g = game(self.world()).state;
     const double level = g.*u.level - u.level_offset;
     return {u, level, self.Coins * (level + 1), g.monedas};
 }
 
 }  // namespace
+
+const char* shop_kind(int n) { return n >= 1 && n <= int(std::size(kKinds)) ? kKinds[n - 1] : nullptr; }
+
+const ShopUpgrade& shop_upgrade(int n) { return kUpgrades[size_t(std::clamp(n, 1, int(std::size(kKinds))) - 1)]; }
 
 const ShopUpgrade& shop_upgrade(std::string_view kind) {
     for (size_t i = 0; i < std::size(kKinds); ++i)
@@ -72,7 +76,7 @@ void shop_tile_create(ShopTileBase& self, double Coins) {
     self.Index_Coins = 0;
 }
 
-void script_SHOP_Create(SHOP& self) { shop_tile_create(self, shop_upgrade(self.kind_name()).Coins); }
+void script_SHOP_Create(SHOP& self) { shop_tile_create(self, shop_upgrade(self.kind_param()).Coins); }
 
 void script_SHOP_Step(SHOP& self) {
     self.Index_Coins += 0.5;

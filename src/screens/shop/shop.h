@@ -1,5 +1,5 @@
-// The four upgrade tiles of the shop. They share one set of routines and tell themselves apart
-// by their kind name, through the table shop_upgrade().
+// The four upgrade tiles of the shop. They share one set of routines; each is a kind of its own,
+// made with its row of the table shop_upgrade().
 #pragma once
 #include <functional>
 #include <string>
@@ -29,6 +29,8 @@ struct ShopUpgrade {
 };
 // The table by kind name: SHOP_IMAN, SHOP_VIDA, SHOP_POWER, SHOP_SPEED.
 const ShopUpgrade& shop_upgrade(std::string_view kind);
+// Row n (1 to 4), in shop_kind's order.
+const ShopUpgrade& shop_upgrade(int n);
 
 // A tile: the title with its level, the picture, the price and the coin; a tap buys the next
 // level. Its own sprite, spr_SHOP_Tile, is only its tap area. Its position is the picture's
@@ -39,18 +41,9 @@ struct SHOP : ShopTileBase {
     void draw() const override;
 };
 
-struct SHOP_IMAN : SHOP {
-    static constexpr const char* Kind = "SHOP_IMAN";
-};
-struct SHOP_VIDA : SHOP {
-    static constexpr const char* Kind = "SHOP_VIDA";
-};
-struct SHOP_POWER : SHOP {
-    static constexpr const char* Kind = "SHOP_POWER";
-};
-struct SHOP_SPEED : SHOP {
-    static constexpr const char* Kind = "SHOP_SPEED";
-};
+// The four tiles' kinds, made as SHOP with their row's number: 1 SHOP_IMAN, 2 SHOP_VIDA,
+// 3 SHOP_POWER, 4 SHOP_SPEED.
+const char* shop_kind(int n);
 
 void script_SHOP_Create(SHOP& self);
 // The frame counters, and a purchase when the finger is lifted on the tile.
