@@ -3,8 +3,10 @@
 catches each: a number changed (by one, doubled, halved), a comparison turned, && and ||
 swapped, a call or an assignment removed, a branch condition forced. Each fault is built
 incrementally in a copy of the tree of its own worker and checked with the whole suite but
-the recorded replays (which fail on any change and explain nothing). The faults no test caught
-are the report: build/mutants/report.md, with the share caught per file.
+the recorded replays (which fail on any change and explain nothing) and the comparisons of the
+browser's build with the native one (a fault is in both builds alike). The suite must pass with
+no fault in place first. The faults no test caught are the report: build/mutants/report.md,
+with the share caught per file.
 
     tools/mutants.py [FILE ...] [--jobs N] [--max N] [--minutes M] [--seed S] [--out DIR]
 
@@ -207,6 +209,13 @@ def default_files():
 # ---------------------------------------------------------------------------------------------
 # Running them
 
+# Tests a fault is never checked with: the recorded replays (they fail on any change and explain
+# nothing), and those that compare the browser's build of the game with the native one (a fault
+# in a source is in both builds alike, so they cannot see it; they also need programs and a
+# compiler the fault runner does not build).
+LEFT_OUT_TESTS = r"^Replays\.|\.browser_build_agrees$"
+
+
 class Worker:
     def __init__(self, index, out_dir, build_jobs):
         self.index = index
@@ -246,7 +255,7 @@ class Worker:
 
     def run_tests(self, timeout):
         try:
-            r = subprocess.run(["ctest", "-E", r"^Replays\.", "-j", str(self.build_jobs), "--stop-on-failure",
+            r = subprocess.run(["ctest", "-E", LEFT_OUT_TESTS, "-j", str(self.build_jobs), "--stop-on-failure",
                                 "--timeout", str(timeout), "--output-on-failure"],
                                cwd=self.build, capture_output=True, text=True, timeout=timeout * 4)
         except subprocess.TimeoutExpired:
@@ -322,6 +331,10 @@ def main():
     with concurrent.futures.ThreadPoolExecutor(len(workers)) as pool:
         if not all(pool.map(lambda w: w.prepare(), workers)):
             sys.exit("mutants: the unmutated tree does not build")
+    # A test that fails with no fault in place would be named as catching every fault.
+    passed, by = workers[0].run_tests(a.timeout)
+    if not passed:
+        sys.exit(f"mutants: the suite fails with no fault in place ({by}): mend that first")
 
     def restore_all(*_):
         for w in workers:
