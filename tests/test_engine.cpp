@@ -256,6 +256,32 @@ TEST_F(EngineTest, PathEndActions) {
     }
 }
 
+// The background layers scroll by their own speeds every frame, drawn or not.
+TEST_F(EngineTest, TheBackgroundLayersScrollByTheirSpeedsEveryFrame) {
+    world->background[0].hspeed = 2;
+    world->background[0].vspeed = -3;
+    world->background[1].vspeed = 0.5;
+    frames(4);
+    EXPECT_EQ(world->background[0].x, 8);
+    EXPECT_EQ(world->background[0].y, -12);
+    EXPECT_EQ(world->background[1].x, 0);
+    EXPECT_EQ(world->background[1].y, 2);
+}
+
+// Asked by name, the nearest entity of a kind is the nearest live one.
+TEST_F(EngineTest, TheNearestOfAKindByNameIsTheNearestLiveOne) {
+    auto* near = world->create<Probe>(10, 0, 0, "near");
+    world->create<Probe>(100, 0, 0, "far");
+    auto* farther = world->create<Probe>(300, 0, 0, "farther");
+    EXPECT_EQ(world->nearest("Probe", 0, 0), near);
+    near->destroy();
+    const Entity* next = world->nearest("Probe", 0, 0);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->x, 100);
+    EXPECT_EQ(world->nearest("Probe", 400, 0), farther);
+    EXPECT_EQ(world->nearest("Bullet", 0, 0), nullptr);
+}
+
 // The draw pass: every visible entity's animate() in drawing order (higher depth first, equal
 // depths in creation order) in every frame, and its draw() right after it only in a frame that
 // makes pixels: asked to render, or with a screenshot to take, and with a renderer to draw on.
@@ -286,6 +312,7 @@ TEST_F(EngineTest, TheDrawPassAnimatesInDrawingOrderAndDrawsOnlyInFramesWithPixe
         {"a frame without pixels", &shown, false, false, animated},
         {"a rendered frame", &shown, true, false, drawn},
         {"a frame with a screenshot to take", &shown, false, true, drawn},
+        {"the frame after it: the screenshot was taken once", &shown, false, false, animated},
         {"a rendered frame with no renderer", world.get(), true, false, animated},
     };
     for (const Row& r : rows) {
