@@ -109,7 +109,7 @@ void KeptFile::keep_aside_first(std::string to, bool copy) {
 
 void KeptFile::reset() {
     path_ = save_.path.empty() ? std::string() : std::filesystem::path(save_.path).replace_filename(name_).string();
-    dirty_ = sync_requested_ = owed_durable_ = failure_reported_ = false;
+    dirty_ = sync_requested_ = owed_durable_ = failure_reported_ = awaiting_ = false;
     keep_aside_first({}, false);
     seen_ = eng::storage::write_status(path_).finished;  // what an earlier game's writes did is not news
 }
@@ -139,12 +139,14 @@ void KeptFile::hand_over(bool durable) {
     job.check = write_check();
     job.text = std::move(text);
     job.durable = durable;
+    awaiting_ = true;
     eng::storage::submit_write(path_, std::move(job));
 }
 
 void KeptFile::observe() {
-    if (path_.empty()) return;
+    if (path_.empty() || !awaiting_) return;
     const eng::storage::WriteStatus st = eng::storage::write_status(path_);
+    awaiting_ = st.waiting;
     if (st.finished != seen_) {
         seen_ = st.finished;
         if (!st.failed) {
@@ -185,6 +187,7 @@ void KeptFile::flush() {
         job.check = write_check();
         job.durable = true;
         owed_durable_ = true;
+        awaiting_ = true;
         eng::storage::submit_write(path_, std::move(job));
     }
     observe();

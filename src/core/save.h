@@ -191,6 +191,11 @@ private:
     bool owed_durable_ = false;     // a durable write was handed over and has not landed yet
     bool failure_reported_ = false;
     unsigned long seen_ = 0;        // the writer's finished count last looked at
+    // A write handed over whose end has not been seen yet. Only this file's own writes change
+    // what the writer says of its path, so while none is out there is nothing to ask: games
+    // played side by side (--verify --jobs) would otherwise queue on the writer's lock every
+    // frame.
+    bool awaiting_ = false;
     struct Aside;
     std::shared_ptr<Aside> aside_;  // shared with the jobs that run on the writer's thread
 };
