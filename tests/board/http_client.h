@@ -24,7 +24,6 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
@@ -72,10 +71,8 @@ inline std::string request_bytes(const std::string& method, const std::string& t
 
 class Connection {
 public:
-    Connection() : stream_(ioc_) {}
-    Connection(const std::string& host, uint16_t port, Seconds timeout = Seconds(10)) : stream_(ioc_) {
-        connect(host, port, timeout);
-    }
+    Connection() = default;
+    Connection(const std::string& host, uint16_t port, Seconds timeout = Seconds(10)) { connect(host, port, timeout); }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
@@ -85,9 +82,12 @@ public:
         net::ip::tcp::resolver resolver(ioc_);
         auto endpoints = resolver.resolve(host, std::to_string(port), ec);
         if (ec) return fail("cannot resolve " + host + ": " + ec.message());
-        stream_.expires_after(duration(timeout));
-        stream_.async_connect(endpoints, [&](boost::system::error_code e, const auto&) { ec = e; });
-        run();
+        bool done = false;
+        net::async_connect(socket_, endpoints, [&](boost::system::error_code e, const auto&) {
+            ec = e;
+            done = true;
+        });
+        if (!run_bounded(timeout, done)) return fail("cannot connect in time");
         if (ec) return fail("cannot connect: " + ec.message());
         connected_ = true;
         return true;
@@ -99,15 +99,18 @@ public:
     bool send(const std::string& bytes, Seconds timeout = Seconds(10)) {
         if (!connected_) return fail("not connected");
         boost::system::error_code ec;
-        stream_.expires_after(duration(timeout));
-        boost::asio::async_write(stream_, boost::asio::buffer(bytes),
-                                 [&](boost::system::error_code e, size_t) { ec = e; });
-        run();
+        bool done = false;
+        boost::asio::async_write(socket_, boost::asio::buffer(bytes), [&](boost::system::error_code e, size_t) {
+            ec = e;
+            done = true;
+        });
+        if (!run_bounded(timeout, done)) return fail("cannot send in time");
         if (ec) return fail("cannot send: " + ec.message());
         return true;
     }
 
-    // Reads one response (status 0 when none came within the bound or the server closed).
+    // Reads one response (status 0 when none came within the bound or the server closed; the
+    // connection is of no more use then).
     Reply read_reply(Seconds timeout = Seconds(10)) {
         namespace http = boost::beast::http;
         Reply reply;
@@ -121,12 +124,14 @@ public:
         if (skip_body_) parser.skip(true);
         skip_body_ = false;
         boost::system::error_code ec;
-        stream_.expires_after(duration(timeout));
-        http::async_read(stream_, buffer_, parser, [&](boost::system::error_code e, size_t) { ec = e; });
-        run();
-        if (ec) {
-            reply.error = ec.message();
-            connected_ = false;
+        bool done = false;
+        http::async_read(socket_, buffer_, parser, [&](boost::system::error_code e, size_t) {
+            ec = e;
+            done = true;
+        });
+        if (!run_bounded(timeout, done) || ec) {
+            reply.error = done ? ec.message() : std::string("no answer in time");
+            close();
             return reply;
         }
         const auto& res = parser.get();
@@ -154,32 +159,30 @@ public:
     }
 
     // Reads whatever comes until the server closes the connection or the bound passes; `closed`
-    // tells which.
+    // tells which. When the bound passes the connection stays open.
     std::string read_until_closed(Seconds timeout = Seconds(10), bool* closed = nullptr) {
         std::string out(static_cast<const char*>(buffer_.data().data()), buffer_.size());
         buffer_.consume(buffer_.size());
-        if (closed) *closed = false;
-        if (!connected_) {
-            if (closed) *closed = peer_closed_;
-            return out;
-        }
+        if (closed) *closed = !connected_;
+        if (!connected_) return out;
         const auto deadline = std::chrono::steady_clock::now() + duration(timeout);
         char chunk[4096];
         for (;;) {
             boost::system::error_code ec;
             size_t got = 0;
-            stream_.expires_at(deadline);
-            stream_.async_read_some(boost::asio::buffer(chunk), [&](boost::system::error_code e, size_t n) {
+            bool done = false;
+            socket_.async_read_some(boost::asio::buffer(chunk), [&](boost::system::error_code e, size_t n) {
                 ec = e;
                 got = n;
+                done = true;
             });
-            run();
+            const auto left = deadline - std::chrono::steady_clock::now();
+            const bool in_time = run_bounded(std::max(Seconds(left), Seconds(0)), done);
             out.append(chunk, got);
+            if (!in_time) break;
             if (ec) {
-                connected_ = false;
-                const bool by_peer = ec != boost::beast::error::timeout;
-                peer_closed_ = by_peer;
-                if (closed) *closed = by_peer;
+                close();
+                if (closed) *closed = true;
                 break;
             }
         }
@@ -196,8 +199,8 @@ public:
 
     void close() {
         boost::system::error_code ec;
-        stream_.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_both, ec);
-        stream_.close();
+        socket_.shutdown(boost::asio::ip::tcp::socket::shutdown_both, ec);
+        socket_.close(ec);
         connected_ = false;
     }
 
@@ -205,9 +208,17 @@ private:
     static std::chrono::steady_clock::duration duration(Seconds s) {
         return std::chrono::duration_cast<std::chrono::steady_clock::duration>(s);
     }
-    void run() {
+    // Runs the operation just started until it is done or the bound passes; then it is
+    // cancelled (the socket stays open) and the answer is false.
+    bool run_bounded(Seconds timeout, bool& done) {
+        ioc_.restart();
+        ioc_.run_for(duration(timeout));
+        if (done) return true;
+        boost::system::error_code ec;
+        socket_.cancel(ec);
         ioc_.restart();
         ioc_.run();
+        return false;
     }
     bool fail(std::string why) {
         error_ = std::move(why);
@@ -215,10 +226,9 @@ private:
     }
 
     boost::asio::io_context ioc_;
-    boost::beast::tcp_stream stream_;
+    boost::asio::ip::tcp::socket socket_{ioc_};
     boost::beast::flat_buffer buffer_;
     bool connected_ = false;
-    bool peer_closed_ = false;
     bool skip_body_ = false;
     std::string error_;
 };
