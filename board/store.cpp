@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "board/pg_store.h"
 #include "board/sqlite_store.h"
 
 namespace board {
@@ -19,10 +20,9 @@ bool starts_with(const std::string& s, const char* prefix) { return s.rfind(pref
 
 std::unique_ptr<Store> open_store(const std::string& url, std::string* error) {
     if (starts_with(url, "sqlite:")) return open_sqlite_store(url.substr(7), error);
-    if (starts_with(url, "postgresql:") || starts_with(url, "postgres:")) {
-        if (error) *error = "this board has no PostgreSQL store";
-        return nullptr;
-    }
+    // URLs go to libpq whole; after a bare "postgresql:" come libpq's key=value pairs.
+    if (starts_with(url, "postgresql://") || starts_with(url, "postgres://")) return open_pg_store(url, error);
+    if (starts_with(url, "postgresql:")) return open_pg_store(url.substr(11), error);
     if (error) *error = "not a database the board knows (sqlite:PATH or postgresql://...): " + url;
     return nullptr;
 }

@@ -13,35 +13,66 @@
 #include <thread>
 #include <vector>
 
+#include "board/pg_store.h"
 #include "board/sqlite_store.h"
 #include "board/store.h"
+#include "pg_cluster.h"
 #include "temp_dir.h"
 
 using namespace board;
 
 namespace {
 
+// A fresh PostgreSQL database's URL, or "" (and why, in `why`) when there is no PostgreSQL.
+std::string pg_database(std::string* why) {
+    PgCluster* pg = PgCluster::get();
+    if (!pg) {
+        *why = PgCluster::why();
+        return "";
+    }
+    return pg->new_database();
+}
+
+// Without PostgreSQL a test of it fails on CI (which must run every store) and is skipped
+// elsewhere.
+#define NEED_URL(url, why)                                                              \
+    do {                                                                                \
+        if ((url).empty()) {                                                            \
+            if (std::getenv("CI")) FAIL() << "PostgreSQL is needed on CI: " << (why);   \
+            GTEST_SKIP() << "no PostgreSQL here: " << (why);                            \
+        }                                                                               \
+    } while (0)
+
 // Opens a store of the kind a test is run on.
 struct StoreMaker {
     std::string name;
-    // A URL for a fresh database of this kind; `dir` is the test's own folder.
-    std::function<std::string(const TempDir& dir)> url;
+    std::string kind;
+    // A URL for a fresh database of this kind, "" (and why) when there can be none; `dir` is
+    // the test's own folder.
+    std::function<std::string(const TempDir& dir, std::string* why)> url;
 };
 
 const std::vector<StoreMaker>& makers() {
     static const std::vector<StoreMaker> list = {
-        {"sqlite_file", [](const TempDir& dir) { return "sqlite:" + (dir.path / "db" / "board.db").string(); }},
-        {"sqlite_memory", [](const TempDir&) { return std::string("sqlite::memory:"); }},
+        {"sqlite_file", "sqlite", [](const TempDir& dir, std::string*) { return "sqlite:" + (dir.path / "db" / "board.db").string(); }},
+        {"sqlite_memory", "sqlite", [](const TempDir&, std::string*) { return std::string("sqlite::memory:"); }},
+        {"postgresql", "postgresql", [](const TempDir&, std::string* why) { return pg_database(why); }},
     };
     return list;
+}
+
+const StoreMaker& maker(const std::string& name) {
+    for (const StoreMaker& m : makers())
+        if (m.name == name) return m;
+    throw std::logic_error("no store named " + name);
 }
 
 class StoreContract : public testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
-        for (const StoreMaker& m : makers())
-            if (m.name == GetParam()) url_ = m.url(dir_);
-        ASSERT_FALSE(url_.empty());
+        std::string why;
+        url_ = maker(GetParam()).url(dir_, &why);
+        NEED_URL(url_, why);
         std::string error;
         store_ = open_store(url_, &error);
         ASSERT_TRUE(store_) << error;
@@ -361,13 +392,59 @@ TEST_P(StoreContract, ManyThreadsSubmitAndReadAtOnce) {
     EXPECT_EQ(store().queued(), kThreads * kEach);
 }
 
+TEST_P(StoreContract, ManyAskingAtOnceGetNoMoreTicketsThanTheMost) {
+    const Id ace = player("ACE");
+    constexpr int kThreads = 8, kMost = 3;
+    std::atomic<int> given{0}, faults{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            try {
+                if (store().add_ticket(ace, uint64_t(t), 100, 1000, kMost)) ++given;
+            } catch (const std::exception&) {
+                ++faults;
+            }
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(faults, 0);
+    EXPECT_EQ(given, kMost);
+}
+
+TEST_P(StoreContract, ATicketServesOneRunHoweverManySubmitItAtOnce) {
+    const Id ace = player("ACE");
+    constexpr int kThreads = 8, kTickets = 20;
+    std::vector<Id> tickets;
+    for (int i = 0; i < kTickets; ++i) tickets.push_back(store().add_ticket(ace, 1, 100, 1000, kTickets)->id);
+    std::atomic<int> taken{0}, used{0}, faults{0}, ready{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            ++ready;
+            while (ready < kThreads) std::this_thread::yield();  // all at once
+            for (Id ticket : tickets) {
+                try {
+                    const Refusal r = store().submit_run(ace, ticket, "run", 200).refusal;
+                    if (r == Refusal::none) ++taken;
+                    else if (r == Refusal::used) ++used;
+                } catch (const std::exception&) {
+                    ++faults;
+                }
+            }
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(faults, 0);
+    EXPECT_EQ(taken, kTickets);
+    EXPECT_EQ(used, (kThreads - 1) * kTickets);
+    EXPECT_EQ(store().queued(), kTickets);
+}
+
 // The table's fixture: three players' runs, with ties, on two ships, accepted at three times,
 // decided last first (so that a later run of a player is seen before an earlier one).
 class TableContract : public StoreContract {
 protected:
     void SetUp() override {
         StoreContract::SetUp();
-        if (HasFatalFailure()) return;
+        if (!store_) return;
         ace_ = player("ACE");
         bob_ = player("BOB");
         cat_ = player("CAT");
@@ -513,12 +590,12 @@ TEST_P(TableContract, AroundAPlayersBestAreTheLinesAboveAndBelowIt) {
 TEST_P(TableContract, HealthyAndQueued) {
     EXPECT_TRUE(store().healthy());
     EXPECT_EQ(store().queued(), 1);
-    EXPECT_EQ(store().kind(), "sqlite");
+    EXPECT_EQ(store().kind(), maker(GetParam()).kind);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, StoreContract, testing::Values("sqlite_file", "sqlite_memory"),
+INSTANTIATE_TEST_SUITE_P(Stores, StoreContract, testing::Values("sqlite_file", "sqlite_memory", "postgresql"),
                          [](const auto& info) { return info.param; });
-INSTANTIATE_TEST_SUITE_P(Stores, TableContract, testing::Values("sqlite_file", "sqlite_memory"),
+INSTANTIATE_TEST_SUITE_P(Stores, TableContract, testing::Values("sqlite_file", "sqlite_memory", "postgresql"),
                          [](const auto& info) { return info.param; });
 
 // ---- SQLite's file ----
@@ -675,4 +752,123 @@ TEST(SqliteStore, TheDefaultIsAFileInTheUsersDataFolder) {
     EXPECT_TRUE(std::filesystem::is_directory(dir.path / "data" / "zentrix-board"));
     auto store = open_or_fail(url);
     EXPECT_TRUE(store);
+}
+
+// ---- PostgreSQL: many servers on one database ----
+
+namespace {
+
+class PgStore : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        url_ = pg_database(&why);
+        NEED_URL(url_, why);
+    }
+    // Runs text on the test's database outside the store; the first column of the first row.
+    std::string admin(const char* sql) {
+        PGconn* c = PQconnectdb(url_.substr(std::string("postgresql:").size()).c_str());
+        EXPECT_EQ(PQstatus(c), CONNECTION_OK) << PQerrorMessage(c);
+        PGresult* r = PQexec(c, sql);
+        const ExecStatusType s = PQresultStatus(r);
+        EXPECT_TRUE(s == PGRES_TUPLES_OK || s == PGRES_COMMAND_OK) << sql << ": " << PQresultErrorMessage(r);
+        std::string value = s == PGRES_TUPLES_OK && PQntuples(r) > 0 ? PQgetvalue(r, 0, 0) : "";
+        PQclear(r);
+        PQfinish(c);
+        return value;
+    }
+    std::string url_;
+};
+
+}  // namespace
+
+TEST_F(PgStore, ServersStartingAtOnceMakeTheSchemaOnce) {
+    constexpr int kServers = 6;
+    std::vector<std::unique_ptr<Store>> stores(kServers);
+    std::vector<std::string> errors(kServers);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kServers; ++i)
+        threads.emplace_back([&, i] { stores[i] = open_store(url_, &errors[i]); });
+    for (auto& t : threads) t.join();
+    for (int i = 0; i < kServers; ++i) ASSERT_TRUE(stores[i]) << errors[i];
+    EXPECT_EQ(admin("SELECT value FROM board_meta WHERE key = 'schema_version'"), "1");
+    const Id ace = stores[0]->add_player("ACE", "h", 100);
+    EXPECT_EQ(stores[kServers - 1]->player_by_key("h")->id, ace) << "one database";
+}
+
+TEST_F(PgStore, ADatabaseOfANewerBoardIsRefused) {
+    ASSERT_TRUE(open_or_fail(url_));
+    admin("UPDATE board_meta SET value = 99 WHERE key = 'schema_version'");
+    std::string error;
+    EXPECT_FALSE(open_store(url_, &error));
+    EXPECT_NE(error.find("newer"), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << "one line";
+}
+
+TEST_F(PgStore, ABrokenConnectionIsMadeAgainOnTheNextCall) {
+    auto store = open_or_fail(url_);
+    ASSERT_TRUE(store);
+    const Id ace = store->add_player("ACE", "h", 100);
+    // Several connections in the pool, all of them idle now.
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i) threads.emplace_back([&] { store->scores({}); });
+    for (auto& t : threads) t.join();
+    EXPECT_NE(admin("SELECT COUNT(pg_terminate_backend(pid)) FROM pg_stat_activity "
+                    "WHERE datname = current_database() AND pid <> pg_backend_pid()"),
+              "0");
+    EXPECT_TRUE(store->healthy());
+    EXPECT_EQ(store->player_by_key("h")->id, ace);
+    auto ticket = store->add_ticket(ace, 1, 100, 1000, 5);
+    ASSERT_TRUE(ticket);
+    EXPECT_EQ(store->submit_run(ace, ticket->id, "r", 200).refusal, Refusal::none);
+}
+
+TEST_F(PgStore, AnUnreachableDatabaseIsToldInOneLine) {
+    std::string error;
+    TempDir nowhere("zentrix_store_");
+    EXPECT_FALSE(open_store("postgresql:host=" + nowhere.path.string() + " dbname=none", &error));
+    EXPECT_NE(error, "");
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+}
+
+TEST_F(PgStore, VerifiersOnSeveralServersTakeEachRunOnce) {
+    constexpr int kServers = 3, kThreadsEach = 3, kRuns = 45;
+    std::vector<std::unique_ptr<Store>> stores;
+    for (int i = 0; i < kServers; ++i) {
+        stores.push_back(open_or_fail(url_));
+        ASSERT_TRUE(stores.back());
+    }
+    const Id ace = stores[0]->add_player("ACE", "h", 100);
+    for (int i = 0; i < kRuns; ++i) {
+        auto t = stores[i % kServers]->add_ticket(ace, uint64_t(i), 100, 1000, 1000);
+        ASSERT_TRUE(t);
+        ASSERT_EQ(stores[i % kServers]->submit_run(ace, t->id, "r", 200).refusal, Refusal::none);
+    }
+    std::mutex mutex;
+    std::multiset<Id> claimed;
+    std::atomic<int> faults{0};
+    std::vector<std::thread> threads;
+    for (int s = 0; s < kServers; ++s)
+        for (int t = 0; t < kThreadsEach; ++t)
+            threads.emplace_back([&, s, t] {
+                const std::string me = "server" + std::to_string(s) + ":" + std::to_string(t);
+                try {
+                    while (auto job = stores[s]->claim_job(me, 300, 900)) {
+                        {
+                            std::lock_guard<std::mutex> lock(mutex);
+                            claimed.insert(job->run);
+                        }
+                        Decision d;
+                        d.reason = "checked";
+                        if (!stores[s]->finish_job(job->run, me, d, 301)) ++faults;
+                    }
+                } catch (const std::exception&) {
+                    ++faults;
+                }
+            });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(faults, 0);
+    EXPECT_EQ(claimed.size(), size_t(kRuns));
+    EXPECT_EQ(std::set<Id>(claimed.begin(), claimed.end()).size(), size_t(kRuns)) << "no run taken twice";
+    EXPECT_EQ(stores[1]->queued(), 0);
 }
