@@ -30,6 +30,11 @@
 #include "engine/storage.h"
 #include "platform/ads_sim.h"
 
+const std::string& game_version_of_build() {
+    static const std::string version = ZENTRIX_VERSION;
+    return version;
+}
+
 namespace {
 
 std::string datetime_text(const plat::DateTime& t) {
@@ -370,6 +375,7 @@ namespace {
 std::string setup_text(const ReplaySetup& s) {
     std::ostringstream out;
     out << kReplayVersion << "\n"
+        << "game " << game_version_of_build() << "\n"
         << "seed " << s.seed << "\n"
         << "clock " << datetime_text(s.clock) << "\n"
         << "room " << (s.room.empty() ? "-" : s.room) << "\n"
@@ -548,6 +554,15 @@ bool is_name(std::string_view text) {
     return true;
 }
 
+// A version of the game: 1 to 64 of letters, digits and . + ~ _ -.
+bool is_version(std::string_view text) {
+    if (text.empty() || text.size() > 64) return false;
+    for (char c : text)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || std::string_view(".+~_-").find(c) != std::string_view::npos))
+            return false;
+    return true;
+}
+
 // The words of a line, split at spaces.
 std::vector<std::string_view> split_words(std::string_view line) {
     std::vector<std::string_view> words;
@@ -610,6 +625,16 @@ bool read_replay_text(const std::string& text, const std::string& path, ReplayRe
         const std::vector<std::string_view> words = split_words(line);
         if (words.empty()) return fail("empty line");
         const std::string first(words[0]);
+        if (first == "game") {
+            // The version the run was played on: right after the first line, once (a record made
+            // before the line has none).
+            if (number != 2) return fail(r.game_version.empty() ? "the game line comes right after the first"
+                                                                : "a second game line");
+            if (words.size() != 2 || !is_version(words[1]))
+                return fail("game wants the version the run was played on (letters, digits and . + ~ _ -)");
+            r.game_version = std::string(words[1]);
+            continue;
+        }
         const size_t rest_at = line.find_first_not_of(' ', line.find(' ', line.find_first_not_of(' ')));
         const std::string rest = rest_at == std::string::npos ? "" : line.substr(rest_at);
         if (first == "seed" || first == "clock" || first == "room" || first == "ads" || first == "player" ||

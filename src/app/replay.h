@@ -20,6 +20,10 @@
 inline constexpr const char* kReplayVersion = "zentrix-replay 1";
 inline constexpr long kDigestEvery = 60;
 
+// The version of the game this build is (ZENTRIX_VERSION): every record names the one it was
+// played on, right after its first line, since only the same version plays a run alike.
+const std::string& game_version_of_build();
+
 // What a replay must reproduce before the first frame.
 struct ReplaySetup {
     uint64_t seed = 1;
@@ -135,6 +139,9 @@ struct ReplayRecord {
         std::vector<std::pair<uint32_t, uint32_t>> entities;               // kind in names, digest
         bool has_entities = false;
     };
+    // The version of the game the run was played on, as the record names it (a Recorder writes
+    // the build's own); empty for a record made before records named it.
+    std::string game_version;
     ReplaySetup setup;
     plat::ScriptInput script;
     std::map<long, plat::DateTime> clocks;
