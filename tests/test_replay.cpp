@@ -502,6 +502,44 @@ TEST_F(Replay, ARecordNamesTheGameVersionItWasPlayedOn) {
     }
 }
 
+// What a replay tells of the run where it stopped, for whoever ranks it: whether the end-of-run
+// table shows, where the level began and was left, and the loadout the level started with.
+TEST_F(Replay, ItsOutcomeTellsTheTableTheScreensAndTheLoadout) {
+    std::ofstream(dir / "data.ini") << save_test::whole_save(
+        "[001]\nglobal.player=4\n[021]\nglobal.shop_vida=1\n[022]\nglobal.shop_iman=2\n[024]\nglobal.shop_speed=3\n");
+    const std::string loadout = "{\"ship\":4,\"upgrades\":{\"health\":1,\"power\":1,\"speed\":3,\"magnet\":2},"
+                                "\"boosts\":{\"clone\":0,\"shields\":0,\"double_coins\":0,\"double_score\":0}}";
+    struct Case {
+        const char* script;
+        const char* options;
+        bool table_shown;
+        long level_from, left_level_at;
+        const char* left_for;
+        bool has_loadout;
+    } cases[] = {
+        {"", "--room room_NIVEL --seed 5 --frames 3600", true, 1, 0, "", true},
+        {"", "--room room_NIVEL --seed 5 --frames 1200", false, 1, 0, "", true},
+        {"200 key M\n", "--room room_NIVEL --seed 5 --frames 400", false, 1, 200, "room_MENU", true},
+        {"", "--room room_MENU --seed 5 --frames 120", false, 0, 0, "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options + std::string(" ") + c.script);
+        const std::string text = slurp(record(c.script, c.options));
+        const ReplayOutcome o = play_record_text(text, "r");
+        ASSERT_EQ(o.code, 0) << o.reason;
+        EXPECT_EQ(o.table_shown, c.table_shown);
+        EXPECT_EQ(o.level_from, c.level_from);
+        EXPECT_EQ(o.left_level_at, c.left_level_at);
+        EXPECT_EQ(o.left_for, c.left_for);
+        EXPECT_EQ(o.loadout, c.has_loadout ? loadout : "");
+        // The file's replay is the text's.
+        const ReplayOutcome file = play_record((dir / "run.replay").string());
+        EXPECT_EQ(file.code, 0);
+        EXPECT_EQ(file.score, o.score);
+        EXPECT_EQ(file.frames, o.frames);
+    }
+}
+
 // A signal ends a replay at once, however long its record, and the temporary folder goes with it.
 TEST_F(Replay, ASignalEndsAReplayAndTakesItsFolder) {
     const std::string path = long_record();

@@ -28,6 +28,7 @@
 #include "engine/datetime.h"
 #include "engine/message.h"
 #include "engine/storage.h"
+#include "level/nivel_completado.h"
 #include "platform/ads_sim.h"
 
 const std::string& game_version_of_build() {
@@ -905,15 +906,39 @@ private:
 
 }  // namespace
 
+std::string loadout_json(const GameState& g) {
+    nlohmann::ordered_json j;
+    // Whole numbers, as the shop and the consumables screen count them.
+    auto whole = [](double v) { return long(v); };
+    j["ship"] = whole(g.player);
+    j["upgrades"] = {{"health", whole(g.shop_vida)},
+                     {"power", whole(g.shop_power)},
+                     {"speed", whole(g.shop_speed)},
+                     {"magnet", whole(g.shop_iman)}};
+    j["boosts"] = {{"clone", whole(g.CONSUMIBLES_CLON)},
+                   {"shields", whole(g.CONSUMIBLES_ESCUDO)},
+                   {"double_coins", whole(g.CONSUMIBLES_MONEDAS_X2)},
+                   {"double_score", whole(g.CONSUMIBLES_SCORE_X2)}};
+    return j.dump();
+}
+
 ReplayOutcome play_record(const std::string& path) {
-    ReplayOutcome o;
-    ReplayRecord r;
-    std::string error, text, why;
-    const ReplayLimits limits;
+    std::string text, why;
     const std::string shown = eng::quoted(path, eng::kPathShown);
-    if (!read_bounded(path, limits.max_bytes, text, why)) return unreadable(o, "cannot read replay " + shown + ": " + why);
-    if (!read_replay_text(text, shown, r, &error, limits)) return unreadable(o, error);
-    std::string().swap(text);
+    if (!read_bounded(path, ReplayLimits().max_bytes, text, why))
+        return unreadable(ReplayOutcome(), "cannot read replay " + shown + ": " + why);
+    return play_record_text(text, shown);
+}
+
+ReplayOutcome play_record_text(const std::string& text, const std::string& name) {
+    ReplayRecord r;
+    std::string error;
+    if (!read_replay_text(text, name, r, &error)) return unreadable(ReplayOutcome(), error);
+    return play_read_record(r);
+}
+
+ReplayOutcome play_read_record(const ReplayRecord& r) {
+    ReplayOutcome o;
     // A fresh copy of the recorded save, never the player's own.
     ReplayFolder temporary;
     if (!temporary.make()) return unreadable(o, "cannot make a temporary data folder");
@@ -939,6 +964,7 @@ ReplayOutcome play_record(const std::string& path) {
             out.ronda = g.ronda;
             out.player = g.player;
             out.frames = s.runner_frame();
+            out.table_shown = s.world().exists<NIVEL_Completado>();
         };
         std::map<std::string, std::string> recorded;  // the game-state fields as recorded so far
         for (long f = 1; f <= r.end; ++f) {
@@ -952,6 +978,15 @@ ReplayOutcome play_record(const std::string& path) {
             }
             if (auto c = r.clocks.find(f); c != r.clocks.end()) s.clock().set(c->second);
             s.step();
+            // Where the run is: the loadout as the level starts, and the first screen after it.
+            const bool in_level = s.world().room() == room_NIVEL;
+            if (in_level && !o.level_from) {
+                o.level_from = f;
+                o.loadout = loadout_json(game(s.world()).state);
+            } else if (!in_level && o.level_from && !o.left_level_at) {
+                o.left_level_at = f;
+                o.left_for = s.world().room();
+            }
             auto e = r.digests.find(f);
             if (e == r.digests.end()) continue;
             for (auto& [name, value] : e->second.global_changes) recorded[r.names[name]] = value;
