@@ -7,7 +7,6 @@
 # and `cpack` (in that build folder) wraps the same files up as a .deb installed under /usr.
 # Only the game is installed: the tests and benchmarks have no install rules.
 
-set(ZENTRIX_VERSION 0.1.0)
 set(ZENTRIX_ID example.zentrix.Zentrix)  # the desktop entry, the metainfo and the icon
 set(ZENTRIX_PACKAGING ${PROJECT_SOURCE_DIR}/packaging)
 
