@@ -2,6 +2,7 @@
 // the submitted runs on verifier threads, on one database (docs/board.md).
 #include <CLI/CLI.hpp>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 
 #include <cstdio>
@@ -63,6 +64,15 @@ bool parse_listen(const std::string& text, std::string& host, uint16_t& port) {
     host = h;
     port = static_cast<uint16_t>(p);
     return true;
+}
+
+// The processors this process may run on (a container's or a CPU affinity's share, not the
+// machine's), at least 1.
+long usable_processors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 std::string shown_host(const std::string& host) {
@@ -145,8 +155,7 @@ int main(int argc, char** argv) {
     std::string host;
     uint16_t port = 0;
     if (!parse_listen(listen, host, port)) return fail("--listen wants HOST:PORT, got " + eng::quoted(listen));
-    const long processors = std::max(1u, std::thread::hardware_concurrency());
-    long verifiers = processors, threads = 4, lease = 600;
+    long verifiers = usable_processors(), threads = 4, lease = 600;
     if (!verifiers_text.empty() && !parse_count(verifiers_text, 0, 1024, verifiers))
         return fail("--verifiers wants 0 to 1024, got " + eng::quoted(verifiers_text));
     if (!parse_count(threads_text, 1, 1024, threads))

@@ -3,6 +3,7 @@
 // the tickets it gave. Nothing answered 202 is ever lost, a killed server takes its queue up
 // again, verifiers of other processes share the queue, and nothing a client sends stops it.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <map>
 #include <mutex>
@@ -216,6 +217,30 @@ TEST(ServerOnPostgresql, ShareTheQueueWithVerifyOnlyProcesses) {
     EXPECT_EQ(first.end(SIGTERM), 0);
     EXPECT_EQ(second.end(SIGTERM), 0);
     if (HasFailure()) std::cerr << read_text(log) << read_text(dir.path / "first.log");
+}
+
+// Unless told, one verifier per processor the server may run on: a process held to two of the
+// machine's processors starts two, not one per processor of the machine.
+TEST(ServerStart, StartAVerifierPerProcessorItMayUse) {
+    cpu_set_t mine, two;
+    ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
+    CPU_ZERO(&two);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
+        if (CPU_ISSET(cpu, &mine)) CPU_SET(cpu, &two), ++taken;
+    if (CPU_COUNT(&two) < 2) GTEST_SKIP() << "this process may run on one processor only";
+    TempDir dir{"zentrix_server_"};
+    const std::filesystem::path log = dir.path / "server.log";
+    // The server inherits the affinity of the thread that starts it.
+    ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+    std::optional<BoardProcess> server;
+    try {
+        server.emplace(std::vector<std::string>{"--db", "sqlite:" + (dir.path / "board.db").string()}, log);
+    } catch (...) {
+    }
+    sched_setaffinity(0, sizeof mine, &mine);
+    ASSERT_TRUE(server) << read_text(log);
+    EXPECT_NE(read_text(log).find("(sqlite, 2 verifiers, "), std::string::npos) << read_text(log);
+    EXPECT_EQ(server->end(SIGTERM), 0);
 }
 
 // The start of a TLS hello, a zero byte in it, then words: anything but HTTP.
