@@ -18,6 +18,20 @@ namespace {
 using namespace board_test;
 using namespace std::chrono_literals;
 
+// Under the sanitizers a run costs ten times as much to record and to play: there the same
+// properties are checked on a fifth of the runs (they look for faults of memory, not of scale).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kShare = 5;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int kShare = 5;
+#else
+constexpr int kShare = 1;
+#endif
+#else
+constexpr int kShare = 1;
+#endif
+
 // Rate limits out of the way: every client of the tests comes from 127.0.0.1.
 const std::vector<std::string> kUnlimited{"--per-key", "100000", "--per-address", "1000000", "--new-players",
                                           "100000"};
@@ -110,8 +124,8 @@ protected:
 TEST_P(Server, VerifyEveryRunOfManyAtOnce) {
     BoardProcess server(options({"--verifiers", "2", "--threads", "4"}), log);
     const Client c{server.port()};
-    std::vector<Entry> entries = prepare(c, 40, 5);
-    ASSERT_EQ(entries.size(), 200u);
+    std::vector<Entry> entries = prepare(c, 40 / kShare, 5);
+    ASSERT_EQ(entries.size(), 200u / kShare);
     submit_all(c, entries, 20);
     for (const Entry& e : entries) ASSERT_NE(e.run, 0) << "a run was not answered 202";
     ASSERT_TRUE(c.wait_all_verified());
@@ -119,7 +133,7 @@ TEST_P(Server, VerifyEveryRunOfManyAtOnce) {
     // Each stands in the table, with the score its replay reached.
     const Reply table = c.call("GET", "/v1/scores?limit=100");
     ASSERT_EQ(table.status, 200) << table.body;
-    EXPECT_EQ(Client::json(table)["scores"].size(), 100u);
+    EXPECT_EQ(Client::json(table)["scores"].size(), std::min<size_t>(100, entries.size()));
     EXPECT_EQ(server.end(SIGTERM), 0);
 }
 
@@ -132,8 +146,8 @@ TEST_P(Server, KeepEveryAnsweredRunThroughAKill) {
         // lease, short here, runs out.
         BoardProcess server(options({"--verifiers", "1", "--lease", GetParam() == "sqlite" ? "3600" : "2"}), log);
         const Client c{server.port()};
-        entries = prepare(c, 12, 5);
-        ASSERT_EQ(entries.size(), 60u);
+        entries = prepare(c, 12 / kShare + 1, 5);
+        const int kill_after = int(entries.size()) / 3;
         std::atomic<int> answered{0};
         std::atomic<size_t> next{0};
         std::vector<std::thread> threads;
@@ -147,10 +161,11 @@ TEST_P(Server, KeepEveryAnsweredRunThroughAKill) {
         }
         // Kill it once a third were answered, the rest on their way.
         const auto give_up = std::chrono::steady_clock::now() + 120s;
-        while (answered < 20 && std::chrono::steady_clock::now() < give_up) std::this_thread::sleep_for(1ms);
+        while (answered < kill_after && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(1ms);
         server.end(SIGKILL);
         for (std::thread& t : threads) t.join();
-        ASSERT_GE(answered, 20);
+        ASSERT_GE(answered, kill_after);
     }
     // With SQLite the killed server held its runs for an hour: only letting go of them at start
     // gets them verified within the bound.
@@ -193,7 +208,7 @@ TEST(ServerOnPostgresql, ShareTheQueueWithVerifyOnlyProcesses) {
     BoardProcess server(with({"--db", db, "--verifiers", "0"}, kUnlimited), log);
     const Client c{server.port()};
     std::vector<Entry> entries;
-    for (int p = 0; p < 6; ++p) {
+    for (int p = 0; p < 6 / kShare + 1; ++p) {
         auto player = c.new_player("SHARED " + std::to_string(p));
         ASSERT_TRUE(player);
         for (int t = 0; t < 5; ++t) {
@@ -209,7 +224,7 @@ TEST(ServerOnPostgresql, ShareTheQueueWithVerifyOnlyProcesses) {
         entries[i].run = c.submit(entries[i].player.key, entries[i].ticket.id, records[i]);
         ASSERT_NE(entries[i].run, 0);
     }
-    EXPECT_EQ(c.queued(), 30);
+    EXPECT_EQ(c.queued(), int64_t(entries.size()));
     BoardProcess first({"--verify-only", "--db", db, "--verifiers", "1"}, dir.path / "first.log");
     BoardProcess second({"--verify-only", "--db", db, "--verifiers", "1"}, dir.path / "second.log");
     ASSERT_TRUE(c.wait_all_verified());
