@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "board/verifier.h"
+#include "engine/message.h"
 
 namespace board {
 
@@ -79,8 +80,11 @@ struct Verifiers::Impl {
         }
     }
 
+    // One line on stderr, whatever the store's message holds (libpq's run over several).
     void say(const std::string& worker, const std::string& what) {
-        std::fprintf(stderr, "zentrix-board: verifier %s: %s\n", worker.c_str(), what.c_str());
+        std::string text = what;
+        while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+        std::fprintf(stderr, "zentrix-board: %s\n", eng::one_line("verifier " + worker + ": " + text).c_str());
     }
 
     void work(const std::string& worker) {

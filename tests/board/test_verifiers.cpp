@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -44,12 +45,16 @@ public:
     std::optional<board::RunInfo> run(board::Id r) override { return s_->run(r); }
     std::optional<std::string> run_record(board::Id r) override { return s_->run_record(r); }
     std::optional<board::Job> claim_job(const std::string& worker, int64_t now, int64_t until) override {
+        bool fail = false;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             ++claims_;
             workers_.insert(worker);
+            if (failures_ > 0) fail = (--failures_, true);
         }
         changed_.notify_all();
+        // As libpq tells a lost connection: on more than one line.
+        if (fail) throw std::runtime_error("server closed the connection unexpectedly\n\tThis probably means...\n");
         return s_->claim_job(worker, now, until);
     }
     bool finish_job(board::Id r, const std::string& w, const board::Decision& d, int64_t now) override {
@@ -61,6 +66,11 @@ public:
     std::vector<board::ScoreRow> around(board::Id p, int radius) override { return s_->around(p, radius); }
     bool healthy() override { return s_->healthy(); }
 
+    // The next `n` claims fail as a database gone away would.
+    void fail_claims(int n) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        failures_ = n;
+    }
     int claims() {
         std::lock_guard<std::mutex> lock(mutex_);
         return claims_;
@@ -79,7 +89,7 @@ private:
     std::unique_ptr<board::Store> s_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    int claims_ = 0;
+    int claims_ = 0, failures_ = 0;
     std::set<std::string> workers_;
 };
 
@@ -215,6 +225,38 @@ TEST_F(Verifiers, DecideEveryQueuedRunOnce) {
                 EXPECT_EQ(info->score, n * 100 + 7);
                 EXPECT_EQ(info->ship, 1 + n % 12);
         }
+    }
+}
+
+// A database that does not answer is told of on stderr, one line each time, and asked again:
+// once it answers, the run queued meanwhile is decided.
+TEST_F(Verifiers, TellAStoreFaultOnOneLineAndAskAgain) {
+    board::VerifierOptions o;
+    o.threads = 1;
+    o.poll_seconds = 0.01;
+    o.check = [](const std::string&, uint64_t) {
+        board::Decision d;
+        d.accepted = true;
+        return d;
+    };
+    const board::Id run = queue("through a fault");
+    store->fail_claims(3);
+    testing::internal::CaptureStderr();
+    {
+        board::Verifiers verifiers(*store, o);
+        verifiers.start();
+        const bool decided = wait_all_decided();
+        verifiers.stop();
+        const std::string said = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(decided);
+        EXPECT_EQ(status(run), "accepted");
+        std::istringstream lines(said);
+        int count = 0;
+        for (std::string line; std::getline(lines, line); ++count) {
+            EXPECT_EQ(line.rfind("zentrix-board: verifier ", 0), 0u) << line;
+            EXPECT_NE(line.find("server closed the connection unexpectedly"), std::string::npos) << line;
+        }
+        EXPECT_EQ(count, 3) << said;
     }
 }
 
