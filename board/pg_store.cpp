@@ -88,6 +88,11 @@ enum Sql {
 #define ROW_COLUMNS "r.id, r.player, p.name, r.score, r.ronda, r.ship, r.decided, r.loadout"
 #define FROM_ACCEPTED " FROM runs r JOIN players p ON p.id = r.player WHERE r.status = 'accepted'"
 #define PAGE " ORDER BY r.score DESC, r.id LIMIT $1 OFFSET $2"
+// A page of the table: the runs' ids found from the index alone, then their lines.
+#define PAGE_OF(filter)                                                                            \
+    "SELECT " ROW_COLUMNS " FROM (SELECT id FROM runs WHERE status = 'accepted'" filter            \
+    " ORDER BY score DESC, id LIMIT $1 OFFSET $2) page JOIN runs r ON r.id = page.id "             \
+    "JOIN players p ON p.id = r.player ORDER BY r.score DESC, r.id"
 #define BEST_SINCE(ship_filter)                                                                    \
     "SELECT r.id, r.player, r.name, r.score, r.ronda, r.ship, r.decided, r.loadout FROM ("         \
     "SELECT " ROW_COLUMNS ", ROW_NUMBER() OVER (PARTITION BY r.player ORDER BY r.score DESC, r.id) AS n" \
@@ -120,13 +125,14 @@ const char* const kStatements[kSqlCount] = {
     "WHERE excluded.score > bests.score OR (excluded.score = bests.score AND excluded.run < bests.run)",
     /* kRelease */ "UPDATE runs SET claimed_by = NULL, lease_until = NULL WHERE status = 'queued' AND claimed_by IS NOT NULL",
     /* kQueued */ "SELECT COUNT(*) FROM runs WHERE status = 'queued'",
-    /* kScores */ "SELECT " ROW_COLUMNS FROM_ACCEPTED PAGE,
-    /* kScoresSince */ "SELECT " ROW_COLUMNS FROM_ACCEPTED " AND r.decided >= $3" PAGE,
-    /* kScoresShip */ "SELECT " ROW_COLUMNS FROM_ACCEPTED " AND r.ship = $3" PAGE,
-    /* kScoresSinceShip */ "SELECT " ROW_COLUMNS FROM_ACCEPTED " AND r.decided >= $3 AND r.ship = $4" PAGE,
+    /* kScores */ PAGE_OF(""),
+    /* kScoresSince */ PAGE_OF(" AND decided >= $3"),
+    /* kScoresShip */ PAGE_OF(" AND ship = $3"),
+    /* kScoresSinceShip */ PAGE_OF(" AND decided >= $3 AND ship = $4"),
     /* kBestScores */
-    "SELECT " ROW_COLUMNS " FROM bests b JOIN runs r ON r.id = b.run JOIN players p ON p.id = b.player "
-    "WHERE b.ship = $3 ORDER BY b.score DESC, b.run LIMIT $1 OFFSET $2",
+    "SELECT " ROW_COLUMNS " FROM (SELECT run FROM bests WHERE ship = $3 ORDER BY score DESC, run "
+    "LIMIT $1 OFFSET $2) page JOIN runs r ON r.id = page.run JOIN players p ON p.id = r.player "
+    "ORDER BY r.score DESC, r.id",
     /* kBestSince */ BEST_SINCE(""),
     /* kBestSinceShip */ BEST_SINCE(" AND r.ship = $4"),
     /* kBestRun */ "SELECT run FROM bests WHERE player = $1 AND ship = 0",
@@ -143,6 +149,7 @@ const char* const kStatements[kSqlCount] = {
 #undef ROW_COLUMNS
 #undef FROM_ACCEPTED
 #undef PAGE
+#undef PAGE_OF
 
 // libpq's messages run over several lines; the board tells one.
 std::string one_line(const char* message) {

@@ -243,17 +243,23 @@ const char* const kRunsAbove =
 #define ROW_COLUMNS "r.id, r.player, p.name, r.score, r.ronda, r.ship, r.decided, r.loadout"
 #define FROM_ACCEPTED " FROM runs r JOIN players p ON p.id = r.player WHERE r.status = 'accepted'"
 #define PAGE " ORDER BY r.score DESC, r.id LIMIT :limit OFFSET :offset"
+// A page of the table: the runs' ids found from the index alone, then their lines.
+#define PAGE_OF(filter)                                                                            \
+    "SELECT " ROW_COLUMNS " FROM (SELECT id FROM runs WHERE status = 'accepted'" filter            \
+    " ORDER BY score DESC, id LIMIT :limit OFFSET :offset) page JOIN runs r ON r.id = page.id "    \
+    "JOIN players p ON p.id = r.player ORDER BY r.score DESC, r.id"
 const char* const kScores[4] = {
-    "SELECT " ROW_COLUMNS FROM_ACCEPTED PAGE,
-    "SELECT " ROW_COLUMNS FROM_ACCEPTED " AND r.decided >= :since" PAGE,
-    "SELECT " ROW_COLUMNS FROM_ACCEPTED " AND r.ship = :ship" PAGE,
-    "SELECT " ROW_COLUMNS FROM_ACCEPTED " AND r.decided >= :since AND r.ship = :ship" PAGE,
+    PAGE_OF(""),
+    PAGE_OF(" AND decided >= :since"),
+    PAGE_OF(" AND ship = :ship"),
+    PAGE_OF(" AND decided >= :since AND ship = :ship"),
 };
 // Each player's best: from `bests` (ship 0 is every ship's), or, for a period, the best of the
 // runs accepted in it.
 const char* const kBestScores =
-    "SELECT " ROW_COLUMNS " FROM bests b JOIN runs r ON r.id = b.run JOIN players p ON p.id = b.player "
-    "WHERE b.ship = :ship ORDER BY b.score DESC, b.run LIMIT :limit OFFSET :offset";
+    "SELECT " ROW_COLUMNS " FROM (SELECT run FROM bests WHERE ship = :ship ORDER BY score DESC, run "
+    "LIMIT :limit OFFSET :offset) page JOIN runs r ON r.id = page.run JOIN players p ON p.id = r.player "
+    "ORDER BY r.score DESC, r.id";
 #define BEST_SINCE(ship_filter)                                                                    \
     "SELECT r.id, r.player, r.name, r.score, r.ronda, r.ship, r.decided, r.loadout FROM ("         \
     "SELECT " ROW_COLUMNS ", ROW_NUMBER() OVER (PARTITION BY r.player ORDER BY r.score DESC, r.id) AS n" \
@@ -270,6 +276,7 @@ const char* const kLine = "SELECT " ROW_COLUMNS FROM_ACCEPTED " AND r.id = :id";
 #undef ROW_COLUMNS
 #undef FROM_ACCEPTED
 #undef PAGE
+#undef PAGE_OF
 
 ScoreRow score_row(const Query& q) {
     ScoreRow row;
