@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <future>
 #include <map>
 #include <set>
 #include <thread>
@@ -871,4 +873,36 @@ TEST_F(PgStore, VerifiersOnSeveralServersTakeEachRunOnce) {
     EXPECT_EQ(claimed.size(), size_t(kRuns));
     EXPECT_EQ(std::set<Id>(claimed.begin(), claimed.end()).size(), size_t(kRuns)) << "no run taken twice";
     EXPECT_EQ(stores[1]->queued(), 0);
+}
+
+// A verifier claiming while another server's transaction holds the oldest queued run passes
+// over it to the next, instead of waiting for it.
+TEST_F(PgStore, AClaimPassesOverARunAnotherServerIsTaking) {
+    auto store = open_or_fail(url_);
+    ASSERT_TRUE(store);
+    const Id ace = store->add_player("ACE", "h", 100);
+    std::vector<Id> runs;
+    for (int i = 0; i < 2; ++i) {
+        auto t = store->add_ticket(ace, uint64_t(i), 100, 1000, 5);
+        ASSERT_TRUE(t);
+        runs.push_back(store->submit_run(ace, t->id, "r", 200).run);
+    }
+    PGconn* other = PQconnectdb(url_.substr(std::string("postgresql:").size()).c_str());
+    ASSERT_EQ(PQstatus(other), CONNECTION_OK) << PQerrorMessage(other);
+    PQclear(PQexec(other, "BEGIN"));
+    const std::string first = std::to_string(runs[0]);
+    const char* values[] = {first.c_str()};
+    PGresult* held = PQexecParams(other, "SELECT id FROM runs WHERE id = $1 FOR UPDATE", 1, nullptr, values,
+                                  nullptr, nullptr, 0);
+    ASSERT_EQ(PQntuples(held), 1) << PQresultErrorMessage(held);
+    PQclear(held);
+
+    auto claim = std::async(std::launch::async, [&] { return store->claim_job("w", 300, 900); });
+    // Only a bound on a hang: a claim that waits for the held run is seen taking it below.
+    claim.wait_for(std::chrono::seconds(20));
+    PQclear(PQexec(other, "COMMIT"));
+    PQfinish(other);
+    auto job = claim.get();
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->run, runs[1]);
 }
