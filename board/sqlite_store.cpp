@@ -10,6 +10,7 @@
 #include <system_error>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -260,10 +261,18 @@ const char* const kBestScores =
     "SELECT " ROW_COLUMNS " FROM (SELECT run FROM bests WHERE ship = :ship ORDER BY score DESC, run "
     "LIMIT :limit OFFSET :offset) page JOIN runs r ON r.id = page.run JOIN players p ON p.id = r.player "
     "ORDER BY r.score DESC, r.id";
+// The bests of a period, read down the table: each accepted line's run and player, best first.
+const char* const kPeriodDown[2] = {
+    "SELECT id, player FROM runs WHERE status = 'accepted' AND decided >= :since ORDER BY score DESC, id",
+    "SELECT id, player FROM runs WHERE status = 'accepted' AND decided >= :since AND ship = :ship "
+    "ORDER BY score DESC, id",
+};
+// ... or found from the period's runs alone (from the index of when they were accepted).
 #define BEST_SINCE(ship_filter)                                                                    \
     "SELECT r.id, r.player, r.name, r.score, r.ronda, r.ship, r.decided, r.loadout FROM ("         \
     "SELECT " ROW_COLUMNS ", ROW_NUMBER() OVER (PARTITION BY r.player ORDER BY r.score DESC, r.id) AS n" \
-    FROM_ACCEPTED " AND r.decided >= :since" ship_filter ") r WHERE r.n = 1" PAGE
+    " FROM runs r INDEXED BY runs_table_decided JOIN players p ON p.id = r.player"                 \
+    " WHERE r.status = 'accepted' AND r.decided >= :since" ship_filter ") r WHERE r.n = 1" PAGE
 const char* const kBestSince[2] = {BEST_SINCE(""), BEST_SINCE(" AND r.ship = :ship")};
 #undef BEST_SINCE
 const char* const kAbove =
@@ -293,7 +302,8 @@ ScoreRow score_row(const Query& q) {
 
 class SqliteStore final : public Store {
 public:
-    explicit SqliteStore(const std::string& path) : path_(path), memory_(path == ":memory:") {
+    SqliteStore(const std::string& path, const StoreTuning& tuning)
+        : path_(path), memory_(path == ":memory:"), tuning_(tuning) {
         writer_ = std::make_unique<Connection>(path_, false);
         if (!memory_) {
             writer_->exec("PRAGMA journal_mode = WAL");
@@ -521,16 +531,15 @@ public:
         return read([&](Connection& c) {
             std::vector<ScoreRow> rows;
             if (sq.limit <= 0) return rows;
+            const int64_t offset = std::max<int64_t>(sq.offset, 0);
             const bool since = sq.since > 0, ship = sq.ship != 0;
+            if (sq.best && since && period_bests_down(c, sq, offset, rows)) return rows;
             const char* sql = !sq.best ? kScores[int(since) | int(ship) << 1]
                               : since  ? kBestSince[int(ship)]
                                        : kBestScores;
             Query q = c.query(sql);
-            q.bind(":limit", sq.limit)
-                .bind(":offset", std::max<int64_t>(sq.offset, 0))
-                .bind(":since", sq.since)
-                .bind(":ship", sq.ship);
-            int64_t rank = std::max<int64_t>(sq.offset, 0);
+            q.bind(":limit", sq.limit).bind(":offset", offset).bind(":since", sq.since).bind(":ship", sq.ship);
+            int64_t rank = offset;
             while (q.step()) {
                 rows.push_back(score_row(q));
                 rows.back().rank = ++rank;
@@ -594,6 +603,33 @@ public:
     }
 
 private:
+    // The bests of a period read down the table, each player's first line in it kept: true
+    // with the lines, or false when more than the tuning's lines had to be read for them.
+    bool period_bests_down(Connection& c, const ScoreQuery& sq, int64_t offset, std::vector<ScoreRow>& rows) {
+        const int64_t cap = period_scan_cap(tuning_, offset + sq.limit);
+        std::vector<Id> runs;
+        {
+            Query q = c.query(kPeriodDown[int(sq.ship != 0)]);
+            q.bind(":since", sq.since).bind(":ship", sq.ship);
+            std::unordered_set<Id> seen;
+            int64_t lines = 0, skipped = 0;
+            while (int64_t(runs.size()) < sq.limit && q.step()) {
+                if (++lines > cap) return false;
+                if (!seen.insert(q.i64(1)).second) continue;
+                if (skipped < offset) ++skipped;
+                else runs.push_back(q.i64(0));
+            }
+        }
+        int64_t rank = offset;
+        for (Id run : runs) {
+            Query q = c.query(kLine);
+            if (!q.bind(":id", run).step()) continue;
+            rows.push_back(score_row(q));
+            rows.back().rank = ++rank;
+        }
+        return true;
+    }
+
     // Runs `f` in a write transaction on the writing connection, one caller at a time.
     template <class F>
     std::invoke_result_t<F&, Connection&> write(F&& f) {
@@ -647,6 +683,7 @@ private:
     static constexpr size_t kIdleReaders = 16;
     const std::string path_;
     const bool memory_;
+    const StoreTuning tuning_;
     std::mutex write_mutex_;
     std::unique_ptr<Connection> writer_;
     std::mutex readers_mutex_;
@@ -655,7 +692,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Store> open_sqlite_store(const std::string& path, std::string* error) {
+std::unique_ptr<Store> open_sqlite_store(const std::string& path, std::string* error, const StoreTuning& tuning) {
     try {
         if (path.empty()) throw SqliteFault("sqlite: no path given (sqlite:PATH, or sqlite::memory:)");
         if (path != ":memory:") {
@@ -664,7 +701,7 @@ std::unique_ptr<Store> open_sqlite_store(const std::string& path, std::string* e
             if (!folder.empty()) std::filesystem::create_directories(folder, ec);
             if (ec) throw SqliteFault("sqlite: cannot make the folder " + folder.string() + ": " + ec.message());
         }
-        return std::make_unique<SqliteStore>(path);
+        return std::make_unique<SqliteStore>(path, tuning);
     } catch (const std::exception& e) {
         if (error) *error = e.what();
         return nullptr;

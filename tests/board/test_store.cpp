@@ -9,8 +9,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <future>
 #include <map>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -49,16 +51,29 @@ std::string pg_database(std::string* why) {
 struct StoreMaker {
     std::string name;
     std::string kind;
+    std::optional<StoreTuning> tuning;  // when the store is not opened as the board opens it
     // A URL for a fresh database of this kind, "" (and why) when there can be none; `dir` is
     // the test's own folder.
     std::function<std::string(const TempDir& dir, std::string* why)> url;
 };
 
+std::string sqlite_file(const TempDir& dir, std::string*) {
+    return "sqlite:" + (dir.path / "db" / "board.db").string();
+}
+std::string sqlite_memory(const TempDir&, std::string*) { return "sqlite::memory:"; }
+std::string pg_fresh(const TempDir&, std::string* why) { return pg_database(why); }
+
 const std::vector<StoreMaker>& makers() {
     static const std::vector<StoreMaker> list = {
-        {"sqlite_file", "sqlite", [](const TempDir& dir, std::string*) { return "sqlite:" + (dir.path / "db" / "board.db").string(); }},
-        {"sqlite_memory", "sqlite", [](const TempDir&, std::string*) { return std::string("sqlite::memory:"); }},
-        {"postgresql", "postgresql", [](const TempDir&, std::string* why) { return pg_database(why); }},
+        {"sqlite_file", "sqlite", {}, sqlite_file},
+        {"sqlite_memory", "sqlite", {}, sqlite_memory},
+        {"postgresql", "postgresql", {}, pg_fresh},
+        // The bests of a period found from the period's runs as soon as more than two lines
+        // of the table are read for them.
+        {"sqlite_period_runs", "sqlite", StoreTuning{2, 0}, sqlite_memory},
+        {"postgresql_period_runs", "postgresql", StoreTuning{2, 0}, pg_fresh},
+        // ... and read down the table one line, then two, four...
+        {"postgresql_short_stretches", "postgresql", StoreTuning{-1, 1}, pg_fresh},
     };
     return list;
 }
@@ -76,7 +91,10 @@ protected:
         url_ = maker(GetParam()).url(dir_, &why);
         NEED_URL(url_, why);
         std::string error;
-        store_ = open_store(url_, &error);
+        const StoreMaker& m = maker(GetParam());
+        if (!m.tuning) store_ = open_store(url_, &error);
+        else if (m.kind == "sqlite") store_ = open_sqlite_store(url_.substr(std::strlen("sqlite:")), &error, *m.tuning);
+        else store_ = open_pg_store(url_.substr(std::strlen("postgresql:")), &error, *m.tuning);
         ASSERT_TRUE(store_) << error;
     }
 
@@ -517,10 +535,12 @@ TEST_P(TableContract, LinesComeBestFirstTheEarlierRunFirstOnATie) {
         {"no such ship", query(10, 0, 0, 7, false), {}, 1},
         {"best", query(10, 0, 0, 0, true), {4, 2, 3}, 1},
         {"best, second", query(1, 1, 0, 0, true), {2}, 2},
+        {"best since the first", query(10, 0, 1000, 0, true), {4, 2, 3}, 1},
         {"best since 3000", query(10, 0, 3000, 0, true), {4, 3, 6}, 1},
         {"best since 3000, a page", query(2, 1, 3000, 0, true), {3, 6}, 2},
         {"best on ship 2", query(10, 0, 0, 2, true), {1, 3, 6}, 1},
         {"best on ship 1", query(10, 0, 0, 1, true), {4, 2}, 1},
+        {"best on ship 2 since the first", query(10, 0, 1000, 2, true), {1, 3, 6}, 1},
         {"best on ship 2 since 3000", query(10, 0, 3000, 2, true), {3, 6}, 1},
     };
     for (const Case& c : cases) {
@@ -597,7 +617,9 @@ TEST_P(TableContract, HealthyAndQueued) {
 
 INSTANTIATE_TEST_SUITE_P(Stores, StoreContract, testing::Values("sqlite_file", "sqlite_memory", "postgresql"),
                          [](const auto& info) { return info.param; });
-INSTANTIATE_TEST_SUITE_P(Stores, TableContract, testing::Values("sqlite_file", "sqlite_memory", "postgresql"),
+INSTANTIATE_TEST_SUITE_P(Stores, TableContract,
+                         testing::Values("sqlite_file", "sqlite_memory", "postgresql", "sqlite_period_runs",
+                                         "postgresql_period_runs", "postgresql_short_stretches"),
                          [](const auto& info) { return info.param; });
 
 // ---- SQLite's file ----
