@@ -25,8 +25,8 @@ constexpr int kPlayers = 50000;
 constexpr int64_t kNow = 1800000000;
 
 // The fill, in SQL alone (the numbers made by the database itself): kPlayers players, a used
-// ticket and an accepted run for each of kRuns, scores spread by a multiplicative hash, ships 1
-// to 12, accepted over the last 30 days; then each player's bests. The same text serves both
+// ticket and an accepted run for each of kRuns, scores and times spread by multiplicative hashes
+// (the times over the last 30 days), ships 1 to 12; then each player's bests. The same text serves both
 // databases but for the series of numbers.
 std::string fill_sql(const std::string& series_players, const std::string& series_runs) {
     const std::string n = std::to_string(kRuns), p = std::to_string(kPlayers), now = std::to_string(kNow);
@@ -35,8 +35,9 @@ std::string fill_sql(const std::string& series_players, const std::string& serie
            "INSERT INTO tickets (player, seed, expires, used) SELECT 1 + i % " + p + ", i, " + now +
            " + 86400, true FROM " + series_runs + ";"
            "INSERT INTO runs (player, ticket, status, submitted, score, ronda, ship, loadout, reason, decided) "
-           "SELECT 1 + i % " + p + ", i, 'accepted', " + now + " - i % 2592000, (CAST(i AS BIGINT) * 7919) % 1000003, "
-           "1 + i % 40, 1 + i % 12, '{}', '', " + now + " - i % 2592000 FROM " + series_runs + ";"
+           "SELECT 1 + i % " + p + ", i, 'accepted', " + now + " - (CAST(i AS BIGINT) * 37) % 2592000, "
+           "(CAST(i AS BIGINT) * 7919) % 1000003, 1 + i % 40, 1 + i % 12, '{}', '', " + now +
+           " - (CAST(i AS BIGINT) * 37) % 2592000 FROM " + series_runs + ";"
            "INSERT INTO bests (player, ship, run, score) SELECT player, 0, id, score FROM ("
            "SELECT player, id, score, ROW_NUMBER() OVER (PARTITION BY player ORDER BY score DESC, id) AS n "
            "FROM runs WHERE status = 'accepted') b WHERE n = 1;"
@@ -139,6 +140,9 @@ board::ScoreQuery view(int which) {
     if (which == 2) q.since = kNow - 7 * 86400;
     if (which == 3) q.ship = 5;
     if (which == 4) q.offset = 10000;
+    if (which == 5) q.best = true, q.since = kNow - 86400;
+    if (which == 6) q.best = true, q.since = kNow - 7 * 86400;
+    if (which == 7) q.best = true, q.since = kNow - 3600;
     return q;
 }
 
@@ -146,7 +150,8 @@ void BM_StoreTable(benchmark::State& state) {
     const std::string kind = kKinds[state.range(0)];
     const int which = int(state.range(1));
     static const char* const names[] = {"top 100", "top 100 bests", "top 100 of the week", "top 100 of ship 5",
-                                        "100 from the 10001st"};
+                                        "100 from the 10001st", "top 100 bests of the day",
+                                        "top 100 bests of the week", "top 100 bests of the hour"};
     state.SetLabel(kind + ": " + names[which]);
     board::Store* store = store_or_skip(state, kind);
     if (!store) return;
@@ -158,7 +163,7 @@ void BM_StoreTable(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StoreTable)
-    ->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4}})
+    ->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4, 5, 6, 7}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
