@@ -840,6 +840,11 @@ TEST_F(PgStore, ABrokenConnectionIsMadeAgainOnTheNextCall) {
     EXPECT_NE(admin("SELECT COUNT(pg_terminate_backend(pid)) FROM pg_stat_activity "
                     "WHERE datname = current_database() AND pid <> pg_backend_pid()"),
               "0");
+    // Ended once they are gone (a bound only against a hang).
+    for (int i = 0; i < 1000 && admin("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                      "AND pid <> pg_backend_pid()") != "0";
+         ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(store->healthy());
     EXPECT_EQ(store->player_by_key("h")->id, ace);
     auto ticket = store->add_ticket(ace, 1, 100, 1000, 5);
