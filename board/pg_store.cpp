@@ -61,9 +61,10 @@ CREATE TABLE IF NOT EXISTS runs (
 );
 CREATE INDEX IF NOT EXISTS runs_player ON runs(player);
 CREATE INDEX IF NOT EXISTS runs_queued ON runs(id) WHERE status = 'queued';
-CREATE INDEX IF NOT EXISTS runs_table ON runs(score DESC, id) WHERE status = 'accepted';
-CREATE INDEX IF NOT EXISTS runs_table_ship ON runs(ship, score DESC, id) WHERE status = 'accepted';
-CREATE INDEX IF NOT EXISTS runs_table_decided ON runs(decided) WHERE status = 'accepted';
+CREATE INDEX IF NOT EXISTS runs_table ON runs(score DESC, id) INCLUDE (decided, player) WHERE status = 'accepted';
+CREATE INDEX IF NOT EXISTS runs_table_ship ON runs(ship, score DESC, id) INCLUDE (decided, player)
+    WHERE status = 'accepted';
+CREATE INDEX IF NOT EXISTS runs_table_decided ON runs(decided) INCLUDE (player, score, ship) WHERE status = 'accepted';
 CREATE TABLE IF NOT EXISTS run_records (
     run    bigint PRIMARY KEY REFERENCES runs(id) ON DELETE CASCADE,
     record bytea NOT NULL
@@ -84,7 +85,7 @@ enum Sql {
     kAddPlayer, kPlayerByKey, kDeletePlayer, kLockPlayer, kUnusedTickets, kAddTicket,
     kTicketForRun, kUseTicket, kAddRun, kAddRecord, kRun, kRunsAbove, kRecord, kClaim, kSeed,
     kFinish, kBest, kRelease, kQueued, kScores, kScoresSince, kScoresShip, kScoresSinceShip,
-    kBestScores, kBestSince, kBestSinceShip, kPeriodDown, kPeriodDownShip, kPeriodOn, kPeriodOnShip,
+    kBestScores, kBestSince, kBestSinceShip, kPeriodRuns, kPeriodDown, kPeriodDownShip, kPeriodOn, kPeriodOnShip,
     kLines, kBestRun, kLine, kAbove, kBelow, kHealth, kSqlCount
 };
 
@@ -97,9 +98,11 @@ enum Sql {
     " ORDER BY score DESC, id LIMIT $1 OFFSET $2) page JOIN runs r ON r.id = page.id "             \
     "JOIN players p ON p.id = r.player ORDER BY r.score DESC, r.id"
 #define BEST_SINCE(ship_filter)                                                                    \
-    "SELECT r.id, r.player, r.name, r.score, r.ronda, r.ship, r.decided, r.loadout FROM ("         \
-    "SELECT " ROW_COLUMNS ", ROW_NUMBER() OVER (PARTITION BY r.player ORDER BY r.score DESC, r.id) AS n" \
-    FROM_ACCEPTED " AND r.decided >= $3" ship_filter ") r WHERE r.n = 1" PAGE
+    "SELECT " ROW_COLUMNS " FROM (SELECT id FROM (SELECT id, score, "                              \
+    "ROW_NUMBER() OVER (PARTITION BY player ORDER BY score DESC, id) AS n "                       \
+    "FROM runs WHERE status = 'accepted' AND decided >= $3" ship_filter ") b WHERE n = 1 "         \
+    "ORDER BY score DESC, id LIMIT $1 OFFSET $2) page "                                            \
+    "JOIN runs r ON r.id = page.id JOIN players p ON p.id = r.player ORDER BY r.score DESC, r.id"
 const char* const kStatements[kSqlCount] = {
     /* kAddPlayer */ "INSERT INTO players (name, key_hash, created) VALUES ($1, $2, $3) RETURNING id",
     /* kPlayerByKey */ "SELECT id, name FROM players WHERE key_hash = $1",
@@ -137,7 +140,10 @@ const char* const kStatements[kSqlCount] = {
     "LIMIT $1 OFFSET $2) page JOIN runs r ON r.id = page.run JOIN players p ON p.id = r.player "
     "ORDER BY r.score DESC, r.id",
     /* kBestSince */ BEST_SINCE(""),
-    /* kBestSinceShip */ BEST_SINCE(" AND r.ship = $4"),
+    /* kBestSinceShip */ BEST_SINCE(" AND ship = $4"),
+    // The period's runs, up to a number.
+    /* kPeriodRuns */
+    "SELECT COUNT(*) FROM (SELECT 1 FROM runs WHERE status = 'accepted' AND decided >= $1 LIMIT $2) n",
     // The bests of a period read down the table, a stretch at a time: from the top, then on
     // from the last line read (its score $3 and run $4).
     /* kPeriodDown */
@@ -536,13 +542,14 @@ public:
 
 private:
     // The bests of a period read down the table, each player's first line in it kept: true
-    // with the lines, or false when more than the tuning's lines had to be read for them.
+    // with the lines, or false (nothing read) when the period holds too few runs for that.
     bool period_bests_down(Connection& c, const ScoreQuery& q, int64_t offset, std::vector<ScoreRow>& rows) {
-        const int64_t cap = period_scan_cap(tuning_, offset + q.limit);
+        const int64_t least = period_runs_least(tuning_, offset + q.limit);
+        if (least > 0 && c.exec(kPeriodRuns, {q.since, least}).i64(0, 0) < least) return false;
         const bool ship = q.ship != 0;
         std::vector<Id> runs;
         std::unordered_set<Id> seen;
-        int64_t lines = 0, skipped = 0;
+        int64_t skipped = 0;
         int64_t stretch = tuning_.period_stretch_lines > 0 ? tuning_.period_stretch_lines
                                                            : std::max<int64_t>(256, 2 * (offset + q.limit));
         double last_score = 0;
@@ -553,7 +560,6 @@ private:
                              : (ship ? c.exec(kPeriodOnShip, {q.since, stretch, last_score, last_run, q.ship})
                                      : c.exec(kPeriodOn, {q.since, stretch, last_score, last_run}));
             for (int i = 0; i < r.rows() && int64_t(runs.size()) < q.limit; ++i) {
-                if (++lines > cap) return false;
                 if (!seen.insert(r.i64(i, 1)).second) continue;
                 if (skipped < offset) ++skipped;
                 else runs.push_back(r.i64(i, 0));

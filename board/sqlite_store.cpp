@@ -62,9 +62,9 @@ CREATE TABLE IF NOT EXISTS runs (
 );
 CREATE INDEX IF NOT EXISTS runs_player ON runs(player);
 CREATE INDEX IF NOT EXISTS runs_queued ON runs(id) WHERE status = 'queued';
-CREATE INDEX IF NOT EXISTS runs_table ON runs(score DESC, id) WHERE status = 'accepted';
-CREATE INDEX IF NOT EXISTS runs_table_ship ON runs(ship, score DESC, id) WHERE status = 'accepted';
-CREATE INDEX IF NOT EXISTS runs_table_decided ON runs(decided) WHERE status = 'accepted';
+CREATE INDEX IF NOT EXISTS runs_table ON runs(score DESC, id, decided, player) WHERE status = 'accepted';
+CREATE INDEX IF NOT EXISTS runs_table_ship ON runs(ship, score DESC, id, decided, player) WHERE status = 'accepted';
+CREATE INDEX IF NOT EXISTS runs_table_decided ON runs(decided, player, score, ship) WHERE status = 'accepted';
 CREATE TABLE IF NOT EXISTS run_records (
     run    INTEGER PRIMARY KEY REFERENCES runs(id) ON DELETE CASCADE,
     record BLOB NOT NULL
@@ -261,19 +261,26 @@ const char* const kBestScores =
     "SELECT " ROW_COLUMNS " FROM (SELECT run FROM bests WHERE ship = :ship ORDER BY score DESC, run "
     "LIMIT :limit OFFSET :offset) page JOIN runs r ON r.id = page.run JOIN players p ON p.id = r.player "
     "ORDER BY r.score DESC, r.id";
-// The bests of a period, read down the table: each accepted line's run and player, best first.
+// The bests of a period, read down the table: each accepted line's run and player, best first
+// (from the table's index alone).
 const char* const kPeriodDown[2] = {
-    "SELECT id, player FROM runs WHERE status = 'accepted' AND decided >= :since ORDER BY score DESC, id",
-    "SELECT id, player FROM runs WHERE status = 'accepted' AND decided >= :since AND ship = :ship "
+    "SELECT id, player FROM runs INDEXED BY runs_table WHERE status = 'accepted' AND decided >= :since "
     "ORDER BY score DESC, id",
+    "SELECT id, player FROM runs INDEXED BY runs_table_ship WHERE status = 'accepted' AND ship = :ship "
+    "AND decided >= :since ORDER BY score DESC, id",
 };
-// ... or found from the period's runs alone (from the index of when they were accepted).
+// The period's runs, up to a number, counted from the index of when runs were accepted.
+const char* const kPeriodRuns =
+    "SELECT COUNT(*) FROM (SELECT 1 FROM runs INDEXED BY runs_table_decided WHERE status = 'accepted' "
+    "AND decided >= :since LIMIT :most)";
+// ... or found from the period's runs alone (that same index holds all it needs).
 #define BEST_SINCE(ship_filter)                                                                    \
-    "SELECT r.id, r.player, r.name, r.score, r.ronda, r.ship, r.decided, r.loadout FROM ("         \
-    "SELECT " ROW_COLUMNS ", ROW_NUMBER() OVER (PARTITION BY r.player ORDER BY r.score DESC, r.id) AS n" \
-    " FROM runs r INDEXED BY runs_table_decided JOIN players p ON p.id = r.player"                 \
-    " WHERE r.status = 'accepted' AND r.decided >= :since" ship_filter ") r WHERE r.n = 1" PAGE
-const char* const kBestSince[2] = {BEST_SINCE(""), BEST_SINCE(" AND r.ship = :ship")};
+    "SELECT " ROW_COLUMNS " FROM (SELECT id FROM (SELECT id, score, "                              \
+    "ROW_NUMBER() OVER (PARTITION BY player ORDER BY score DESC, id) AS n "                       \
+    "FROM runs INDEXED BY runs_table_decided WHERE status = 'accepted' AND decided >= :since"      \
+    ship_filter ") WHERE n = 1 ORDER BY score DESC, id LIMIT :limit OFFSET :offset) page "         \
+    "JOIN runs r ON r.id = page.id JOIN players p ON p.id = r.player ORDER BY r.score DESC, r.id"
+const char* const kBestSince[2] = {BEST_SINCE(""), BEST_SINCE(" AND ship = :ship")};
 #undef BEST_SINCE
 const char* const kAbove =
     "SELECT " ROW_COLUMNS FROM_ACCEPTED " AND r.score >= :score AND (r.score > :score OR r.id < :id) "
@@ -604,17 +611,21 @@ public:
 
 private:
     // The bests of a period read down the table, each player's first line in it kept: true
-    // with the lines, or false when more than the tuning's lines had to be read for them.
+    // with the lines, or false (nothing read) when the period holds too few runs for that.
     bool period_bests_down(Connection& c, const ScoreQuery& sq, int64_t offset, std::vector<ScoreRow>& rows) {
-        const int64_t cap = period_scan_cap(tuning_, offset + sq.limit);
+        const int64_t least = period_runs_least(tuning_, offset + sq.limit);
+        if (least > 0) {
+            Query q = c.query(kPeriodRuns);
+            q.bind(":since", sq.since).bind(":most", least);
+            if (!q.step() || q.i64(0) < least) return false;
+        }
         std::vector<Id> runs;
         {
             Query q = c.query(kPeriodDown[int(sq.ship != 0)]);
             q.bind(":since", sq.since).bind(":ship", sq.ship);
             std::unordered_set<Id> seen;
-            int64_t lines = 0, skipped = 0;
+            int64_t skipped = 0;
             while (int64_t(runs.size()) < sq.limit && q.step()) {
-                if (++lines > cap) return false;
                 if (!seen.insert(q.i64(1)).second) continue;
                 if (skipped < offset) ++skipped;
                 else runs.push_back(q.i64(0));

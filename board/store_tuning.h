@@ -6,20 +6,18 @@
 namespace board {
 
 struct StoreTuning {
-    // The bests of a period are first looked for down the whole table, best first, keeping
-    // each player's first line in the period; past this many lines read (a period with few runs)
-    // they are found from the period's runs instead. Below zero: 10000 and 20 for each line
-    // asked for.
-    int64_t period_scan_lines = -1;
-    // PostgreSQL reads down the table a stretch at a time, each twice the last: the first
+    // The bests of a period are found from the period's runs when it holds fewer accepted runs
+    // than this, and else by reading the table down, best first, keeping each player's first
+    // line in the period (a few hundred lines when the period holds a fair share of the runs).
+    // Below zero: 30 for each line asked for (offset and limit).
+    int64_t period_runs_least = -1;
+    // PostgreSQL reads the table down a stretch at a time, each twice the last: the first
     // stretch's lines (0: 256, or twice the lines asked for when more).
     int64_t period_stretch_lines = 0;
 };
 
-// The lines read down the table before turning to the period's runs, for a page ending at
-// `end` (offset and limit).
-inline int64_t period_scan_cap(const StoreTuning& t, int64_t end) {
-    return t.period_scan_lines >= 0 ? t.period_scan_lines : 10000 + 20 * end;
+inline int64_t period_runs_least(const StoreTuning& t, int64_t end) {
+    return t.period_runs_least >= 0 ? t.period_runs_least : 30 * end;
 }
 
 }  // namespace board

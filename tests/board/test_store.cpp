@@ -68,12 +68,12 @@ const std::vector<StoreMaker>& makers() {
         {"sqlite_file", "sqlite", {}, sqlite_file},
         {"sqlite_memory", "sqlite", {}, sqlite_memory},
         {"postgresql", "postgresql", {}, pg_fresh},
-        // The bests of a period found from the period's runs as soon as more than two lines
-        // of the table are read for them.
-        {"sqlite_period_runs", "sqlite", StoreTuning{2, 0}, sqlite_memory},
-        {"postgresql_period_runs", "postgresql", StoreTuning{2, 0}, pg_fresh},
-        // ... and read down the table one line, then two, four...
-        {"postgresql_short_stretches", "postgresql", StoreTuning{-1, 1}, pg_fresh},
+        // The bests of a period read down the table however few runs it holds (the test's
+        // periods hold too few for that otherwise) ...
+        {"sqlite_period_down", "sqlite", StoreTuning{0, 0}, sqlite_memory},
+        {"postgresql_period_down", "postgresql", StoreTuning{0, 0}, pg_fresh},
+        // ... one line, then two, four...
+        {"postgresql_short_stretches", "postgresql", StoreTuning{0, 1}, pg_fresh},
     };
     return list;
 }
@@ -618,8 +618,8 @@ TEST_P(TableContract, HealthyAndQueued) {
 INSTANTIATE_TEST_SUITE_P(Stores, StoreContract, testing::Values("sqlite_file", "sqlite_memory", "postgresql"),
                          [](const auto& info) { return info.param; });
 INSTANTIATE_TEST_SUITE_P(Stores, TableContract,
-                         testing::Values("sqlite_file", "sqlite_memory", "postgresql", "sqlite_period_runs",
-                                         "postgresql_period_runs", "postgresql_short_stretches"),
+                         testing::Values("sqlite_file", "sqlite_memory", "postgresql", "sqlite_period_down",
+                                         "postgresql_period_down", "postgresql_short_stretches"),
                          [](const auto& info) { return info.param; });
 
 // ---- SQLite's file ----
