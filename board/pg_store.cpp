@@ -91,7 +91,6 @@ enum Sql {
 
 #define ROW_COLUMNS "r.id, r.player, p.name, r.score, r.ronda, r.ship, r.decided, r.loadout"
 #define FROM_ACCEPTED " FROM runs r JOIN players p ON p.id = r.player WHERE r.status = 'accepted'"
-#define PAGE " ORDER BY r.score DESC, r.id LIMIT $1 OFFSET $2"
 // A page of the table: the runs' ids found from the index alone, then their lines.
 #define PAGE_OF(filter)                                                                            \
     "SELECT " ROW_COLUMNS " FROM (SELECT id FROM runs WHERE status = 'accepted'" filter            \
@@ -172,7 +171,6 @@ const char* const kStatements[kSqlCount] = {
 #undef BEST_SINCE
 #undef ROW_COLUMNS
 #undef FROM_ACCEPTED
-#undef PAGE
 #undef PAGE_OF
 
 // libpq's messages run over several lines; the board tells one.

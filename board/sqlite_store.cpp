@@ -243,7 +243,6 @@ const char* const kRunsAbove =
 // The table's queries, one text per kind of question, so each one's index serves it.
 #define ROW_COLUMNS "r.id, r.player, p.name, r.score, r.ronda, r.ship, r.decided, r.loadout"
 #define FROM_ACCEPTED " FROM runs r JOIN players p ON p.id = r.player WHERE r.status = 'accepted'"
-#define PAGE " ORDER BY r.score DESC, r.id LIMIT :limit OFFSET :offset"
 // A page of the table: the runs' ids found from the index alone, then their lines.
 #define PAGE_OF(filter)                                                                            \
     "SELECT " ROW_COLUMNS " FROM (SELECT id FROM runs WHERE status = 'accepted'" filter            \
@@ -291,7 +290,6 @@ const char* const kBelow =
 const char* const kLine = "SELECT " ROW_COLUMNS FROM_ACCEPTED " AND r.id = :id";
 #undef ROW_COLUMNS
 #undef FROM_ACCEPTED
-#undef PAGE
 #undef PAGE_OF
 
 ScoreRow score_row(const Query& q) {

@@ -469,13 +469,13 @@ protected:
         bob_ = player("BOB");
         cat_ = player("CAT");
         nobody_ = player("NOBODY");
-        struct Spec {
+        struct Planned {
             Id who;
             double score;
             int ship;
             int64_t at;
         };
-        const Spec specs[] = {
+        const Planned plan[] = {
             {ace_, 500, 1, 1000},  // r0
             {bob_, 700, 2, 1000},  // r1
             {ace_, 700, 1, 2000},  // r2: ties r1, later
@@ -486,12 +486,12 @@ protected:
             {bob_, 0, 0, 3000},    // r7: rejected
             {nobody_, 0, 0, 0},    // r8: queued
         };
-        for (const Spec& s : specs) r_.push_back(queue(s.who));
+        for (const Planned& s : plan) r_.push_back(queue(s.who));
         std::vector<Id> claimed = claim_all("w");
-        ASSERT_EQ(claimed.size(), std::size(specs));
+        ASSERT_EQ(claimed.size(), std::size(plan));
         for (int i = 7; i >= 0; --i) {
-            Decision d = i == 7 ? Decision{} : accepted(specs[i].score, specs[i].ship);
-            ASSERT_TRUE(store().finish_job(r_[i], "w", d, specs[i].at));
+            Decision d = i == 7 ? Decision{} : accepted(plan[i].score, plan[i].ship);
+            ASSERT_TRUE(store().finish_job(r_[i], "w", d, plan[i].at));
         }
     }
 
