@@ -3,6 +3,8 @@
 // too slow, too many connections, a handler that throws). Time bounds here only stop a hang.
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -249,6 +251,13 @@ TEST(HttpServer, BodyOverTheBoundIs413BeforeItIsSent) {
         ASSERT_TRUE(c.send("POST /v1/runs HTTP/1.1\r\nHost: x\r\nContent-Length: 99999999999\r\n\r\n"));
         expect_refusal(c, c.read_reply(), 413);
     }
+    {
+        // A client that sends its body all the same is still told why, not cut off.
+        Connection c(kHost, s.port());
+        ASSERT_TRUE(c.send("POST /v1/runs HTTP/1.1\r\nHost: x\r\nContent-Length: 300000\r\n\r\n" +
+                           std::string(300000, 'b')));
+        expect_refusal(c, c.read_reply(), 413);
+    }
     EXPECT_EQ(s.echo.calls, 0);
     const Reply at_bound = board_test::request(kHost, s.port(), "POST", "/", {}, std::string(1024, 'x'));
     EXPECT_EQ(at_bound.status, 200);
@@ -389,8 +398,12 @@ TEST(HttpServer, StopEndsOpenConnections) {
     Connection halfway(kHost, s.port());
     ASSERT_TRUE(halfway.send("POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\nonly a part"));
 
+    // A stop() that hangs would hang the test's end as well: the run is ended instead.
     auto stopped = std::async(std::launch::async, [&] { s.server->stop(); });
-    ASSERT_EQ(stopped.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "stop() hangs";
+    if (stopped.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        std::fprintf(stderr, "stop() hangs with connections open\n");
+        std::_Exit(1);
+    }
     EXPECT_TRUE(idle.closed_by_server());
     EXPECT_TRUE(kept.closed_by_server());
     EXPECT_TRUE(halfway.closed_by_server());
