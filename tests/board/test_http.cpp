@@ -172,6 +172,13 @@ TEST(HttpServer, KeepsTheConnectionAliveAsHttpSays) {
         const Reply a = c.read_reply(), b = c.read_reply();
         EXPECT_EQ(body_of(a)["body"], "first");
         EXPECT_EQ(body_of(b)["body"], "second");
+        // The answer to a HEAD tells the length of the body it leaves out.
+        const Reply head = c.request("HEAD", "/head");
+        EXPECT_EQ(head.status, 200);
+        EXPECT_NE(head.header("content-length"), "0");
+        const Reply after = c.request("GET", "/after");
+        ASSERT_EQ(after.status, 200) << after.error;
+        EXPECT_EQ(body_of(after)["method"], "GET");
         // Connection: close is honoured.
         const Reply last = c.request("GET", "/", {{"Connection", "close"}});
         EXPECT_EQ(last.status, 200);
@@ -185,7 +192,7 @@ TEST(HttpServer, KeepsTheConnectionAliveAsHttpSays) {
         EXPECT_EQ(c.read_reply().status, 200);
         EXPECT_TRUE(c.closed_by_server());
     }
-    EXPECT_EQ(s.echo.calls, 7);
+    EXPECT_EQ(s.echo.calls, 9);
 }
 
 TEST(HttpServer, ReadsChunkedBodiesAndAsksForTheBodyWhenExpected) {
