@@ -321,6 +321,23 @@ TEST(HttpServer, ASlowClientIsCutOffWhileOthersAreServed) {
     EXPECT_EQ(s.echo.calls, 1);
 }
 
+TEST(HttpServer, AClientThatDoesNotReadItsAnswerIsCutOff) {
+    ServerLimits limits;
+    limits.request_seconds = 1;
+    limits.idle_seconds = 60;
+    const size_t size = 32u << 20;  // far more than the sockets' buffers hold between them
+    Served s(limits, [size](const Request&) { return Response{200, {{"Content-Type", "text/plain"}}, std::string(size, 'z')}; });
+    Connection c(kHost, s.port());
+    ASSERT_TRUE(c.send(board_test::request_bytes("GET", "/big", {}, "")));
+    // The client reads nothing for a while, then all it can.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    bool closed = false;
+    const std::string got = c.read_until_closed(board_test::Seconds(20), &closed);
+    EXPECT_TRUE(closed);
+    EXPECT_LT(got.size(), size) << "the whole answer waited for the client";
+    EXPECT_EQ(got.rfind("HTTP/1.1 200", 0), 0u);
+}
+
 TEST(HttpServer, IdleConnectionsAreClosedQuietly) {
     ServerLimits limits;
     limits.idle_seconds = 1;
