@@ -4,9 +4,9 @@
 #include <netinet/in.h>
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstring>
-#include <chrono>
 #include <ctime>
 #include <exception>
 #include <optional>
@@ -25,7 +25,6 @@ namespace {
 
 using nlohmann::json;
 
-// Ids the API hands out and reads: positive 64-bit numbers.
 constexpr int64_t kMostOffset = 1000000;  // the table is read no deeper than this
 constexpr int kAroundRadius = 5;
 constexpr size_t kMostKey = 256;          // a longer bearer token is no key of ours
