@@ -1,8 +1,12 @@
 #include "board/api.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <charconv>
-#include <cmath>
 #include <chrono>
+#include <cmath>
+#include <cstring>
 #include <ctime>
 #include <exception>
 #include <optional>
@@ -21,7 +25,6 @@ namespace {
 
 using nlohmann::json;
 
-// Ids the API hands out and reads: positive 64-bit numbers.
 constexpr int64_t kMostOffset = 1000000;  // the table is read no deeper than this
 constexpr int kAroundRadius = 5;
 constexpr size_t kMostKey = 256;          // a longer bearer token is no key of ours
@@ -195,6 +198,23 @@ std::string shown(const std::string& s) {
     return '"' + out + (s.size() > 32 ? "...\"" : "\"");
 }
 
+// Whose rate limit an address counts against. An IPv6 client is given a whole /64 (one home or
+// one machine), so it counts by that prefix: else it could take a fresh address for every
+// request. An IPv4 address, also one written as IPv6 (::ffff:192.0.2.1), counts as itself.
+std::string address_bucket(const std::string& remote) {
+    in6_addr six{};
+    if (remote.find(':') == std::string::npos || inet_pton(AF_INET6, remote.c_str(), &six) != 1) return remote;
+    if (IN6_IS_ADDR_V4MAPPED(&six)) {
+        char four[INET_ADDRSTRLEN];
+        if (inet_ntop(AF_INET, six.s6_addr + 12, four, sizeof four)) return four;
+        return remote;
+    }
+    std::memset(six.s6_addr + 8, 0, 8);
+    char text[INET6_ADDRSTRLEN];
+    if (!inet_ntop(AF_INET6, &six, text, sizeof text)) return remote;
+    return std::string(text) + "/64";
+}
+
 std::string header(const Request& r, const std::string& lower_name) {
     const auto it = r.headers.find(lower_name);
     return it == r.headers.end() ? std::string() : it->second;
@@ -326,7 +346,7 @@ struct Api::Impl {
             return refuse(400,
                           "name: 3 to 16 of A-Z 0-9 space _ - are wanted, neither starting nor ending "
                           "with a space");
-        if (const int64_t wait = new_players.take(r.remote, now))
+        if (const int64_t wait = new_players.take(address_bucket(r.remote), now))
             return too_many(wait, "too many new players from this address; wait and try again");
         const std::string key = world.new_key();
         const Id id = store.add_player(text, key_hash(key), now);
@@ -547,7 +567,7 @@ struct Api::Impl {
         Response a;
         try {
             const int64_t now = world.now();
-            if (const int64_t wait = per_address.take(r.remote, now))
+            if (const int64_t wait = per_address.take(address_bucket(r.remote), now))
                 a = too_many(wait, "too many requests from this address; wait and try again");
             else
                 a = route(r, now);

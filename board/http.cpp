@@ -231,6 +231,7 @@ private:
         r.remote = remote_;
         const bool keep_alive = req.keep_alive();
         const unsigned version = req.version();
+        const bool head = req.method() == http::verb::head;
         Response out;
         try {
             out = server_.handler(r);
@@ -242,7 +243,7 @@ private:
             std::cerr << "zentrix-board: the handler of " << r.method << " " << r.target << " failed\n";
             out = Response{500, {}, error_body("the server could not answer this request")};
         }
-        answer(std::move(out), version, keep_alive);
+        answer(std::move(out), version, keep_alive, head);
     }
 
     // A request that could not be read: answered where the client can still be told why, closed
@@ -263,7 +264,8 @@ private:
         }
     }
 
-    void answer(Response out, unsigned version, bool keep_alive) {
+    // Sends an answer; to a HEAD, its length without its body.
+    void answer(Response out, unsigned version, bool keep_alive, bool head = false) {
         int status = out.status;
         if (status < 200 || status > 999) {
             status = 500;
@@ -289,6 +291,7 @@ private:
         } else {
             if (!typed) response_.set(http::field::content_type, "application/json");
             response_.content_length(out.body.size());
+            if (head) out.body.clear();
         }
         response_.body() = std::move(out.body);
         response_.keep_alive(keep_alive);

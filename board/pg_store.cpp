@@ -9,6 +9,8 @@
 #include <mutex>
 #include <stdexcept>
 #include <type_traits>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -59,9 +61,10 @@ CREATE TABLE IF NOT EXISTS runs (
 );
 CREATE INDEX IF NOT EXISTS runs_player ON runs(player);
 CREATE INDEX IF NOT EXISTS runs_queued ON runs(id) WHERE status = 'queued';
-CREATE INDEX IF NOT EXISTS runs_table ON runs(score DESC, id) WHERE status = 'accepted';
-CREATE INDEX IF NOT EXISTS runs_table_ship ON runs(ship, score DESC, id) WHERE status = 'accepted';
-CREATE INDEX IF NOT EXISTS runs_table_decided ON runs(decided) WHERE status = 'accepted';
+CREATE INDEX IF NOT EXISTS runs_table ON runs(score DESC, id) INCLUDE (decided, player) WHERE status = 'accepted';
+CREATE INDEX IF NOT EXISTS runs_table_ship ON runs(ship, score DESC, id) INCLUDE (decided, player)
+    WHERE status = 'accepted';
+CREATE INDEX IF NOT EXISTS runs_table_decided ON runs(decided) INCLUDE (player, score, ship) WHERE status = 'accepted';
 CREATE TABLE IF NOT EXISTS run_records (
     run    bigint PRIMARY KEY REFERENCES runs(id) ON DELETE CASCADE,
     record bytea NOT NULL
@@ -82,16 +85,23 @@ enum Sql {
     kAddPlayer, kPlayerByKey, kDeletePlayer, kLockPlayer, kUnusedTickets, kAddTicket,
     kTicketForRun, kUseTicket, kAddRun, kAddRecord, kRun, kRunsAbove, kRecord, kClaim, kSeed,
     kFinish, kBest, kRelease, kQueued, kScores, kScoresSince, kScoresShip, kScoresSinceShip,
-    kBestScores, kBestSince, kBestSinceShip, kBestRun, kLine, kAbove, kBelow, kHealth, kSqlCount
+    kBestScores, kBestSince, kBestSinceShip, kPeriodRuns, kPeriodDown, kPeriodDownShip, kPeriodOn, kPeriodOnShip,
+    kLines, kBestRun, kLine, kAbove, kBelow, kHealth, kSqlCount
 };
 
 #define ROW_COLUMNS "r.id, r.player, p.name, r.score, r.ronda, r.ship, r.decided, r.loadout"
 #define FROM_ACCEPTED " FROM runs r JOIN players p ON p.id = r.player WHERE r.status = 'accepted'"
-#define PAGE " ORDER BY r.score DESC, r.id LIMIT $1 OFFSET $2"
+// A page of the table: the runs' ids found from the index alone, then their lines.
+#define PAGE_OF(filter)                                                                            \
+    "SELECT " ROW_COLUMNS " FROM (SELECT id FROM runs WHERE status = 'accepted'" filter            \
+    " ORDER BY score DESC, id LIMIT $1 OFFSET $2) page JOIN runs r ON r.id = page.id "             \
+    "JOIN players p ON p.id = r.player ORDER BY r.score DESC, r.id"
 #define BEST_SINCE(ship_filter)                                                                    \
-    "SELECT r.id, r.player, r.name, r.score, r.ronda, r.ship, r.decided, r.loadout FROM ("         \
-    "SELECT " ROW_COLUMNS ", ROW_NUMBER() OVER (PARTITION BY r.player ORDER BY r.score DESC, r.id) AS n" \
-    FROM_ACCEPTED " AND r.decided >= $3" ship_filter ") r WHERE r.n = 1" PAGE
+    "SELECT " ROW_COLUMNS " FROM (SELECT id FROM (SELECT id, score, "                              \
+    "ROW_NUMBER() OVER (PARTITION BY player ORDER BY score DESC, id) AS n "                       \
+    "FROM runs WHERE status = 'accepted' AND decided >= $3" ship_filter ") b WHERE n = 1 "         \
+    "ORDER BY score DESC, id LIMIT $1 OFFSET $2) page "                                            \
+    "JOIN runs r ON r.id = page.id JOIN players p ON p.id = r.player ORDER BY r.score DESC, r.id"
 const char* const kStatements[kSqlCount] = {
     /* kAddPlayer */ "INSERT INTO players (name, key_hash, created) VALUES ($1, $2, $3) RETURNING id",
     /* kPlayerByKey */ "SELECT id, name FROM players WHERE key_hash = $1",
@@ -120,15 +130,34 @@ const char* const kStatements[kSqlCount] = {
     "WHERE excluded.score > bests.score OR (excluded.score = bests.score AND excluded.run < bests.run)",
     /* kRelease */ "UPDATE runs SET claimed_by = NULL, lease_until = NULL WHERE status = 'queued' AND claimed_by IS NOT NULL",
     /* kQueued */ "SELECT COUNT(*) FROM runs WHERE status = 'queued'",
-    /* kScores */ "SELECT " ROW_COLUMNS FROM_ACCEPTED PAGE,
-    /* kScoresSince */ "SELECT " ROW_COLUMNS FROM_ACCEPTED " AND r.decided >= $3" PAGE,
-    /* kScoresShip */ "SELECT " ROW_COLUMNS FROM_ACCEPTED " AND r.ship = $3" PAGE,
-    /* kScoresSinceShip */ "SELECT " ROW_COLUMNS FROM_ACCEPTED " AND r.decided >= $3 AND r.ship = $4" PAGE,
+    /* kScores */ PAGE_OF(""),
+    /* kScoresSince */ PAGE_OF(" AND decided >= $3"),
+    /* kScoresShip */ PAGE_OF(" AND ship = $3"),
+    /* kScoresSinceShip */ PAGE_OF(" AND decided >= $3 AND ship = $4"),
     /* kBestScores */
-    "SELECT " ROW_COLUMNS " FROM bests b JOIN runs r ON r.id = b.run JOIN players p ON p.id = b.player "
-    "WHERE b.ship = $3 ORDER BY b.score DESC, b.run LIMIT $1 OFFSET $2",
+    "SELECT " ROW_COLUMNS " FROM (SELECT run FROM bests WHERE ship = $3 ORDER BY score DESC, run "
+    "LIMIT $1 OFFSET $2) page JOIN runs r ON r.id = page.run JOIN players p ON p.id = r.player "
+    "ORDER BY r.score DESC, r.id",
     /* kBestSince */ BEST_SINCE(""),
-    /* kBestSinceShip */ BEST_SINCE(" AND r.ship = $4"),
+    /* kBestSinceShip */ BEST_SINCE(" AND ship = $4"),
+    // The period's runs, up to a number.
+    /* kPeriodRuns */
+    "SELECT COUNT(*) FROM (SELECT 1 FROM runs WHERE status = 'accepted' AND decided >= $1 LIMIT $2) n",
+    // The bests of a period read down the table, a stretch at a time: from the top, then on
+    // from the last line read (its score $3 and run $4).
+    /* kPeriodDown */
+    "SELECT id, player, score FROM runs WHERE status = 'accepted' AND decided >= $1 "
+    "ORDER BY score DESC, id LIMIT $2",
+    /* kPeriodDownShip */
+    "SELECT id, player, score FROM runs WHERE status = 'accepted' AND decided >= $1 AND ship = $3 "
+    "ORDER BY score DESC, id LIMIT $2",
+    /* kPeriodOn */
+    "SELECT id, player, score FROM runs WHERE status = 'accepted' AND decided >= $1 "
+    "AND score <= $3 AND (score < $3 OR id > $4) ORDER BY score DESC, id LIMIT $2",
+    /* kPeriodOnShip */
+    "SELECT id, player, score FROM runs WHERE status = 'accepted' AND decided >= $1 "
+    "AND score <= $3 AND (score < $3 OR id > $4) AND ship = $5 ORDER BY score DESC, id LIMIT $2",
+    /* kLines */ "SELECT " ROW_COLUMNS " FROM runs r JOIN players p ON p.id = r.player WHERE r.id = ANY ($1::bigint[])",
     /* kBestRun */ "SELECT run FROM bests WHERE player = $1 AND ship = 0",
     /* kLine */ "SELECT " ROW_COLUMNS FROM_ACCEPTED " AND r.id = $1",
     /* kAbove */
@@ -142,7 +171,7 @@ const char* const kStatements[kSqlCount] = {
 #undef BEST_SINCE
 #undef ROW_COLUMNS
 #undef FROM_ACCEPTED
-#undef PAGE
+#undef PAGE_OF
 
 // libpq's messages run over several lines; the board tells one.
 std::string one_line(const char* message) {
@@ -319,7 +348,7 @@ ScoreRow score_row(const Result& r, int row) {
 
 class PgStore final : public Store {
 public:
-    explicit PgStore(std::string conninfo) : conninfo_(std::move(conninfo)) {
+    PgStore(std::string conninfo, const StoreTuning& tuning) : conninfo_(std::move(conninfo)), tuning_(tuning) {
         auto c = std::make_unique<Connection>(conninfo_);
         c->simple("BEGIN");
         c->simple(kSchemaLock);
@@ -459,6 +488,7 @@ public:
             if (q.limit <= 0) return rows;
             const int64_t offset = std::max<int64_t>(q.offset, 0);
             const bool since = q.since > 0, ship = q.ship != 0;
+            if (q.best && since && period_bests_down(c, q, offset, rows)) return rows;
             const Param limit(q.limit), from(offset), when(q.since), which(q.ship);
             Result r = !q.best ? (since && ship ? c.exec(kScoresSinceShip, {limit, from, when, which})
                                   : since   ? c.exec(kScoresSince, {limit, from, when})
@@ -509,6 +539,50 @@ public:
     }
 
 private:
+    // The bests of a period read down the table, each player's first line in it kept: true
+    // with the lines, or false (nothing read) when the period holds too few runs for that.
+    bool period_bests_down(Connection& c, const ScoreQuery& q, int64_t offset, std::vector<ScoreRow>& rows) {
+        const int64_t least = period_runs_least(tuning_, offset + q.limit);
+        if (least > 0 && c.exec(kPeriodRuns, {q.since, least}).i64(0, 0) < least) return false;
+        const bool ship = q.ship != 0;
+        std::vector<Id> runs;
+        std::unordered_set<Id> seen;
+        int64_t skipped = 0;
+        int64_t stretch = tuning_.period_stretch_lines > 0 ? tuning_.period_stretch_lines
+                                                           : std::max<int64_t>(256, 2 * (offset + q.limit));
+        double last_score = 0;
+        Id last_run = 0;
+        for (bool first = true; int64_t(runs.size()) < q.limit; first = false, stretch *= 2) {
+            Result r = first ? (ship ? c.exec(kPeriodDownShip, {q.since, stretch, q.ship})
+                                     : c.exec(kPeriodDown, {q.since, stretch}))
+                             : (ship ? c.exec(kPeriodOnShip, {q.since, stretch, last_score, last_run, q.ship})
+                                     : c.exec(kPeriodOn, {q.since, stretch, last_score, last_run}));
+            for (int i = 0; i < r.rows() && int64_t(runs.size()) < q.limit; ++i) {
+                if (!seen.insert(r.i64(i, 1)).second) continue;
+                if (skipped < offset) ++skipped;
+                else runs.push_back(r.i64(i, 0));
+            }
+            if (r.rows() < stretch) break;  // the end of the table
+            last_run = r.i64(r.rows() - 1, 0);
+            last_score = r.f64(r.rows() - 1, 2);
+        }
+        if (runs.empty()) return true;
+        std::string list = "{";
+        for (Id run : runs) list += (list.size() > 1 ? "," : "") + std::to_string(run);
+        list += "}";
+        Result lines_of = c.exec(kLines, {list});
+        std::unordered_map<Id, int> row_of;
+        for (int i = 0; i < lines_of.rows(); ++i) row_of[lines_of.i64(i, 0)] = i;
+        int64_t rank = offset;
+        for (Id run : runs) {
+            auto it = row_of.find(run);
+            if (it == row_of.end()) continue;
+            rows.push_back(score_row(lines_of, it->second));
+            rows.back().rank = ++rank;
+        }
+        return true;
+    }
+
     // A connection of the pool, held for one call: given back when the call is done, or
     // dropped when it broke (the next call makes a new one).
     class Lease {
@@ -596,6 +670,7 @@ private:
     }
 
     const std::string conninfo_;
+    const StoreTuning tuning_;
     std::mutex mutex_;
     std::condition_variable available_;
     std::vector<std::unique_ptr<Connection>> idle_;
@@ -604,9 +679,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Store> open_pg_store(const std::string& conninfo, std::string* error) {
+std::unique_ptr<Store> open_pg_store(const std::string& conninfo, std::string* error, const StoreTuning& tuning) {
     try {
-        return std::make_unique<PgStore>(conninfo);
+        return std::make_unique<PgStore>(conninfo, tuning);
     } catch (const std::exception& e) {
         if (error) *error = e.what();
         return nullptr;

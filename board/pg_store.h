@@ -7,11 +7,13 @@
 #include <string>
 
 #include "board/store.h"
+#include "board/store_tuning.h"
 
 namespace board {
 
 // Opens the database libpq's `conninfo` names (a postgresql:// URL or key=value pairs). Null,
 // with a one-line reason, when it cannot.
-std::unique_ptr<Store> open_pg_store(const std::string& conninfo, std::string* error);
+std::unique_ptr<Store> open_pg_store(const std::string& conninfo, std::string* error,
+                                     const StoreTuning& tuning = {});
 
 }  // namespace board

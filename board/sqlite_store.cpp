@@ -10,6 +10,7 @@
 #include <system_error>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -61,9 +62,9 @@ CREATE TABLE IF NOT EXISTS runs (
 );
 CREATE INDEX IF NOT EXISTS runs_player ON runs(player);
 CREATE INDEX IF NOT EXISTS runs_queued ON runs(id) WHERE status = 'queued';
-CREATE INDEX IF NOT EXISTS runs_table ON runs(score DESC, id) WHERE status = 'accepted';
-CREATE INDEX IF NOT EXISTS runs_table_ship ON runs(ship, score DESC, id) WHERE status = 'accepted';
-CREATE INDEX IF NOT EXISTS runs_table_decided ON runs(decided) WHERE status = 'accepted';
+CREATE INDEX IF NOT EXISTS runs_table ON runs(score DESC, id, decided, player) WHERE status = 'accepted';
+CREATE INDEX IF NOT EXISTS runs_table_ship ON runs(ship, score DESC, id, decided, player) WHERE status = 'accepted';
+CREATE INDEX IF NOT EXISTS runs_table_decided ON runs(decided, player, score, ship) WHERE status = 'accepted';
 CREATE TABLE IF NOT EXISTS run_records (
     run    INTEGER PRIMARY KEY REFERENCES runs(id) ON DELETE CASCADE,
     record BLOB NOT NULL
@@ -242,23 +243,43 @@ const char* const kRunsAbove =
 // The table's queries, one text per kind of question, so each one's index serves it.
 #define ROW_COLUMNS "r.id, r.player, p.name, r.score, r.ronda, r.ship, r.decided, r.loadout"
 #define FROM_ACCEPTED " FROM runs r JOIN players p ON p.id = r.player WHERE r.status = 'accepted'"
-#define PAGE " ORDER BY r.score DESC, r.id LIMIT :limit OFFSET :offset"
+// A page of the table: the runs' ids found from the index alone, then their lines.
+#define PAGE_OF(filter)                                                                            \
+    "SELECT " ROW_COLUMNS " FROM (SELECT id FROM runs WHERE status = 'accepted'" filter            \
+    " ORDER BY score DESC, id LIMIT :limit OFFSET :offset) page JOIN runs r ON r.id = page.id "    \
+    "JOIN players p ON p.id = r.player ORDER BY r.score DESC, r.id"
 const char* const kScores[4] = {
-    "SELECT " ROW_COLUMNS FROM_ACCEPTED PAGE,
-    "SELECT " ROW_COLUMNS FROM_ACCEPTED " AND r.decided >= :since" PAGE,
-    "SELECT " ROW_COLUMNS FROM_ACCEPTED " AND r.ship = :ship" PAGE,
-    "SELECT " ROW_COLUMNS FROM_ACCEPTED " AND r.decided >= :since AND r.ship = :ship" PAGE,
+    PAGE_OF(""),
+    PAGE_OF(" AND decided >= :since"),
+    PAGE_OF(" AND ship = :ship"),
+    PAGE_OF(" AND decided >= :since AND ship = :ship"),
 };
 // Each player's best: from `bests` (ship 0 is every ship's), or, for a period, the best of the
 // runs accepted in it.
 const char* const kBestScores =
-    "SELECT " ROW_COLUMNS " FROM bests b JOIN runs r ON r.id = b.run JOIN players p ON p.id = b.player "
-    "WHERE b.ship = :ship ORDER BY b.score DESC, b.run LIMIT :limit OFFSET :offset";
+    "SELECT " ROW_COLUMNS " FROM (SELECT run FROM bests WHERE ship = :ship ORDER BY score DESC, run "
+    "LIMIT :limit OFFSET :offset) page JOIN runs r ON r.id = page.run JOIN players p ON p.id = r.player "
+    "ORDER BY r.score DESC, r.id";
+// The bests of a period, read down the table: each accepted line's run and player, best first
+// (from the table's index alone).
+const char* const kPeriodDown[2] = {
+    "SELECT id, player FROM runs INDEXED BY runs_table WHERE status = 'accepted' AND decided >= :since "
+    "ORDER BY score DESC, id",
+    "SELECT id, player FROM runs INDEXED BY runs_table_ship WHERE status = 'accepted' AND ship = :ship "
+    "AND decided >= :since ORDER BY score DESC, id",
+};
+// The period's runs, up to a number, counted from the index of when runs were accepted.
+const char* const kPeriodRuns =
+    "SELECT COUNT(*) FROM (SELECT 1 FROM runs INDEXED BY runs_table_decided WHERE status = 'accepted' "
+    "AND decided >= :since LIMIT :most)";
+// ... or found from the period's runs alone (that same index holds all it needs).
 #define BEST_SINCE(ship_filter)                                                                    \
-    "SELECT r.id, r.player, r.name, r.score, r.ronda, r.ship, r.decided, r.loadout FROM ("         \
-    "SELECT " ROW_COLUMNS ", ROW_NUMBER() OVER (PARTITION BY r.player ORDER BY r.score DESC, r.id) AS n" \
-    FROM_ACCEPTED " AND r.decided >= :since" ship_filter ") r WHERE r.n = 1" PAGE
-const char* const kBestSince[2] = {BEST_SINCE(""), BEST_SINCE(" AND r.ship = :ship")};
+    "SELECT " ROW_COLUMNS " FROM (SELECT id FROM (SELECT id, score, "                              \
+    "ROW_NUMBER() OVER (PARTITION BY player ORDER BY score DESC, id) AS n "                       \
+    "FROM runs INDEXED BY runs_table_decided WHERE status = 'accepted' AND decided >= :since"      \
+    ship_filter ") WHERE n = 1 ORDER BY score DESC, id LIMIT :limit OFFSET :offset) page "         \
+    "JOIN runs r ON r.id = page.id JOIN players p ON p.id = r.player ORDER BY r.score DESC, r.id"
+const char* const kBestSince[2] = {BEST_SINCE(""), BEST_SINCE(" AND ship = :ship")};
 #undef BEST_SINCE
 const char* const kAbove =
     "SELECT " ROW_COLUMNS FROM_ACCEPTED " AND r.score >= :score AND (r.score > :score OR r.id < :id) "
@@ -269,7 +290,7 @@ const char* const kBelow =
 const char* const kLine = "SELECT " ROW_COLUMNS FROM_ACCEPTED " AND r.id = :id";
 #undef ROW_COLUMNS
 #undef FROM_ACCEPTED
-#undef PAGE
+#undef PAGE_OF
 
 ScoreRow score_row(const Query& q) {
     ScoreRow row;
@@ -286,7 +307,8 @@ ScoreRow score_row(const Query& q) {
 
 class SqliteStore final : public Store {
 public:
-    explicit SqliteStore(const std::string& path) : path_(path), memory_(path == ":memory:") {
+    SqliteStore(const std::string& path, const StoreTuning& tuning)
+        : path_(path), memory_(path == ":memory:"), tuning_(tuning) {
         writer_ = std::make_unique<Connection>(path_, false);
         if (!memory_) {
             writer_->exec("PRAGMA journal_mode = WAL");
@@ -514,16 +536,15 @@ public:
         return read([&](Connection& c) {
             std::vector<ScoreRow> rows;
             if (sq.limit <= 0) return rows;
+            const int64_t offset = std::max<int64_t>(sq.offset, 0);
             const bool since = sq.since > 0, ship = sq.ship != 0;
+            if (sq.best && since && period_bests_down(c, sq, offset, rows)) return rows;
             const char* sql = !sq.best ? kScores[int(since) | int(ship) << 1]
                               : since  ? kBestSince[int(ship)]
                                        : kBestScores;
             Query q = c.query(sql);
-            q.bind(":limit", sq.limit)
-                .bind(":offset", std::max<int64_t>(sq.offset, 0))
-                .bind(":since", sq.since)
-                .bind(":ship", sq.ship);
-            int64_t rank = std::max<int64_t>(sq.offset, 0);
+            q.bind(":limit", sq.limit).bind(":offset", offset).bind(":since", sq.since).bind(":ship", sq.ship);
+            int64_t rank = offset;
             while (q.step()) {
                 rows.push_back(score_row(q));
                 rows.back().rank = ++rank;
@@ -587,6 +608,37 @@ public:
     }
 
 private:
+    // The bests of a period read down the table, each player's first line in it kept: true
+    // with the lines, or false (nothing read) when the period holds too few runs for that.
+    bool period_bests_down(Connection& c, const ScoreQuery& sq, int64_t offset, std::vector<ScoreRow>& rows) {
+        const int64_t least = period_runs_least(tuning_, offset + sq.limit);
+        if (least > 0) {
+            Query q = c.query(kPeriodRuns);
+            q.bind(":since", sq.since).bind(":most", least);
+            if (!q.step() || q.i64(0) < least) return false;
+        }
+        std::vector<Id> runs;
+        {
+            Query q = c.query(kPeriodDown[int(sq.ship != 0)]);
+            q.bind(":since", sq.since).bind(":ship", sq.ship);
+            std::unordered_set<Id> seen;
+            int64_t skipped = 0;
+            while (int64_t(runs.size()) < sq.limit && q.step()) {
+                if (!seen.insert(q.i64(1)).second) continue;
+                if (skipped < offset) ++skipped;
+                else runs.push_back(q.i64(0));
+            }
+        }
+        int64_t rank = offset;
+        for (Id run : runs) {
+            Query q = c.query(kLine);
+            if (!q.bind(":id", run).step()) continue;
+            rows.push_back(score_row(q));
+            rows.back().rank = ++rank;
+        }
+        return true;
+    }
+
     // Runs `f` in a write transaction on the writing connection, one caller at a time.
     template <class F>
     std::invoke_result_t<F&, Connection&> write(F&& f) {
@@ -640,6 +692,7 @@ private:
     static constexpr size_t kIdleReaders = 16;
     const std::string path_;
     const bool memory_;
+    const StoreTuning tuning_;
     std::mutex write_mutex_;
     std::unique_ptr<Connection> writer_;
     std::mutex readers_mutex_;
@@ -648,7 +701,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Store> open_sqlite_store(const std::string& path, std::string* error) {
+std::unique_ptr<Store> open_sqlite_store(const std::string& path, std::string* error, const StoreTuning& tuning) {
     try {
         if (path.empty()) throw SqliteFault("sqlite: no path given (sqlite:PATH, or sqlite::memory:)");
         if (path != ":memory:") {
@@ -657,7 +710,7 @@ std::unique_ptr<Store> open_sqlite_store(const std::string& path, std::string* e
             if (!folder.empty()) std::filesystem::create_directories(folder, ec);
             if (ec) throw SqliteFault("sqlite: cannot make the folder " + folder.string() + ": " + ec.message());
         }
-        return std::make_unique<SqliteStore>(path);
+        return std::make_unique<SqliteStore>(path, tuning);
     } catch (const std::exception& e) {
         if (error) *error = e.what();
         return nullptr;

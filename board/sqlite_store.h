@@ -7,12 +7,14 @@
 #include <string>
 
 #include "board/store.h"
+#include "board/store_tuning.h"
 
 namespace board {
 
 // Opens (making it, and its folder, when missing) the database at `path`, or one in memory for
 // ":memory:". Null, with a one-line reason, when it cannot.
-std::unique_ptr<Store> open_sqlite_store(const std::string& path, std::string* error);
+std::unique_ptr<Store> open_sqlite_store(const std::string& path, std::string* error,
+                                         const StoreTuning& tuning = {});
 
 // What the writing connection runs with, as SQLite reads it back (for the tests).
 struct SqliteSettings {

@@ -62,7 +62,7 @@ Decision check_record(const std::string& record, uint64_t seed) {
         if (!read_replay_text(record, kShownAs, r, &error)) return rejected(readable(error));
         if (std::string why = before_playing(r, seed); !why.empty()) return rejected(why);
 
-        const ReplayOutcome o = play_read_record(r);
+        const ReplayOutcome o = play_read_record(r, ReplayStore::memory);
         if (o.code == 2) return rejected("the record cannot be played: " + readable(o.reason));
         if (o.code != 0) return rejected(o.reason);  // the replay's first difference, with its frame
         if (o.level_from != 1)

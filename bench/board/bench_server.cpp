@@ -130,5 +130,3 @@ BENCHMARK(BM_ServerSqlite)->UseManualTime()->Iterations(1)->Unit(benchmark::kSec
 BENCHMARK(BM_ServerPostgresql)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

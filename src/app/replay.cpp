@@ -922,31 +922,33 @@ std::string loadout_json(const GameState& g) {
     return j.dump();
 }
 
-ReplayOutcome play_record(const std::string& path) {
+ReplayOutcome play_record(const std::string& path, ReplayStore save) {
     std::string text, why;
     const std::string shown = eng::quoted(path, eng::kPathShown);
     if (!read_bounded(path, ReplayLimits().max_bytes, text, why))
         return unreadable(ReplayOutcome(), "cannot read replay " + shown + ": " + why);
-    return play_record_text(text, shown);
+    return play_record_text(text, shown, save);
 }
 
-ReplayOutcome play_record_text(const std::string& text, const std::string& name) {
+ReplayOutcome play_record_text(const std::string& text, const std::string& name, ReplayStore save) {
     ReplayRecord r;
     std::string error;
     if (!read_replay_text(text, name, r, &error)) return unreadable(ReplayOutcome(), error);
-    return play_read_record(r);
+    return play_read_record(r, save);
 }
 
-ReplayOutcome play_read_record(const ReplayRecord& r) {
+ReplayOutcome play_read_record(const ReplayRecord& r, ReplayStore save) {
     ReplayOutcome o;
+    SessionConfig config;
     // A fresh copy of the recorded save, never the player's own.
     ReplayFolder temporary;
-    if (!temporary.make()) return unreadable(o, "cannot make a temporary data folder");
-    const std::string folder = temporary.data();
-    for (auto& [name, bytes] : r.setup.files) std::ofstream(folder + "/" + name, std::ios::binary) << bytes;
-
-    SessionConfig config;
-    config.data_dir = folder;
+    if (save == ReplayStore::memory) {
+        config.save_in_memory = r.setup.files;
+    } else {
+        if (!temporary.make()) return unreadable(o, "cannot make a temporary data folder");
+        config.data_dir = temporary.data();
+        for (auto& [name, bytes] : r.setup.files) std::ofstream(config.data_dir + "/" + name, std::ios::binary) << bytes;
+    }
     config.seed = r.setup.seed;
     config.clock = r.setup.clock;
     config.first_room = r.setup.room;

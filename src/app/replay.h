@@ -179,11 +179,16 @@ struct ReplayOutcome {
     // "boosts": {"clone", "shields", "double_coins", "double_score"}}.
     std::string loadout;
 };
-// Plays a record headless (no window, no pixels, silent) in a temporary data folder of its own:
-// a file, the text of one (`name` is how its reasons call it), or one already read.
-ReplayOutcome play_record(const std::string& path);
-ReplayOutcome play_record_text(const std::string& text, const std::string& name);
-ReplayOutcome play_read_record(const ReplayRecord& r);
+// Where a replay keeps the save it plays from and writes: a temporary data folder of its own, as
+// the runners keep theirs (--replay), or memory (a record proven: --verify and the board), where
+// games on many threads never queue on the process's one save writer.
+enum class ReplayStore { folder, memory };
+
+// Plays a record headless (no window, no pixels, silent), from a fresh copy of its save: a file,
+// the text of one (`name` is how its reasons call it), or one already read.
+ReplayOutcome play_record(const std::string& path, ReplayStore save = ReplayStore::folder);
+ReplayOutcome play_record_text(const std::string& text, const std::string& name, ReplayStore save = ReplayStore::folder);
+ReplayOutcome play_read_record(const ReplayRecord& r, ReplayStore save = ReplayStore::folder);
 
 // The loadout of a game state as ReplayOutcome::loadout holds it.
 std::string loadout_json(const GameState& g);

@@ -119,7 +119,7 @@ public:
             return reply;
         }
         http::response_parser<http::string_body> parser;
-        parser.body_limit(boost::none);
+        parser.body_limit(uint64_t(1) << 32);
         parser.header_limit(1u << 20);
         if (skip_body_) parser.skip(true);
         skip_body_ = false;

@@ -622,6 +622,30 @@ TEST_F(ApiTest, RateLimitsAnswer429WithRetryAfter) {
     EXPECT_EQ(r.headers.at("Retry-After"), "30");
 }
 
+TEST_F(ApiTest, AnIpv6ClientIsLimitedByItsPrefix) {
+    options.per_address_per_minute = 2;
+    remake();
+    // One /64 is one client, however it writes its addresses; IPv4 written as IPv6 is itself.
+    struct Case {
+        std::string first, second;
+        bool shared;
+    };
+    const std::vector<Case> cases = {
+        {"2001:db8:1:2::1", "2001:db8:1:2:ffff:ffff:ffff:ffff", true},
+        {"2001:db8:1:2::1", "2001:0db8:0001:0002:0000:0000:0000:0009", true},
+        {"2001:db8:1:2::1", "2001:db8:1:3::1", false},
+        {"192.0.2.9", "::ffff:192.0.2.9", true},
+        {"192.0.2.9", "192.0.2.10", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first + " then " + c.second);
+        now += 3600;  // every bucket full again
+        EXPECT_EQ(call("GET", "/v1/health", "", {}, c.first).status, 200);
+        EXPECT_EQ(call("GET", "/v1/health", "", {}, c.first).status, 200);
+        EXPECT_EQ(call("GET", "/v1/health", "", {}, c.second).status, c.shared ? 429 : 200);
+    }
+}
+
 TEST_F(ApiTest, CorsOnlyForTheOriginsGiven) {
     options.origins = {"https://play.example.org", "http://localhost:8080"};
     remake();

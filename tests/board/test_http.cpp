@@ -3,6 +3,8 @@
 // too slow, too many connections, a handler that throws). Time bounds here only stop a hang.
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -170,6 +172,13 @@ TEST(HttpServer, KeepsTheConnectionAliveAsHttpSays) {
         const Reply a = c.read_reply(), b = c.read_reply();
         EXPECT_EQ(body_of(a)["body"], "first");
         EXPECT_EQ(body_of(b)["body"], "second");
+        // The answer to a HEAD tells the length of the body it leaves out.
+        const Reply head = c.request("HEAD", "/head");
+        EXPECT_EQ(head.status, 200);
+        EXPECT_NE(head.header("content-length"), "0");
+        const Reply after = c.request("GET", "/after");
+        ASSERT_EQ(after.status, 200) << after.error;
+        EXPECT_EQ(body_of(after)["method"], "GET");
         // Connection: close is honoured.
         const Reply last = c.request("GET", "/", {{"Connection", "close"}});
         EXPECT_EQ(last.status, 200);
@@ -183,7 +192,7 @@ TEST(HttpServer, KeepsTheConnectionAliveAsHttpSays) {
         EXPECT_EQ(c.read_reply().status, 200);
         EXPECT_TRUE(c.closed_by_server());
     }
-    EXPECT_EQ(s.echo.calls, 7);
+    EXPECT_EQ(s.echo.calls, 9);
 }
 
 TEST(HttpServer, ReadsChunkedBodiesAndAsksForTheBodyWhenExpected) {
@@ -249,6 +258,13 @@ TEST(HttpServer, BodyOverTheBoundIs413BeforeItIsSent) {
         ASSERT_TRUE(c.send("POST /v1/runs HTTP/1.1\r\nHost: x\r\nContent-Length: 99999999999\r\n\r\n"));
         expect_refusal(c, c.read_reply(), 413);
     }
+    {
+        // A client that sends its body all the same is still told why, not cut off.
+        Connection c(kHost, s.port());
+        ASSERT_TRUE(c.send("POST /v1/runs HTTP/1.1\r\nHost: x\r\nContent-Length: 300000\r\n\r\n" +
+                           std::string(300000, 'b')));
+        expect_refusal(c, c.read_reply(), 413);
+    }
     EXPECT_EQ(s.echo.calls, 0);
     const Reply at_bound = board_test::request(kHost, s.port(), "POST", "/", {}, std::string(1024, 'x'));
     EXPECT_EQ(at_bound.status, 200);
@@ -303,6 +319,23 @@ TEST(HttpServer, ASlowClientIsCutOffWhileOthersAreServed) {
     EXPECT_EQ(answer.rfind("HTTP/1.1 408", 0), 0u) << answer;
     EXPECT_NE(answer.find(R"("error")"), std::string::npos) << answer;
     EXPECT_EQ(s.echo.calls, 1);
+}
+
+TEST(HttpServer, AClientThatDoesNotReadItsAnswerIsCutOff) {
+    ServerLimits limits;
+    limits.request_seconds = 1;
+    limits.idle_seconds = 60;
+    const size_t size = 32u << 20;  // far more than the sockets' buffers hold between them
+    Served s(limits, [size](const Request&) { return Response{200, {{"Content-Type", "text/plain"}}, std::string(size, 'z')}; });
+    Connection c(kHost, s.port());
+    ASSERT_TRUE(c.send(board_test::request_bytes("GET", "/big", {}, "")));
+    // The client reads nothing for a while, then all it can.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    bool closed = false;
+    const std::string got = c.read_until_closed(board_test::Seconds(20), &closed);
+    EXPECT_TRUE(closed);
+    EXPECT_LT(got.size(), size) << "the whole answer waited for the client";
+    EXPECT_EQ(got.rfind("HTTP/1.1 200", 0), 0u);
 }
 
 TEST(HttpServer, IdleConnectionsAreClosedQuietly) {
@@ -389,8 +422,12 @@ TEST(HttpServer, StopEndsOpenConnections) {
     Connection halfway(kHost, s.port());
     ASSERT_TRUE(halfway.send("POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\nonly a part"));
 
+    // A stop() that hangs would hang the test's end as well: the run is ended instead.
     auto stopped = std::async(std::launch::async, [&] { s.server->stop(); });
-    ASSERT_EQ(stopped.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "stop() hangs";
+    if (stopped.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        std::fprintf(stderr, "stop() hangs with connections open\n");
+        std::_Exit(1);
+    }
     EXPECT_TRUE(idle.closed_by_server());
     EXPECT_TRUE(kept.closed_by_server());
     EXPECT_TRUE(halfway.closed_by_server());

@@ -7,8 +7,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <future>
 #include <map>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -47,16 +51,29 @@ std::string pg_database(std::string* why) {
 struct StoreMaker {
     std::string name;
     std::string kind;
+    std::optional<StoreTuning> tuning;  // when the store is not opened as the board opens it
     // A URL for a fresh database of this kind, "" (and why) when there can be none; `dir` is
     // the test's own folder.
     std::function<std::string(const TempDir& dir, std::string* why)> url;
 };
 
+std::string sqlite_file(const TempDir& dir, std::string*) {
+    return "sqlite:" + (dir.path / "db" / "board.db").string();
+}
+std::string sqlite_memory(const TempDir&, std::string*) { return "sqlite::memory:"; }
+std::string pg_fresh(const TempDir&, std::string* why) { return pg_database(why); }
+
 const std::vector<StoreMaker>& makers() {
     static const std::vector<StoreMaker> list = {
-        {"sqlite_file", "sqlite", [](const TempDir& dir, std::string*) { return "sqlite:" + (dir.path / "db" / "board.db").string(); }},
-        {"sqlite_memory", "sqlite", [](const TempDir&, std::string*) { return std::string("sqlite::memory:"); }},
-        {"postgresql", "postgresql", [](const TempDir&, std::string* why) { return pg_database(why); }},
+        {"sqlite_file", "sqlite", {}, sqlite_file},
+        {"sqlite_memory", "sqlite", {}, sqlite_memory},
+        {"postgresql", "postgresql", {}, pg_fresh},
+        // The bests of a period read down the table however few runs it holds (the test's
+        // periods hold too few for that otherwise) ...
+        {"sqlite_period_down", "sqlite", StoreTuning{0, 0}, sqlite_memory},
+        {"postgresql_period_down", "postgresql", StoreTuning{0, 0}, pg_fresh},
+        // ... one line, then two, four...
+        {"postgresql_short_stretches", "postgresql", StoreTuning{0, 1}, pg_fresh},
     };
     return list;
 }
@@ -74,7 +91,10 @@ protected:
         url_ = maker(GetParam()).url(dir_, &why);
         NEED_URL(url_, why);
         std::string error;
-        store_ = open_store(url_, &error);
+        const StoreMaker& m = maker(GetParam());
+        if (!m.tuning) store_ = open_store(url_, &error);
+        else if (m.kind == "sqlite") store_ = open_sqlite_store(url_.substr(std::strlen("sqlite:")), &error, *m.tuning);
+        else store_ = open_pg_store(url_.substr(std::strlen("postgresql:")), &error, *m.tuning);
         ASSERT_TRUE(store_) << error;
     }
 
@@ -449,13 +469,13 @@ protected:
         bob_ = player("BOB");
         cat_ = player("CAT");
         nobody_ = player("NOBODY");
-        struct Spec {
+        struct Planned {
             Id who;
             double score;
             int ship;
             int64_t at;
         };
-        const Spec specs[] = {
+        const Planned plan[] = {
             {ace_, 500, 1, 1000},  // r0
             {bob_, 700, 2, 1000},  // r1
             {ace_, 700, 1, 2000},  // r2: ties r1, later
@@ -466,12 +486,12 @@ protected:
             {bob_, 0, 0, 3000},    // r7: rejected
             {nobody_, 0, 0, 0},    // r8: queued
         };
-        for (const Spec& s : specs) r_.push_back(queue(s.who));
+        for (const Planned& s : plan) r_.push_back(queue(s.who));
         std::vector<Id> claimed = claim_all("w");
-        ASSERT_EQ(claimed.size(), std::size(specs));
+        ASSERT_EQ(claimed.size(), std::size(plan));
         for (int i = 7; i >= 0; --i) {
-            Decision d = i == 7 ? Decision{} : accepted(specs[i].score, specs[i].ship);
-            ASSERT_TRUE(store().finish_job(r_[i], "w", d, specs[i].at));
+            Decision d = i == 7 ? Decision{} : accepted(plan[i].score, plan[i].ship);
+            ASSERT_TRUE(store().finish_job(r_[i], "w", d, plan[i].at));
         }
     }
 
@@ -515,10 +535,12 @@ TEST_P(TableContract, LinesComeBestFirstTheEarlierRunFirstOnATie) {
         {"no such ship", query(10, 0, 0, 7, false), {}, 1},
         {"best", query(10, 0, 0, 0, true), {4, 2, 3}, 1},
         {"best, second", query(1, 1, 0, 0, true), {2}, 2},
+        {"best since the first", query(10, 0, 1000, 0, true), {4, 2, 3}, 1},
         {"best since 3000", query(10, 0, 3000, 0, true), {4, 3, 6}, 1},
         {"best since 3000, a page", query(2, 1, 3000, 0, true), {3, 6}, 2},
         {"best on ship 2", query(10, 0, 0, 2, true), {1, 3, 6}, 1},
         {"best on ship 1", query(10, 0, 0, 1, true), {4, 2}, 1},
+        {"best on ship 2 since the first", query(10, 0, 1000, 2, true), {1, 3, 6}, 1},
         {"best on ship 2 since 3000", query(10, 0, 3000, 2, true), {3, 6}, 1},
     };
     for (const Case& c : cases) {
@@ -595,7 +617,9 @@ TEST_P(TableContract, HealthyAndQueued) {
 
 INSTANTIATE_TEST_SUITE_P(Stores, StoreContract, testing::Values("sqlite_file", "sqlite_memory", "postgresql"),
                          [](const auto& info) { return info.param; });
-INSTANTIATE_TEST_SUITE_P(Stores, TableContract, testing::Values("sqlite_file", "sqlite_memory", "postgresql"),
+INSTANTIATE_TEST_SUITE_P(Stores, TableContract,
+                         testing::Values("sqlite_file", "sqlite_memory", "postgresql", "sqlite_period_down",
+                                         "postgresql_period_down", "postgresql_short_stretches"),
                          [](const auto& info) { return info.param; });
 
 // ---- SQLite's file ----
@@ -816,6 +840,11 @@ TEST_F(PgStore, ABrokenConnectionIsMadeAgainOnTheNextCall) {
     EXPECT_NE(admin("SELECT COUNT(pg_terminate_backend(pid)) FROM pg_stat_activity "
                     "WHERE datname = current_database() AND pid <> pg_backend_pid()"),
               "0");
+    // Ended once they are gone (a bound only against a hang).
+    for (int i = 0; i < 1000 && admin("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                      "AND pid <> pg_backend_pid()") != "0";
+         ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(store->healthy());
     EXPECT_EQ(store->player_by_key("h")->id, ace);
     auto ticket = store->add_ticket(ace, 1, 100, 1000, 5);
@@ -871,4 +900,36 @@ TEST_F(PgStore, VerifiersOnSeveralServersTakeEachRunOnce) {
     EXPECT_EQ(claimed.size(), size_t(kRuns));
     EXPECT_EQ(std::set<Id>(claimed.begin(), claimed.end()).size(), size_t(kRuns)) << "no run taken twice";
     EXPECT_EQ(stores[1]->queued(), 0);
+}
+
+// A verifier claiming while another server's transaction holds the oldest queued run passes
+// over it to the next, instead of waiting for it.
+TEST_F(PgStore, AClaimPassesOverARunAnotherServerIsTaking) {
+    auto store = open_or_fail(url_);
+    ASSERT_TRUE(store);
+    const Id ace = store->add_player("ACE", "h", 100);
+    std::vector<Id> runs;
+    for (int i = 0; i < 2; ++i) {
+        auto t = store->add_ticket(ace, uint64_t(i), 100, 1000, 5);
+        ASSERT_TRUE(t);
+        runs.push_back(store->submit_run(ace, t->id, "r", 200).run);
+    }
+    PGconn* other = PQconnectdb(url_.substr(std::string("postgresql:").size()).c_str());
+    ASSERT_EQ(PQstatus(other), CONNECTION_OK) << PQerrorMessage(other);
+    PQclear(PQexec(other, "BEGIN"));
+    const std::string first = std::to_string(runs[0]);
+    const char* values[] = {first.c_str()};
+    PGresult* held = PQexecParams(other, "SELECT id FROM runs WHERE id = $1 FOR UPDATE", 1, nullptr, values,
+                                  nullptr, nullptr, 0);
+    ASSERT_EQ(PQntuples(held), 1) << PQresultErrorMessage(held);
+    PQclear(held);
+
+    auto claim = std::async(std::launch::async, [&] { return store->claim_job("w", 300, 900); });
+    // Only a bound on a hang: a claim that waits for the held run is seen taking it below.
+    claim.wait_for(std::chrono::seconds(20));
+    PQclear(PQexec(other, "COMMIT"));
+    PQfinish(other);
+    auto job = claim.get();
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->run, runs[1]);
 }
