@@ -2,12 +2,15 @@
 // multiple of real time, and how the throughput grows with records played at once.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/replay.h"
 #include "engine/file_writer.h"
+#include "game/game.h"
 
 namespace {
 // The autoplay bot's long run: 7200 runner frames, two minutes of play, every wave kind.
@@ -57,3 +60,37 @@ static void BM_VerifyJobs(benchmark::State& state) {
     count_play(state, 8);
 }
 BENCHMARK(BM_VerifyJobs)->ArgName("jobs")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// Eight copies of the record proven in this process by `jobs` threads at once, each in a game of
+// its own, with the saves on the writer's thread as in the runners: the save in a temporary
+// folder of each replay (store 0, through the process's one writer) or kept in memory (store 1,
+// as --verify and the board prove records). Side by side, 1 and 8 jobs.
+static void BM_VerifyInProcess(benchmark::State& state) {
+    const ReplayStore store = state.range(0) == 1 ? ReplayStore::memory : ReplayStore::folder;
+    const int jobs = int(state.range(1));
+    register_kinds();
+    eng::storage::set_background_writes(true);
+    for (auto _ : state) {
+        std::atomic<int> next{0}, failed{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < jobs; ++t)
+            threads.emplace_back([&] {
+                while (next++ < 8)
+                    if (play_record(kLongRun, store).code != 0) ++failed;
+            });
+        for (std::thread& t : threads) t.join();
+        if (failed) state.SkipWithError("a record did not match");
+    }
+    eng::storage::set_background_writes(false);
+    state.counters["records_per_s"] = benchmark::Counter(8.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+    count_play(state, 8);
+}
+BENCHMARK(BM_VerifyInProcess)
+    ->ArgNames({"memory", "jobs"})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 8})
+    ->Args({1, 8})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();

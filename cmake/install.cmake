@@ -7,7 +7,6 @@
 # and `cpack` (in that build folder) wraps the same files up as a .deb installed under /usr.
 # Only the game is installed: the tests and benchmarks have no install rules.
 
-set(ZENTRIX_VERSION 0.1.0)
 set(ZENTRIX_ID example.zentrix.Zentrix)  # the desktop entry, the metainfo and the icon
 set(ZENTRIX_PACKAGING ${PROJECT_SOURCE_DIR}/packaging)
 
@@ -22,6 +21,18 @@ foreach(size 16 24 32 48 64 128 256 512)
   install(FILES ${ZENTRIX_PACKAGING}/icons/${size}.png DESTINATION share/icons/hicolor/${size}x${size}/apps
           RENAME ${ZENTRIX_ID}.png)
 endforeach()
+
+# The board's server, in a package of its own (packaging/board/): never in the game's, nor in a
+# plain `cmake --install`.
+if(TARGET zentrix-board)
+  set(ZENTRIX_BOARD_PACKAGING ${ZENTRIX_PACKAGING}/board)
+  install(TARGETS zentrix-board RUNTIME DESTINATION bin COMPONENT board EXCLUDE_FROM_ALL)
+  install(FILES ${ZENTRIX_BOARD_PACKAGING}/zentrix-board.service DESTINATION lib/systemd/system
+          COMPONENT board EXCLUDE_FROM_ALL)
+  install(FILES ${ZENTRIX_BOARD_PACKAGING}/zentrix-board.default DESTINATION /etc/default RENAME zentrix-board
+          COMPONENT board EXCLUDE_FROM_ALL)
+  set(CPACK_PROJECT_CONFIG_FILE ${ZENTRIX_BOARD_PACKAGING}/cpack_project.cmake)
+endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zentrix)

@@ -94,3 +94,5 @@ else()
   zentrix_layer(zentrix_app STATIC ROOT app SOURCES ${ZENTRIX_APP_SRC} ${ZENTRIX_APP_DESKTOP_SRC}
       ON zentrix_game zentrix_machines)
 endif()
+# The version the records name (ZENTRIX_VERSION, set by the top CMakeLists.txt for both builds).
+target_compile_definitions(zentrix_app PRIVATE ZENTRIX_VERSION="${ZENTRIX_VERSION}")

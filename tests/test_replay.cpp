@@ -456,6 +456,90 @@ TEST(ReplayReader, WhatARecordMayMakeItHoldIsBounded) {
     EXPECT_NE(error.find("larger than 1 MiB"), std::string::npos) << error;
 }
 
+// A record names the version of the game it was played on, right after its first line; one made
+// before records named it still reads (with no version) and plays, and a second or a malformed
+// version line is refused.
+TEST_F(Replay, ARecordNamesTheGameVersionItWasPlayedOn) {
+    const std::string text = slurp(record(kSweep, "--room room_NIVEL --frames 120 --seed 3"));
+    const std::string version = game_version_of_build();
+    ASSERT_FALSE(version.empty());
+    const std::string head = std::string(kReplayVersion) + "\n";
+    ASSERT_EQ(text.rfind(head + "game " + version + "\nseed 3\n", 0), 0u) << text.substr(0, 80);
+    const std::string body = text.substr(text.find("\nseed ") + 1);
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* version;  // as read; null: refused
+        const char* says;     // in the one line of a refusal
+    } cases[] = {
+        {"this build's", text, version.c_str(), nullptr},
+        {"none: an older record", head + body, "", nullptr},
+        {"another", head + "game 0.0.7+old~1\n" + body, "0.0.7+old~1", nullptr},
+        {"a second", head + "game " + version + "\ngame " + version + "\n" + body, nullptr, "line 3: a second game line"},
+        {"after the seed", head + "seed 3\ngame " + version + "\n" + body.substr(body.find('\n') + 1), nullptr,
+         "line 3: the game line comes right after the first"},
+        {"without a version", head + "game\n" + body, nullptr, "line 2: game wants the version"},
+        {"two words", head + "game 0.1 0.2\n" + body, nullptr, "line 2: game wants the version"},
+        {"a slash", head + "game 0.1/0\n" + body, nullptr, "line 2: game wants the version"},
+        {"a NUL", head + "game 0.1" + std::string(1, '\0') + "\n" + body, nullptr, "line 2: game wants the version"},
+        {"too long", head + "game " + std::string(65, '1') + "\n" + body, nullptr, "line 2: game wants the version"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReplayRecord r;
+        std::string error;
+        ASSERT_EQ(read_replay_text(c.text, "r", r, &error), c.version != nullptr) << error;
+        if (c.version) {
+            EXPECT_EQ(r.game_version, c.version);
+            EXPECT_EQ(r.setup.seed, 3u);
+            // The version is the record's to tell: the replay plays it as any other.
+            std::ofstream(dir / "named.replay", std::ios::binary) << c.text;
+            EXPECT_EQ(run("--replay " + (dir / "named.replay").string()), 0) << err;
+        } else {
+            EXPECT_NE(error.find(c.says), std::string::npos) << error;
+            EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+        }
+    }
+}
+
+// What a replay tells of the run where it stopped, for whoever ranks it: whether the end-of-run
+// table shows, where the level began and was left, and the loadout the level started with.
+TEST_F(Replay, ItsOutcomeTellsTheTableTheScreensAndTheLoadout) {
+    std::ofstream(dir / "data.ini") << save_test::whole_save(
+        "[001]\nglobal.player=4\n[021]\nglobal.shop_vida=1\n[022]\nglobal.shop_iman=2\n[024]\nglobal.shop_speed=3\n");
+    const std::string loadout = "{\"ship\":4,\"upgrades\":{\"health\":1,\"power\":1,\"speed\":3,\"magnet\":2},"
+                                "\"boosts\":{\"clone\":0,\"shields\":0,\"double_coins\":0,\"double_score\":0}}";
+    struct Case {
+        const char* script;
+        const char* options;
+        bool table_shown;
+        long level_from, left_level_at;
+        const char* left_for;
+        bool has_loadout;
+    } cases[] = {
+        {"", "--room room_NIVEL --seed 5 --frames 3600", true, 1, 0, "", true},
+        {"", "--room room_NIVEL --seed 5 --frames 1200", false, 1, 0, "", true},
+        {"200 key M\n", "--room room_NIVEL --seed 5 --frames 400", false, 1, 200, "room_MENU", true},
+        {"", "--room room_MENU --seed 5 --frames 120", false, 0, 0, "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options + std::string(" ") + c.script);
+        const std::string text = slurp(record(c.script, c.options));
+        const ReplayOutcome o = play_record_text(text, "r");
+        ASSERT_EQ(o.code, 0) << o.reason;
+        EXPECT_EQ(o.table_shown, c.table_shown);
+        EXPECT_EQ(o.level_from, c.level_from);
+        EXPECT_EQ(o.left_level_at, c.left_level_at);
+        EXPECT_EQ(o.left_for, c.left_for);
+        EXPECT_EQ(o.loadout, c.has_loadout ? loadout : "");
+        // The file's replay is the text's.
+        const ReplayOutcome file = play_record((dir / "run.replay").string());
+        EXPECT_EQ(file.code, 0);
+        EXPECT_EQ(file.score, o.score);
+        EXPECT_EQ(file.frames, o.frames);
+    }
+}
+
 // A signal ends a replay at once, however long its record, and the temporary folder goes with it.
 TEST_F(Replay, ASignalEndsAReplayAndTakesItsFolder) {
     const std::string path = long_record();

@@ -28,7 +28,13 @@
 #include "engine/datetime.h"
 #include "engine/message.h"
 #include "engine/storage.h"
+#include "level/nivel_completado.h"
 #include "platform/ads_sim.h"
+
+const std::string& game_version_of_build() {
+    static const std::string version = ZENTRIX_VERSION;
+    return version;
+}
 
 namespace {
 
@@ -370,6 +376,7 @@ namespace {
 std::string setup_text(const ReplaySetup& s) {
     std::ostringstream out;
     out << kReplayVersion << "\n"
+        << "game " << game_version_of_build() << "\n"
         << "seed " << s.seed << "\n"
         << "clock " << datetime_text(s.clock) << "\n"
         << "room " << (s.room.empty() ? "-" : s.room) << "\n"
@@ -548,6 +555,15 @@ bool is_name(std::string_view text) {
     return true;
 }
 
+// A version of the game: 1 to 64 of letters, digits and . + ~ _ -.
+bool is_version(std::string_view text) {
+    if (text.empty() || text.size() > 64) return false;
+    for (char c : text)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || std::string_view(".+~_-").find(c) != std::string_view::npos))
+            return false;
+    return true;
+}
+
 // The words of a line, split at spaces.
 std::vector<std::string_view> split_words(std::string_view line) {
     std::vector<std::string_view> words;
@@ -610,6 +626,16 @@ bool read_replay_text(const std::string& text, const std::string& path, ReplayRe
         const std::vector<std::string_view> words = split_words(line);
         if (words.empty()) return fail("empty line");
         const std::string first(words[0]);
+        if (first == "game") {
+            // The version the run was played on: right after the first line, once (a record made
+            // before the line has none).
+            if (number != 2) return fail(r.game_version.empty() ? "the game line comes right after the first"
+                                                                : "a second game line");
+            if (words.size() != 2 || !is_version(words[1]))
+                return fail("game wants the version the run was played on (letters, digits and . + ~ _ -)");
+            r.game_version = std::string(words[1]);
+            continue;
+        }
         const size_t rest_at = line.find_first_not_of(' ', line.find(' ', line.find_first_not_of(' ')));
         const std::string rest = rest_at == std::string::npos ? "" : line.substr(rest_at);
         if (first == "seed" || first == "clock" || first == "room" || first == "ads" || first == "player" ||
@@ -880,23 +906,49 @@ private:
 
 }  // namespace
 
-ReplayOutcome play_record(const std::string& path) {
-    ReplayOutcome o;
-    ReplayRecord r;
-    std::string error, text, why;
-    const ReplayLimits limits;
+std::string loadout_json(const GameState& g) {
+    nlohmann::ordered_json j;
+    // Whole numbers, as the shop and the consumables screen count them.
+    auto whole = [](double v) { return long(v); };
+    j["ship"] = whole(g.player);
+    j["upgrades"] = {{"health", whole(g.shop_vida)},
+                     {"power", whole(g.shop_power)},
+                     {"speed", whole(g.shop_speed)},
+                     {"magnet", whole(g.shop_iman)}};
+    j["boosts"] = {{"clone", whole(g.CONSUMIBLES_CLON)},
+                   {"shields", whole(g.CONSUMIBLES_ESCUDO)},
+                   {"double_coins", whole(g.CONSUMIBLES_MONEDAS_X2)},
+                   {"double_score", whole(g.CONSUMIBLES_SCORE_X2)}};
+    return j.dump();
+}
+
+ReplayOutcome play_record(const std::string& path, ReplayStore save) {
+    std::string text, why;
     const std::string shown = eng::quoted(path, eng::kPathShown);
-    if (!read_bounded(path, limits.max_bytes, text, why)) return unreadable(o, "cannot read replay " + shown + ": " + why);
-    if (!read_replay_text(text, shown, r, &error, limits)) return unreadable(o, error);
-    std::string().swap(text);
+    if (!read_bounded(path, ReplayLimits().max_bytes, text, why))
+        return unreadable(ReplayOutcome(), "cannot read replay " + shown + ": " + why);
+    return play_record_text(text, shown, save);
+}
+
+ReplayOutcome play_record_text(const std::string& text, const std::string& name, ReplayStore save) {
+    ReplayRecord r;
+    std::string error;
+    if (!read_replay_text(text, name, r, &error)) return unreadable(ReplayOutcome(), error);
+    return play_read_record(r, save);
+}
+
+ReplayOutcome play_read_record(const ReplayRecord& r, ReplayStore save) {
+    ReplayOutcome o;
+    SessionConfig config;
     // A fresh copy of the recorded save, never the player's own.
     ReplayFolder temporary;
-    if (!temporary.make()) return unreadable(o, "cannot make a temporary data folder");
-    const std::string folder = temporary.data();
-    for (auto& [name, bytes] : r.setup.files) std::ofstream(folder + "/" + name, std::ios::binary) << bytes;
-
-    SessionConfig config;
-    config.data_dir = folder;
+    if (save == ReplayStore::memory) {
+        config.save_in_memory = r.setup.files;
+    } else {
+        if (!temporary.make()) return unreadable(o, "cannot make a temporary data folder");
+        config.data_dir = temporary.data();
+        for (auto& [name, bytes] : r.setup.files) std::ofstream(config.data_dir + "/" + name, std::ios::binary) << bytes;
+    }
     config.seed = r.setup.seed;
     config.clock = r.setup.clock;
     config.first_room = r.setup.room;
@@ -914,6 +966,7 @@ ReplayOutcome play_record(const std::string& path) {
             out.ronda = g.ronda;
             out.player = g.player;
             out.frames = s.runner_frame();
+            out.table_shown = s.world().exists<NIVEL_Completado>();
         };
         std::map<std::string, std::string> recorded;  // the game-state fields as recorded so far
         for (long f = 1; f <= r.end; ++f) {
@@ -927,6 +980,15 @@ ReplayOutcome play_record(const std::string& path) {
             }
             if (auto c = r.clocks.find(f); c != r.clocks.end()) s.clock().set(c->second);
             s.step();
+            // Where the run is: the loadout as the level starts, and the first screen after it.
+            const bool in_level = s.world().room() == room_NIVEL;
+            if (in_level && !o.level_from) {
+                o.level_from = f;
+                o.loadout = loadout_json(game(s.world()).state);
+            } else if (!in_level && o.level_from && !o.left_level_at) {
+                o.left_level_at = f;
+                o.left_for = s.world().room();
+            }
             auto e = r.digests.find(f);
             if (e == r.digests.end()) continue;
             for (auto& [name, value] : e->second.global_changes) recorded[r.names[name]] = value;

@@ -17,8 +17,14 @@
 #include "platform/ads_sim.h"
 #include "platform/headless/headless.h"
 
+struct GameState;
+
 inline constexpr const char* kReplayVersion = "zentrix-replay 1";
 inline constexpr long kDigestEvery = 60;
+
+// The version of the game this build is (ZENTRIX_VERSION): every record names the one it was
+// played on, right after its first line, since only the same version plays a run alike.
+const std::string& game_version_of_build();
 
 // What a replay must reproduce before the first frame.
 struct ReplaySetup {
@@ -135,6 +141,9 @@ struct ReplayRecord {
         std::vector<std::pair<uint32_t, uint32_t>> entities;               // kind in names, digest
         bool has_entities = false;
     };
+    // The version of the game the run was played on, as the record names it (a Recorder writes
+    // the build's own); empty for a record made before records named it.
+    std::string game_version;
     ReplaySetup setup;
     plat::ScriptInput script;
     std::map<long, plat::DateTime> clocks;
@@ -151,15 +160,38 @@ bool read_replay_text(const std::string& text, const std::string& name, ReplayRe
 
 // How a record played: code 0 when it matched, 1 at the first difference, 2 when it could not be
 // read or played (reason says which, in one line); and what the run showed where it stopped:
-// the last score, the round, the ship flown (1 to 12) and the runner frames played.
+// the last score, the round, the ship flown (1 to 12) and the runner frames played, whether the
+// end-of-run table showed (the level's NIVEL_Completado was there), and where the run was
+// outside the level after it started there.
 struct ReplayOutcome {
     int code = 0;
     std::string reason;
     double score = 0, ronda = 0, player = 0;
     long frames = 0;
+    bool table_shown = false;
+    // The first runner frame that ran the level (room_NIVEL), 0 when none did; the first frame
+    // after it that ran another screen, 0 when none did, and that screen.
+    long level_from = 0;
+    long left_level_at = 0;
+    std::string left_for;
+    // What the run was flown with, as the level's first frame had it (empty when the level never
+    // ran), as JSON text: {"ship", "upgrades": {"health", "power", "speed", "magnet"},
+    // "boosts": {"clone", "shields", "double_coins", "double_score"}}.
+    std::string loadout;
 };
-// Plays a record headless (no window, no pixels, silent) in a temporary data folder of its own.
-ReplayOutcome play_record(const std::string& path);
+// Where a replay keeps the save it plays from and writes: a temporary data folder of its own, as
+// the runners keep theirs (--replay), or memory (a record proven: --verify and the board), where
+// games on many threads never queue on the process's one save writer.
+enum class ReplayStore { folder, memory };
+
+// Plays a record headless (no window, no pixels, silent), from a fresh copy of its save: a file,
+// the text of one (`name` is how its reasons call it), or one already read.
+ReplayOutcome play_record(const std::string& path, ReplayStore save = ReplayStore::folder);
+ReplayOutcome play_record_text(const std::string& text, const std::string& name, ReplayStore save = ReplayStore::folder);
+ReplayOutcome play_read_record(const ReplayRecord& r, ReplayStore save = ReplayStore::folder);
+
+// The loadout of a game state as ReplayOutcome::loadout holds it.
+std::string loadout_json(const GameState& g);
 
 // Where a replay makes its temporary folder: `tmpdir` (the user's: $TMPDIR) when given; else `memory`, a
 // folder kept in memory (the run writes its save hundreds of times, and nothing of it outlives

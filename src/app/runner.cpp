@@ -25,9 +25,14 @@ Runner::Runner(RunnerSetup s, const Machine& m)
         if (std::string why = first_room_problem(*world_, s.first_room); !why.empty()) throw eng::AssetError(why);
     // Only a game that will run takes the data folder, and only the game that holds it touches
     // the game state: a refused one leaves both as they were.
-    folder_lock_ = s.lock.held() ? std::move(s.lock) : lock_save_folder(game_, s.data_dir);
-    game_.state = GameState{};
-    set_save_path(game_, s.data_dir + "/data.ini");
+    if (s.save_in_memory) {
+        game_.state = GameState{};
+        keep_save_in_memory(game_, std::move(*s.save_in_memory));
+    } else {
+        folder_lock_ = s.lock.held() ? std::move(s.lock) : lock_save_folder(game_, s.data_dir);
+        game_.state = GameState{};
+        set_save_path(game_, s.data_dir + "/data.ini");
+    }
     set_first_room(game_, s.first_room.empty() ? room_RECOMPENSA_DIARIA : s.first_room);
     pause_screen_ = std::make_unique<PauseScreen>(screen_, s.asset_dir);
     menu_screen_ = std::make_unique<PauseMenuScreen>(screen_, s.asset_dir);

@@ -7,7 +7,9 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -35,6 +37,9 @@ struct RunnerSetup {
     eng::storage::DirLock lock;
     // The game played (not owned; it must outlive the runner); none: a game of the runner's own.
     Game* game = nullptr;
+    // The save files by name, kept in memory in place of data_dir (keep_save_in_memory in
+    // core/save.h): a record proven. None: the save is in data_dir.
+    std::optional<std::map<std::string, std::string>> save_in_memory;
 };
 
 // What a machine lends the game; none of it is owned. `screen` null: nothing is drawn.

@@ -46,6 +46,7 @@ Session::Session(const SessionConfig& c) : clock_(c.clock) {
     setup.record_sounds = c.record_sounds;
     setup.game = c.game;
     setup.particles = c.particles;
+    setup.save_in_memory = c.save_in_memory;
     runner_ = std::make_unique<Runner>(std::move(setup), Machine{renderer_.get(), &audio_, &clock_, &system_});
 }
 

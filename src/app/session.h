@@ -48,6 +48,9 @@ struct SessionConfig {
     bool particles = true;
     plat::AdsSimConfig ads;         // the advertising stand-in
     Game* game = nullptr;           // the game played (outliving the session); none: its own
+    // The save files by name, kept in memory in place of data_dir (a record proven); none: the
+    // save is in data_dir.
+    std::optional<std::map<std::string, std::string>> save_in_memory;
 };
 
 // A headless game: scripted input, a set clock, silent timed audio, pixels on request, on the

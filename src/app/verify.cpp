@@ -23,7 +23,7 @@ struct Verdict {
 Verdict verdict(const std::string& file) {
     ReplayOutcome o;
     try {
-        o = play_record(file);
+        o = play_record(file, ReplayStore::memory);
     } catch (const std::exception& e) {
         o = ReplayOutcome();
         o.code = 2;

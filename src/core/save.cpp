@@ -80,10 +80,14 @@ KeptFile::KeptFile(Save& save, const char* name, std::function<const eng::IniFil
 }
 
 bool KeptFile::pending() const {
-    return dirty_ || eng::storage::write_status(path_).waiting;
+    return dirty_ || (!save_.memory && eng::storage::write_status(path_).waiting);
 }
 
 void KeptFile::keep_unreadable(const std::string& why, const char* then) {
+    if (save_.memory) {
+        save_.memory->erase(name_);  // nobody keeps a save in memory: it starts afresh
+        return;
+    }
     const std::string aside = path_ + ".unreadable";
     std::string error;
     if (eng::storage::move_aside(path_, aside, &error)) {
@@ -111,7 +115,8 @@ void KeptFile::reset() {
     path_ = save_.path.empty() ? std::string() : std::filesystem::path(save_.path).replace_filename(name_).string();
     dirty_ = sync_requested_ = owed_durable_ = failure_reported_ = awaiting_ = false;
     keep_aside_first({}, false);
-    seen_ = eng::storage::write_status(path_).finished;  // what an earlier game's writes did is not news
+    // What an earlier game's writes did is not news.
+    seen_ = save_.memory ? 0 : eng::storage::write_status(path_).finished;
 }
 
 void KeptFile::report(bool saved, const std::string& reason) {
@@ -134,6 +139,10 @@ void KeptFile::hand_over(bool durable) {
     }
     if (!text) return report(false, why);
     dirty_ = sync_requested_ = false;
+    if (save_.memory) {
+        (*save_.memory)[name_] = std::move(*text);
+        return report(true, {});
+    }
     owed_durable_ = owed_durable_ || durable;
     eng::storage::WriteJob job;
     job.check = write_check();
@@ -175,6 +184,10 @@ void KeptFile::frame_end() {
 
 void KeptFile::flush() {
     if (path_.empty()) return;
+    if (save_.memory) {
+        if (dirty_) hand_over(true);
+        return;
+    }
     observe();  // a write seen to have failed marks the state again
     const eng::storage::WriteStatus st = eng::storage::write_status(path_);
     if (dirty_ || st.waiting) {
@@ -214,8 +227,35 @@ void clamp_saved_fields(GameState& g) {
 }
 
 void set_save_path(Game& g, std::string path) {
+    g.save.memory.reset();
     g.save.path = std::move(path);
     for (KeptFile* f : g.save.files) f->reset();  // a new game: nothing of another to write
+}
+
+void keep_save_in_memory(Game& g, std::map<std::string, std::string> files) {
+    g.save.folder_keeper = {};
+    g.save.folder.clear();
+    g.save.memory = std::make_shared<std::map<std::string, std::string>>(std::move(files));
+    g.save.path = "data.ini";  // the files are known by their names alone
+    for (KeptFile* f : g.save.files) f->reset();
+}
+
+std::map<std::string, std::string> save_in_memory(const Game& g) {
+    return g.save.memory ? *g.save.memory : std::map<std::string, std::string>();
+}
+
+eng::storage::ReadStatus load_kept_file(const Game& g, const std::string& path, eng::IniFile& file,
+                                        const eng::IniFile::Filter& keep, std::string* error, std::size_t max_bytes) {
+    if (!g.save.memory) return file.load(path, keep, error, max_bytes);
+    file.load_text("");
+    const auto it = g.save.memory->find(std::filesystem::path(path).filename().string());
+    if (it == g.save.memory->end()) return eng::storage::ReadStatus::Missing;
+    if (max_bytes && it->second.size() > max_bytes) {
+        if (error) *error = "larger than " + std::to_string(max_bytes) + " bytes";
+        return eng::storage::ReadStatus::Unreadable;
+    }
+    file.load_text(it->second, keep);
+    return eng::storage::ReadStatus::Read;
 }
 
 void set_before_save_flush(Game& g, std::function<void()> settle) { g.save.before_flush = std::move(settle); }
@@ -262,7 +302,7 @@ void script_DATOS_CARGAR(Game& g) {
             return false;
         };
         std::string why;
-        const eng::storage::ReadStatus status = file.load(path, ours, &why);
+        const eng::storage::ReadStatus status = load_kept_file(g, path, file, ours, &why);
         if (status == eng::storage::ReadStatus::Missing) return;  // first launch: no file yet
         int read = 0;
         for (const SaveEntry& e : kEntries) {
@@ -273,6 +313,7 @@ void script_DATOS_CARGAR(Game& g) {
         }
         clamp_saved_fields(g.state);
         if (status == eng::storage::ReadStatus::Read && read > 0) {
+            if (g.save.memory) return;  // what could be read is played; nobody keeps the rest
             // A file this game wrote has every entry on lines it can read: anything less is
             // damage (a power cut can leave blocks of zeros). What was read is played; the
             // bytes are kept for the player before any save replaces them.
@@ -321,7 +362,7 @@ void save_frame_end(Game& g) {
     // A lock file deleted under the running game is made again within a second, so no second
     // game can start beside this one. Where the writes run: making it may wait on the disk.
     Save& save = g.save;
-    if (++save.frames_since_lock_check >= kLockCheckFrames && !save.path.empty()) {
+    if (++save.frames_since_lock_check >= kLockCheckFrames && !save.path.empty() && !save.memory) {
         save.frames_since_lock_check = 0;
         eng::storage::WriteJob job;
         job.check = [keeper = save.folder_keeper](std::string*) {
@@ -340,6 +381,7 @@ void save_flush(Game& g) {
 }
 
 bool save_wait(Game& g, const std::function<bool()>& give_up) {
+    if (g.save.memory) return true;  // nothing of it is on the writer's thread
     const bool all = eng::storage::wait_for_writes(give_up, [] {
         eng::report("waiting for the disk to take the save");
     });

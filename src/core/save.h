@@ -2,6 +2,7 @@
 // "[001]" / "global.player=1". Everything else in GameState lives for one run only.
 #pragma once
 #include <functional>
+#include <map>
 #include <memory>
 #include <span>
 #include <stdexcept>
@@ -31,6 +32,9 @@ struct Save {
     // The store data.ini is written from: only ever the saved entries, in file order, so a
     // save is: copy the numbers in, write the text out.
     eng::IniFile store;
+    // Where the files are, by name, when the save is kept in memory (keep_save_in_memory);
+    // null when they are in the folder.
+    std::shared_ptr<std::map<std::string, std::string>> memory;
 };
 
 // What data.ini is to hold now: the game's saved fields, as the frame's end writes them.
@@ -49,6 +53,24 @@ void clamp_saved_fields(GameState& g);
 // every save fails.
 void set_save_path(Game& g, std::string path);
 const std::string& save_path(const Game& g);
+
+// Keeps the game's files (data.ini, settings.ini) in memory, starting from `files` (by name;
+// one absent is not there yet), in place of a data folder: for a game that is only played
+// again to be checked (a record proven), whose saves nobody keeps. They are read and written
+// as the folder's are, but nothing touches the disk or waits on the writer's thread (engine/
+// file_writer.h), so games on many threads beside each other never queue on it; a file that
+// cannot be read is dropped, silently, where the folder's would be kept aside. set_save_path
+// puts the game back on a folder.
+void keep_save_in_memory(Game& g, std::map<std::string, std::string> files);
+// What the save holds now, when it is kept in memory (else empty).
+std::map<std::string, std::string> save_in_memory(const Game& g);
+
+// Reads the kept file at `path` (one of the game's KeptFile paths) as IniFile::load does, from
+// memory when the save is kept there (a text larger than `max_bytes`, when given, is
+// Unreadable).
+eng::storage::ReadStatus load_kept_file(const Game& g, const std::string& path, eng::IniFile& file,
+                                        const eng::IniFile::Filter& keep, std::string* error,
+                                        std::size_t max_bytes = 0);
 
 // Another game holds the data folder, or its lock file cannot be taken.
 struct SaveFolderInUse : std::runtime_error {

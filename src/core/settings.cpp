@@ -68,7 +68,7 @@ void load_settings(Game& g) {
                                            key == kMusicVolume || key == kSoundVolume || key == kVibration);
         };
         std::string why;
-        const eng::storage::ReadStatus status = file.load(path, ours, &why, kMaxSettingsBytes);
+        const eng::storage::ReadStatus status = load_kept_file(g, path, file, ours, &why, kMaxSettingsBytes);
         if (status == eng::storage::ReadStatus::Unreadable) {
             // Kept for the player, as data.ini is, and never written over while it is there.
             g.settings_file.keep_unreadable(why, "the settings start afresh");
