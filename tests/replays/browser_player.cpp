@@ -1,4 +1,4 @@
-// Plays recorded runs as `zentrix --replay FILE` does, with the same player (app/replay.cpp) and
+// Plays recorded runs as `zentrix --verify FILE` does, with the same player (app/replay.cpp) and
 // the same game, built by the browser's compiler (cmake/web.cmake, target zentrix_replay_node) and
 // run under Node on the real disk. Replays.browser_build_agrees plays every file of
 // tests/replays/ with it: the browser's build must compute every digest the native one recorded.
@@ -23,7 +23,10 @@ int main(int argc, char** argv) {
     }
     int worst = 0;
     for (int i = 1; i < argc; ++i) {
-        const ReplayOutcome o = play_record(argv[i]);
+        // The save is kept in memory, as --verify keeps it: under Node a file lock holds nothing,
+        // so a native replay starting beside this one would take a folder of ours for one whose
+        // replay is gone, and clear it away under the running game.
+        const ReplayOutcome o = play_record(argv[i], ReplayStore::memory);
         if (o.code == 0)
             std::printf("%s: passed, %ld frames\n", argv[i], o.frames);
         else
