@@ -18,9 +18,13 @@ std::string readable(std::string why) {
     return why;
 }
 
+// A reason may quote the record, whose bytes are anything: it is kept in the database and sent
+// as JSON text, so each byte that is not printable ASCII stands as '?'.
 Decision rejected(const std::string& why) {
     Decision d;
     d.reason = why;
+    for (char& c : d.reason)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f) c = '?';
     return d;
 }
 

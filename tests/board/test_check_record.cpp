@@ -191,6 +191,9 @@ TEST_F(CheckRecord, ATamperedRunIsRefusedForWhatWasChanged) {
          kSeed, "in room_MENU at frame 600, not in the level"},
         {"longer than six hours", ending_at(text, board::kMostRunFrames + 60), kSeed,
          "lasts 1296060 frames, longer than six hours"},
+        // The reason quotes the line; it is kept and sent as text, so the bytes are not.
+        {"bytes that are no text", edited(text, "\n90 move 300 1100\n", "\n90 \xff\xfe\x01\x7f 300 1100\n"), kSeed,
+         "^the record line [0-9]+: unknown event .[?][?]"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -199,6 +202,7 @@ TEST_F(CheckRecord, ATamperedRunIsRefusedForWhatWasChanged) {
         EXPECT_FALSE(d.accepted);
         EXPECT_TRUE(std::regex_search(d.reason, std::regex(c.says))) << d.reason;
         EXPECT_EQ(d.reason.find('\n'), std::string::npos) << d.reason;
+        for (unsigned char ch : d.reason) EXPECT_TRUE(ch >= 0x20 && ch < 0x7f) << "byte " << int(ch) << " in " << d.reason;
     }
 }
 
