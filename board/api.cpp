@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <chrono>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -16,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "board/gzip.h"
 #include "board/keys.h"
 #include "board/rate_limit.h"
 
@@ -29,6 +31,8 @@ constexpr int64_t kMostOffset = 1000000;  // the table is read no deeper than th
 constexpr int kAroundRadius = 5;
 constexpr size_t kMostKey = 256;          // a longer bearer token is no key of ours
 constexpr int kMostJsonDepth = 16;        // the bodies are flat objects; deeper is refused unread
+// A body sent with gzip inflates to at most this: the largest record the replay reader takes.
+constexpr size_t kMostInflatedBody = 64u << 20;
 // Seeds fit in 53 bits, so that every JSON reader (a browser's too) reads them exactly.
 constexpr uint64_t kSeedMask = (uint64_t(1) << 53) - 1;
 constexpr int kMostShip = 12;
@@ -563,14 +567,36 @@ struct Api::Impl {
         return refuse(404, "no such path in the API");
     }
 
+    // A body sent compressed: gzip only, inflated to at most kMostInflatedBody.
+    Response route_inflated(const Request& r, int64_t now) {
+        std::string encoding = header(r, "content-encoding");
+        for (char& c : encoding) c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (encoding != "gzip") {
+            Response a = refuse(415, "Content-Encoding: only gzip is taken");
+            a.headers["Accept-Encoding"] = "gzip";
+            return a;
+        }
+        Request inflated = r;
+        switch (gunzip(r.body, kMostInflatedBody, inflated.body)) {
+            case Inflated::ok: break;
+            case Inflated::damaged: return refuse(400, "the body is not one whole gzip stream");
+            case Inflated::too_large:
+                return refuse(413, "the body inflates to more than " + std::to_string(kMostInflatedBody >> 20) + " MiB");
+        }
+        inflated.headers.erase("content-encoding");
+        return route(inflated, now);
+    }
+
     Response handle(const Request& r) {
         Response a;
         try {
             const int64_t now = world.now();
             if (const int64_t wait = per_address.take(address_bucket(r.remote), now))
                 a = too_many(wait, "too many requests from this address; wait and try again");
-            else
+            else if (header(r, "content-encoding").empty())
                 a = route(r, now);
+            else
+                a = route_inflated(r, now);
         } catch (const std::exception&) {
             a = refuse(503, "the board's database is not answering; try again later");
             a.headers["Retry-After"] = "5";

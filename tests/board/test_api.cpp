@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <zlib.h>
 
 #include "board/api.h"
 #include "board/keys.h"
@@ -435,6 +436,59 @@ TEST_F(ApiTest, RunsAreQueuedOnlyOnAGoodTicket) {
         EXPECT_EQ(call("GET", "/v1/runs/" + other).status, 404) << other;
     EXPECT_EQ(call("GET", "/v1/runs/" + std::to_string(run)).status, 200);
     expect_refusal(call("GET", "/v1/runs/" + std::to_string(run + 1) + "/record"), 404, "no such run");
+}
+
+// `text` as one gzip stream.
+std::string gzipped(const std::string& text) {
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string out(deflateBound(&z, uLong(text.size())), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = uInt(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+TEST_F(ApiTest, ABodySentWithGzipIsTakenInflated) {
+    const Registered ace = add_player("ACE");
+    const std::string record = "ZENTRIX RECORD\n" + std::string(200000, 'x') + "\n";
+    auto body_on = [&](const std::string& record_text) {
+        return json{{"ticket", ticket(ace.key)["ticket"]}, {"record", record_text}}.dump();
+    };
+    auto headers = [&](const std::string& encoding) {
+        auto h = auth(ace.key);
+        h["content-encoding"] = encoding;
+        return h;
+    };
+    const Response ok = call("POST", "/v1/runs", gzipped(body_on(record)), headers("GZIP"));
+    ASSERT_EQ(ok.status, 202) << ok.body;
+    EXPECT_EQ(call("GET", "/v1/runs/" + std::to_string(body(ok)["run"].get<board::Id>()) + "/record").body, record);
+
+    struct Case {
+        const char* what;
+        std::string body, encoding;
+        int status;
+        std::string about;
+    };
+    const std::string whole = gzipped(body_on("R"));
+    const std::vector<Case> bad = {
+        {"another encoding", body_on("R"), "br", 415, "gzip"},
+        {"no gzip at all", body_on("R"), "gzip", 400, "gzip"},
+        {"cut short", whole.substr(0, whole.size() - 6), "gzip", 400, "gzip"},
+        {"more after the stream", whole + "more", "gzip", 400, "gzip"},
+        // A few hundred kilobytes that would inflate to 65 MiB.
+        {"a bomb", gzipped(json{{"ticket", 1}, {"record", std::string(65u << 20, 'a')}}.dump()), "gzip", 413,
+         "64 MiB"},
+    };
+    for (const Case& c : bad) {
+        SCOPED_TRACE(c.what);
+        expect_refusal(call("POST", "/v1/runs", c.body, headers(c.encoding)), c.status, c.about);
+    }
+    EXPECT_EQ(sqlite->queued(), 1);
 }
 
 TEST_F(ApiTest, ARunShowsItsVerdict) {
