@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <charconv>
 #include <condition_variable>
-#include <cstring>
 #include <mutex>
 #include <stdexcept>
 #include <type_traits>
@@ -13,6 +12,8 @@
 #include <unordered_set>
 #include <utility>
 #include <vector>
+
+#include "board/sql_seed.h"
 
 namespace board {
 
@@ -188,18 +189,6 @@ struct PgFault : std::runtime_error {
     // A transaction the server gave up on for another's sake: worth doing again.
     bool retry() const { return sqlstate == "40001" || sqlstate == "40P01"; }
 };
-
-int64_t seed_to_sql(uint64_t seed) {
-    int64_t v;
-    std::memcpy(&v, &seed, sizeof v);
-    return v;
-}
-
-uint64_t seed_from_sql(int64_t v) {
-    uint64_t seed;
-    std::memcpy(&seed, &v, sizeof seed);
-    return seed;
-}
 
 // One parameter: text, or bytes sent as they are.
 struct Param {

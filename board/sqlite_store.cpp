@@ -3,7 +3,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <stdexcept>
@@ -13,6 +12,8 @@
 #include <unordered_set>
 #include <utility>
 #include <vector>
+
+#include "board/sql_seed.h"
 
 namespace board {
 
@@ -86,18 +87,6 @@ struct SqliteFault : std::runtime_error {
 
 [[noreturn]] void fail(sqlite3* db, const char* what) {
     throw SqliteFault(std::string("sqlite: ") + what + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
-}
-
-int64_t seed_to_sql(uint64_t seed) {
-    int64_t v;
-    std::memcpy(&v, &seed, sizeof v);
-    return v;
-}
-
-uint64_t seed_from_sql(int64_t v) {
-    uint64_t seed;
-    std::memcpy(&seed, &v, sizeof seed);
-    return seed;
 }
 
 // One prepared statement in use: parameters bound by name, rows stepped, and the statement reset
