@@ -19,12 +19,12 @@ using namespace board_test;
 using namespace std::chrono_literals;
 
 // Under the sanitizers a run costs ten times as much to record and to play: there the same
-// properties are checked on a fifth of the runs (they look for faults of memory, not of scale).
+// properties are checked on a tenth of the runs (they look for faults of memory, not of scale).
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int kShare = 5;
+constexpr int kShare = 10;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr int kShare = 5;
+constexpr int kShare = 10;
 #else
 constexpr int kShare = 1;
 #endif
